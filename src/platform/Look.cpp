@@ -1,0 +1,65 @@
+#include "Look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+#include <cmath>
+
+namespace look {
+namespace {
+QString g_family = QStringLiteral("Tahoma");
+bool g_registered = false;
+} // namespace
+
+QString registerFonts() {
+    if (g_registered)
+        return g_family;
+    g_registered = true;
+    QStringList dirs = {QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/share/fonts/truetype/wine")};
+    if (QCoreApplication::instance())
+        dirs.prepend(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    const QString own = qEnvironmentVariable("BROVINTA_FONT_DIR");
+    if (!own.isEmpty())
+        dirs.prepend(own);
+    for (const QString& name : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}) {
+        for (const QString& dir : dirs) {
+            const QString path = QDir(dir).filePath(name);
+            if (!QFile::exists(path))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(path);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                g_family = families.first();
+            break;
+        }
+    }
+    return g_family;
+}
+
+QFont tahoma(int pixelHeight, bool bold) {
+    QFont f(g_family);
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    return f;
+}
+
+QFont tahomaPt(int points, bool bold) { return tahoma(int(std::lround(points * 96.0 / 72.0)), bold); }
+
+QColor clHighlight() { return QColor(0x00, 0x78, 0xD7); }
+QColor clBtnFace() { return QColor(0xF0, 0xF0, 0xF0); }
+QColor clWindow() { return QColor(0xFF, 0xFF, 0xFF); }
+
+void setFontColor(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+QColor fontColor(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+
+} // namespace look

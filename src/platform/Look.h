@@ -1,0 +1,30 @@
+#pragma once
+// The look the windows were designed with: Tahoma at pixel heights, and the named colours.
+#include <QColor>
+#include <QFont>
+
+namespace look {
+
+// Registers the Tahoma-compatible font files with Qt (they sit outside fontconfig's folders).
+// Returns the family to use; safe to call more than once.
+QString registerFonts();
+
+// Tahoma with the given pixel height (VCL's Font.Height = -pixels).
+QFont tahoma(int pixelHeight, bool bold = false);
+// Tahoma at a point size as a 96-dpi screen shows it (8 pt = 11 px, 10 pt = 13 px).
+QFont tahomaPt(int points, bool bold = false);
+
+QColor clHighlight();
+QColor clBtnFace();
+QColor clWindow();
+inline QColor clLime() { return QColor(0x00, 0xFF, 0x00); }
+inline QColor clBlack() { return QColor(0, 0, 0); }
+inline QColor clWhite() { return QColor(0xFF, 0xFF, 0xFF); }
+inline QColor clBlue() { return QColor(0, 0, 0xFF); }
+inline QColor clRed() { return QColor(0xFF, 0, 0); }
+
+// Sets a widget's text colour (VCL's Font.Color) and reads it back.
+void setFontColor(class QWidget* widget, const QColor& color);
+QColor fontColor(const class QWidget* widget);
+
+} // namespace look

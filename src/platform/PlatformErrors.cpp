@@ -1,0 +1,44 @@
+#include "PlatformErrors.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+PlatformError::PlatformError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+EFOpenError::EFOpenError(const QString& path, const QString& reason)
+    : PlatformError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason)) {}
+
+EFCreateError::EFCreateError(const QString& path, const QString& reason)
+    : PlatformError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)) {}
+
+EConvertError::EConvertError(const QString& text)
+    : PlatformError(QStringLiteral("''%1'' is not a valid integer value").arg(text)) {}
+
+EListError::EListError(int index) : PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+
+EPropertyError::EPropertyError(const QString& name)
+    : PlatformError(QStringLiteral("Failed to set data for '%1'").arg(name)) {}
+
+EWriteError::EWriteError(const QString& name) : PlatformError(QStringLiteral("Unable to write to %1").arg(name)) {}
+
+QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText) {
+    const QFileInfo info(path);
+    if (error == QFileDevice::ResizeError || errno == ENOSPC)
+        return QString::fromUtf16(platformtext::DiskFull);
+    if (error == QFileDevice::PermissionsError || errno == EACCES || errno == EPERM)
+        return QString::fromUtf16(platformtext::AccessDenied);
+    if (!info.exists() && (error == QFileDevice::OpenError || errno == ENOENT))
+        return QString::fromUtf16(platformtext::FileNotFound);
+    if (info.exists() && (info.isDir() || !info.isReadable()))
+        return QString::fromUtf16(platformtext::AccessDenied);
+    return systemText.isEmpty() ? QString::fromUtf16(platformtext::AccessDenied) : systemText;
+}
+
+int strToInt(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(text);
+    return v;
+}

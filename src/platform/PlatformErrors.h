@@ -1,0 +1,53 @@
+#pragma once
+// The errors the runtime raises for file, number and list faults, with the texts users know
+// from it. They reach the standard error report when a handler does not catch them.
+#include <QFileDevice>
+#include <QString>
+#include <stdexcept>
+
+class PlatformError : public std::runtime_error {
+public:
+    explicit PlatformError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct EFOpenError : PlatformError {
+    // "Cannot open file "<path>". <reason>"
+    EFOpenError(const QString& path, const QString& reason);
+};
+struct EFCreateError : PlatformError {
+    // "Cannot create file "<path>". <reason>"
+    EFCreateError(const QString& path, const QString& reason);
+};
+struct EConvertError : PlatformError {
+    // "''<text>'' is not a valid integer value"
+    explicit EConvertError(const QString& text);
+};
+struct EListError : PlatformError {
+    // "List index out of bounds (<index>)"
+    explicit EListError(int index);
+};
+struct EPropertyError : PlatformError {
+    // "Failed to set data for '<name>'"
+    explicit EPropertyError(const QString& name);
+};
+struct EWriteError : PlatformError {
+    // "Unable to write to <name>"
+    explicit EWriteError(const QString& name);
+};
+
+namespace platformtext {
+inline constexpr const char16_t* FileNotFound = u"The specified file was not found";
+inline constexpr const char16_t* AccessDenied = u"File access denied";
+inline constexpr const char16_t* DiskFull = u"Disk full";
+} // namespace platformtext
+
+// The reason text for a failed open of `path`: not found, access denied, disk full, or the
+// system's own words.
+QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText = {});
+
+// StrToInt: a decimal integer with optional sign and surrounding blanks, else EConvertError.
+int strToInt(const QString& text);

@@ -1,0 +1,115 @@
+#include "TextFile.h"
+
+#include "AnsiString.h"
+#include "PlatformErrors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace textfile {
+namespace {
+
+QString decodeUtf16(const QByteArray& bytes, qsizetype from, bool bigEndian) {
+    const qsizetype units = (bytes.size() - from) / 2;
+    QString s;
+    s.reserve(units);
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto a = static_cast<unsigned char>(bytes[from + 2 * i]);
+        const auto b = static_cast<unsigned char>(bytes[from + 2 * i + 1]);
+        s.append(QChar(bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a)));
+    }
+    return s;
+}
+
+QStringList splitLines(QStringView text) {
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(current);
+            current.clear();
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+} // namespace
+
+Text decode(const QByteArray& bytes) {
+    Text t;
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        t.encoding = Encoding::Utf8;
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = dec(QByteArrayView(bytes).sliced(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        t.encoding = Encoding::Utf16LE;
+        text = decodeUtf16(bytes, 2, false);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        t.encoding = Encoding::Utf16BE;
+        text = decodeUtf16(bytes, 2, true);
+    } else {
+        const qsizetype nul = bytes.indexOf('\0');
+        text = ansi::toUnicode(nul < 0 ? bytes : bytes.left(nul));
+    }
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    t.lines = splitLines(text);
+    return t;
+}
+
+QByteArray encode(const QStringList& lines, Encoding encoding) {
+    QString joined;
+    for (const QString& l : lines) {
+        joined += l;
+        joined += QStringLiteral("\r\n");
+    }
+    switch (encoding) {
+    case Encoding::Ansi:
+        return ansi::fromUnicode(joined);
+    case Encoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + joined.toUtf8();
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool be = encoding == Encoding::Utf16BE;
+        QByteArray out(be ? "\xFE\xFF" : "\xFF\xFE", 2);
+        for (QChar c : joined) {
+            const char16_t u = c.unicode();
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            out.append(be ? hi : lo);
+            out.append(be ? lo : hi);
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+Text readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
+    return decode(f.readAll());
+}
+
+void writeFile(const QString& path, const QStringList& lines, Encoding encoding) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EFCreateError(path, fileErrorReason(path, f.error(), f.errorString()));
+    const QByteArray data = encode(lines, encoding);
+    if (f.write(data) != data.size())
+        throw EWriteError(path);
+    if (!f.commit())
+        throw EWriteError(path);
+}
+
+} // namespace textfile

@@ -1,0 +1,12 @@
+#include "Authentication.h"
+
+#include "Look.h"
+
+TAuthentication* Authentication = nullptr;
+
+TAuthentication::TAuthentication(QWidget* parent) : TForm(QStringLiteral("Authentication"), QStringLiteral("Аутентификация"), parent) {
+    setClientSize(273, 184);
+    setBorder(Border::Dialog);
+    setPosition(Position::MainFormCenter);
+    setFormColor(look::clHighlight());
+}

@@ -1,0 +1,12 @@
+#include "History.h"
+
+#include "Look.h"
+
+THistory* History = nullptr;
+
+THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLiteral("История"), parent) {
+    setClientSize(695, 391);
+    setBorder(Border::ToolWindow);
+    setPosition(Position::MainFormCenter);
+    setFormColor(look::clBtnFace());
+}
