@@ -1,12 +1,99 @@
 #include "About.h"
 
 #include "Look.h"
+#include "SystemServices.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 
 TAbout* About = nullptr;
 
+namespace {
+
+QLabel* boldLabel(QWidget* parent, const QString& text, int x, int y) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(look::tahoma(11, true));
+    l->adjustSize();
+    l->move(x, y);
+    return l;
+}
+
+// A small Karnaugh map with one group ringed: the program's emblem.
+QPixmap emblem() {
+    QPixmap pm(75, 75);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 2, 70, 70);
+    for (int i = 1; i < 4; ++i) {
+        p.drawLine(2 + i * 70 / 4, 2, 2 + i * 70 / 4, 72);
+        p.drawLine(2, 2 + i * 70 / 4, 72, 2 + i * 70 / 4);
+    }
+    p.setFont(look::tahoma(11, true));
+    const char* cells = "0110011000010001";
+    for (int i = 0; i < 16; ++i)
+        p.drawText(QRectF(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5), Qt::AlignCenter,
+                   QString(QChar::fromLatin1(cells[i])));
+    p.setPen(QPen(QColor(0, 160, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(20, 4, 34, 31), 6, 6);
+    return pm;
+}
+
+} // namespace
+
 TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral("О программе"), parent) {
+    setFont(look::tahoma(11));
     setClientSize(404, 197);
     setBorder(Border::DialogNoSystemMenu);
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
+
+    boldLabel(client(), QStringLiteral("Обучающая программа минимизации булевых выражений"), 24, 8);
+    boldLabel(client(), QString(55, u'_'), 8, 30);
+    const struct {
+        const char16_t* caption;
+        const char16_t* value;
+        int top;
+    } credits[] = {
+        {u"Разработка:", u"разработчики Brovinta", 64},
+        {u"Вуз:", u"кафедра дискретной математики", 83},
+        {u"Факультет:", u"информационных технологий", 102},
+        {u"Группа:", u"учебный проект", 121},
+    };
+    for (const auto& c : credits) {
+        QLabel* caption = boldLabel(client(), QString::fromUtf16(c.caption), 8, c.top);
+        boldLabel(client(), QString::fromUtf16(c.value), caption->x() + caption->width() + 6, c.top);
+    }
+    QLabel* userCaption = boldLabel(client(), QStringLiteral("Пользователь:"), 8, 140);
+    m_userValue = boldLabel(client(), QString(), userCaption->x() + userCaption->width() + 6, 140);
+    m_userValue->setObjectName(QStringLiteral("UserLabel"));
+
+    auto* picture = new QLabel(client());
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(emblem());
+    picture->setGeometry(321, 114, 75, 75);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), client());
+    ok->setObjectName(QStringLiteral("Button1"));
+    ok->setGeometry(140, 164, 115, 25);
+    connect(ok, &QPushButton::clicked, this, &TAbout::Button1Click);
+}
+
+void TAbout::FormActivate() {
+    const QString name = platform::userName();
+    m_userValue->setText(name.isEmpty() ? QStringLiteral("Неизвестно") : name);
+    m_userValue->adjustSize();
+}
+
+void TAbout::Button1Click() { hide(); }
+
+bool TAbout::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !isActiveWindow()))
+        FormActivate();
+    return TForm::event(event);
 }

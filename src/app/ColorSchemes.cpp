@@ -1,0 +1,57 @@
+#include "ColorSchemes.h"
+
+#include "About.h"
+#include "AddQuestion.h"
+#include "Additionally.h"
+#include "Authentication.h"
+#include "FindingPrimeImplicants.h"
+#include "KarnaughALL.h"
+#include "KarnaughALL2.h"
+#include "Look.h"
+#include "MainForm.h"
+#include "PassChange.h"
+#include "StudentInfo.h"
+
+QColor ColorScheme::color() const { return rgb == 0 ? look::clHighlight() : QColor::fromRgb(rgb); }
+
+const std::vector<ColorScheme>& colorSchemes() {
+    static const std::vector<ColorScheme> schemes = {
+        {"N19", u"(По умолчанию)", 0},         {"N34", u"Красный", qRgb(255, 0, 0)},
+        {"N35", u"Желтый", qRgb(255, 255, 0)}, {"N36", u"Зеленый", qRgb(0, 128, 0)},
+        {"N37", u"Аква", qRgb(0, 255, 255)},   {"N38", u"Серый", qRgb(128, 128, 128)},
+        {"N39", u"Салатовый", qRgb(0, 255, 0)}, {"N40", u"Розовый", qRgb(255, 0, 255)},
+    };
+    return schemes;
+}
+
+namespace {
+void paint(QWidget* w, const QColor& color) {
+    if (!w)
+        return;
+    if (auto* form = qobject_cast<TForm*>(w)) {
+        form->setFormColor(color);
+        return;
+    }
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+void applyColorScheme(const QColor& color) {
+    paint(MainForm, color);
+    paint(MainForm->findChild<QWidget*>(QStringLiteral("Panel13")), color);
+    paint(MainForm->findChild<QWidget*>(QStringLiteral("Panel14")), color);
+    paint(About, color);
+    paint(AddQuestion, color);
+    paint(FindingPrimeImplicants, color);
+    if (FindingPrimeImplicants)
+        paint(FindingPrimeImplicants->findChild<QWidget*>(QStringLiteral("Panel1")), color);
+    paint(KarnaughALL, color);
+    paint(KarnaughALL2, color);
+    paint(StudentInfo, color);
+    paint(Authentication, color);
+    paint(PassChange, color);
+    paint(Additionally, color);
+}

@@ -1,0 +1,246 @@
+#include "AnsiString.h"
+#include "Delay.h"
+#include "PlatformErrors.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class PlatformEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cp1251_matchesSystemDecoder();
+    void cp1251_roundTrip_data();
+    void cp1251_roundTrip();
+    void shortString_cutsAt255();
+    void decode_data();
+    void decode();
+    void encode_roundTrip_data();
+    void encode_roundTrip();
+    void readFile_missingReportsOpenError();
+    void errorTexts_data();
+    void errorTexts();
+    void strToInt_data();
+    void strToInt();
+    void delay_endsStrictlyAfterInterval_data();
+    void delay_endsStrictlyAfterInterval();
+    void delay_handlesEventsWhileWaiting();
+    void delay_realClock();
+};
+
+void PlatformEngineTest::cp1251_matchesSystemDecoder() {
+    // Every byte but the unassigned 0x98 must decode as the system's Windows-1251 decoder does.
+    QStringDecoder system("windows-1251");
+    if (!system.isValid())
+        QSKIP("no system Windows-1251 decoder");
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x98)
+            continue;
+        const QByteArray one(1, char(b));
+        QCOMPARE(ansi::toUnicode(one), QString(system(one)));
+        QCOMPARE(ansi::fromUnicode(ansi::toUnicode(one)), one);
+    }
+}
+
+void PlatformEngineTest::cp1251_roundTrip_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("lossy");
+    QTest::newRow("ascii") << "a+b" << QByteArray("a+b") << false;
+    QTest::newRow("cyrillic") << "Автор" << QByteArray("\xC0\xE2\xF2\xEE\xF0") << false;
+    QTest::newRow("yo and numero") << "ё№" << QByteArray("\xB8\xB9") << false;
+    QTest::newRow("missing char") << "a∧b" << QByteArray("a?b") << true;
+    QTest::newRow("outside BMP is one char") << QString::fromUcs4(U"x\U0001F600y") << QByteArray("x?y") << true;
+    QTest::newRow("empty") << "" << QByteArray() << false;
+}
+
+void PlatformEngineTest::cp1251_roundTrip() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, lossy);
+    bool lost = !lossy;
+    QCOMPARE(ansi::fromUnicode(text, &lost), bytes);
+    QCOMPARE(lost, lossy);
+    if (!lossy)
+        QCOMPARE(ansi::toUnicode(bytes), text);
+}
+
+void PlatformEngineTest::shortString_cutsAt255() {
+    QCOMPARE(ansi::toShortString(QString(255, u'a')).size(), 255);
+    QCOMPARE(ansi::toShortString(QString(256, u'я')), QByteArray(255, '\xFF'));
+    QCOMPARE(ansi::toShortString(QString(10000, u'x')).size(), 255);
+    // A surrogate pair is one character of the code page: the cut counts it once.
+    QString pairs;
+    for (int i = 0; i < 300; ++i)
+        pairs += QString::fromUcs4(U"\U0001F600");
+    QCOMPARE(ansi::toShortString(pairs), QByteArray(255, '?'));
+    QCOMPARE(ansi::shortStringOf(QString(300, u'б')), QString(255, u'б'));
+}
+
+void PlatformEngineTest::decode_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QStringList>("lines");
+    using E = textfile::Encoding;
+    QTest::newRow("ansi crlf") << QByteArray("\xD2\xE5\xF1\xF2\r\nb\r\n") << int(E::Ansi) << QStringList{"Тест", "b"};
+    QTest::newRow("lf and cr mixed") << QByteArray("a\nb\rc\r\n\nd") << int(E::Ansi) << QStringList{"a", "b", "c", "", "d"};
+    QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF\xD0\xAF\r\n") << int(E::Utf8) << QStringList{"Я"};
+    QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE" "a\0\n\0\x2F\x04", 8) << int(E::Utf16LE) << QStringList{"a", "Я"};
+    QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF\0a\0\r\0\n\x04\x2F", 10) << int(E::Utf16BE) << QStringList{"a", "Я"};
+    QTest::newRow("nul ends text") << QByteArray("ab\0cd\r\nef", 9) << int(E::Ansi) << QStringList{"ab"};
+    QTest::newRow("nul at start") << QByteArray("\0abc", 4) << int(E::Ansi) << QStringList{};
+    QTest::newRow("nul in utf16") << QByteArray("\xFF\xFE" "a\0\0\0b\0", 8) << int(E::Utf16LE) << QStringList{"a"};
+    QTest::newRow("odd utf16 drops last byte") << QByteArray("\xFF\xFE" "a\0b", 5) << int(E::Utf16LE) << QStringList{"a"};
+    QTest::newRow("lone utf16 bom") << QByteArray("\xFF\xFE") << int(E::Utf16LE) << QStringList{};
+    QTest::newRow("lone utf8 bom") << QByteArray("\xEF\xBB\xBF") << int(E::Utf8) << QStringList{};
+    QTest::newRow("invalid utf8") << QByteArray("\xEF\xBB\xBF" "a\xC3\x28z") << int(E::Utf8)
+                                  << QStringList{QStringLiteral("a\uFFFD(z")};
+    QTest::newRow("empty") << QByteArray() << int(E::Ansi) << QStringList{};
+    QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx") << int(E::Ansi) << QStringList{"", "", "x"};
+}
+
+void PlatformEngineTest::decode() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QStringList, lines);
+    const textfile::Text t = textfile::decode(bytes);
+    QCOMPARE(int(t.encoding), encoding);
+    QCOMPARE(t.lines, lines);
+}
+
+void PlatformEngineTest::encode_roundTrip_data() {
+    QTest::addColumn<int>("encoding");
+    for (int e = 0; e < 4; ++e)
+        QTest::addRow("encoding %d", e) << e;
+}
+
+void PlatformEngineTest::encode_roundTrip() {
+    QFETCH(int, encoding);
+    const QStringList lines = {"Тест 1", "", "__________", "Вопрос?"};
+    const QByteArray bytes = textfile::encode(lines, textfile::Encoding(encoding));
+    QVERIFY(bytes.contains(encoding == 0 ? QByteArray("\r\n") : QByteArray()));
+    const textfile::Text back = textfile::decode(bytes);
+    QCOMPARE(int(back.encoding), encoding);
+    QCOMPARE(back.lines, lines);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    textfile::writeFile(path, lines, textfile::Encoding(encoding));
+    QCOMPARE(textfile::readFile(path).lines, lines);
+}
+
+void PlatformEngineTest::readFile_missingReportsOpenError() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing.tr");
+    try {
+        textfile::readFile(path);
+        QFAIL("no error");
+    } catch (const EFOpenError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1\". The specified file was not found").arg(path));
+    }
+    try {
+        textfile::writeFile(dir.filePath("no/such/dir/x.txt"), {"a"});
+        QFAIL("no error");
+    } catch (const EFCreateError& e) {
+        QVERIFY(e.message().startsWith("Cannot create file \""));
+    }
+}
+
+void PlatformEngineTest::errorTexts_data() {
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("open") << EFOpenError("a.tr", "File access denied").message()
+                          << "Cannot open file \"a.tr\". File access denied";
+    QTest::newRow("create") << EFCreateError("h.bin", "Disk full").message() << "Cannot create file \"h.bin\". Disk full";
+    QTest::newRow("convert") << EConvertError("x1").message() << "''x1'' is not a valid integer value";
+    QTest::newRow("list") << EListError(5).message() << "List index out of bounds (5)";
+    QTest::newRow("property") << EPropertyError("Brovinta.tr").message() << "Failed to set data for 'Brovinta.tr'";
+    QTest::newRow("write") << EWriteError("brovinta.ini").message() << "Unable to write to brovinta.ini";
+}
+
+void PlatformEngineTest::errorTexts() {
+    QFETCH(QString, actual);
+    QFETCH(QString, expected);
+    QCOMPARE(actual, expected);
+}
+
+void PlatformEngineTest::strToInt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << "2" << 2 << true;
+    QTest::newRow("blanks and sign") << "  -3" << -3 << true;
+    QTest::newRow("plus") << "+1" << 1 << true;
+    QTest::newRow("trailing text") << "2a" << 0 << false;
+    QTest::newRow("empty") << "" << 0 << false;
+}
+
+void PlatformEngineTest::strToInt() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(bool, ok);
+    try {
+        QCOMPARE(::strToInt(text), value);
+        QVERIFY(ok);
+    } catch (const EConvertError& e) {
+        QVERIFY(!ok);
+        QCOMPARE(e.message(), QStringLiteral("''%1'' is not a valid integer value").arg(text));
+    }
+}
+
+void PlatformEngineTest::delay_endsStrictlyAfterInterval_data() {
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<quint32>("step");
+    QTest::newRow("ordinary") << quint32(1000) << 1000 << quint32(250);
+    QTest::newRow("across the wrap") << quint32(0xFFFFFF00u) << 1000 << quint32(250);
+    QTest::newRow("single steps across the wrap") << quint32(0xFFFFFFF0u) << 40 << quint32(1);
+    QTest::newRow("zero waits for a change") << quint32(5) << 0 << quint32(1);
+    QTest::newRow("negative returns at once") << quint32(5) << -10 << quint32(1);
+}
+
+void PlatformEngineTest::delay_endsStrictlyAfterInterval() {
+    QFETCH(quint32, start);
+    QFETCH(int, wait);
+    QFETCH(quint32, step);
+    // Each reading advances the fake clock; the wait must end at the first reading more than
+    // `wait` ticks after the first one, however the counter wraps.
+    quint32 now = start;
+    quint32 last = 0;
+    int readings = 0;
+    platform::setTickSource([&] {
+        last = now;
+        now += step;
+        ++readings;
+        return last;
+    });
+    platform::Delay(wait);
+    platform::setTickSource({});
+    const qint64 elapsed = qint32(last - start);
+    QVERIFY(elapsed > wait);
+    QVERIFY(elapsed <= qMax(wait, 0) + qint64(step));
+    QVERIFY(readings >= 2);
+}
+
+void PlatformEngineTest::delay_handlesEventsWhileWaiting() {
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    QTimer::singleShot(30, [&] { ++fired; });
+    platform::Delay(80);
+    QCOMPARE(fired, 2);
+}
+
+void PlatformEngineTest::delay_realClock() {
+    QElapsedTimer t;
+    t.start();
+    platform::Delay(1000);
+    QVERIFY(t.elapsed() >= 1000);
+    QVERIFY(t.elapsed() < 1500);
+}
+
+QTEST_GUILESS_MAIN(PlatformEngineTest)
+#include "tst_platform_engine.moc"
