@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what Brovinta needs on Debian 12, builds it, and either starts the program or runs
+# every test.
+#   scripts/setup.sh run    build (release) and start the program
+#   scripts/setup.sh test   build with AddressSanitizer/UBSan and libFuzzer (clang), run all tests
+#   scripts/setup.sh bench  build and run the engine benchmarks
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+          libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine)
+case "$mode" in
+  test) packages+=(clang libclang-rt-14-dev) ;;
+  bench) packages+=(libbenchmark-dev) ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+case "$mode" in
+  run)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBROVINTA_TESTS=OFF
+    cmake --build build/release -j "$jobs"
+    exec build/release/brovinta "${@:2}"
+    ;;
+  test)
+    cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++ -DBROVINTA_SANITIZE=ON -DBROVINTA_FUZZ=ON
+    cmake --build build/check -j "$jobs"
+    export QT_QPA_PLATFORM=offscreen
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build/check --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBROVINTA_TESTS=OFF -DBROVINTA_BENCH=ON
+    cmake --build build/bench -j "$jobs"
+    for b in build/bench/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac
