@@ -81,8 +81,9 @@ public:
     // Value of one row (a convenience for tests and small callers).
     bool valueAt(quint64 row) const;
 
+    struct Program; // opaque: the parsed tree and the block patterns
+
 private:
-    struct Program;
     std::unique_ptr<Program> m_program;
 };
 
