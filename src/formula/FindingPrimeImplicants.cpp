@@ -1,12 +1,86 @@
 #include "FindingPrimeImplicants.h"
 
+#include "FormulaEngine.h"
 #include "Look.h"
+#include "MessageBox.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 TFindingPrimeImplicants* FindingPrimeImplicants = nullptr;
 
-TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent) : TForm(QStringLiteral("FindingPrimeImplicants"), QStringLiteral("Нахождение простых импликант"), parent) {
+namespace {
+
+QPlainTextEdit* codeMemo(QWidget* parent, const char* name, int x) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setGeometry(x, 30, 185, 227);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return memo;
+}
+
+void boldLabel(QWidget* parent, const char* name, const QString& text, int x) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(look::tahoma(13, true));
+    label->adjustSize();
+    label->move(x, 8);
+}
+
+// A memo's lines as the user sees them: a line break at the very end opens no further line.
+QStringList memoLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
+    : TForm(QStringLiteral("FindingPrimeImplicants"), QStringLiteral("Нахождение простых импликант"), parent) {
     setClientSize(392, 294);
     setBorder(Border::Dialog);
     setPosition(Position::DesktopCenter);
     setFormColor(look::clBtnFace());
+    setFont(look::tahoma(11));
+
+    Panel1 = new QWidget(client());
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 392, 294);
+    Panel1->setAutoFillBackground(true);
+    QPalette p = Panel1->palette();
+    p.setColor(QPalette::Window, look::clHighlight());
+    Panel1->setPalette(p);
+
+    boldLabel(Panel1, "ConjunctionsLabel", QStringLiteral("Введите конъюнкции"), 24);
+    boldLabel(Panel1, "ImplicantsLabel", QStringLiteral("Простые импликанты"), 216);
+    Memo1 = codeMemo(Panel1, "Memo1", 8);
+    Memo2 = codeMemo(Panel1, "Memo2", 199);
+    FindingPrimeButton = new QPushButton(QStringLiteral("Найти простые импликанты"), Panel1);
+    FindingPrimeButton->setObjectName(QStringLiteral("FindingPrimeButton"));
+    FindingPrimeButton->setGeometry(8, 263, 376, 25);
+    connect(FindingPrimeButton, &QPushButton::clicked, this, &TFindingPrimeImplicants::FindingPrimeButtonClick);
+}
+
+void TFindingPrimeImplicants::FormCreate() {
+    Memo1->clear();
+    Memo2->clear();
+}
+
+void TFindingPrimeImplicants::FormShow() {
+    Memo1->clear();
+    Memo2->clear();
+}
+
+void TFindingPrimeImplicants::FindingPrimeButtonClick() {
+    const QString text = Memo1->toPlainText();
+    if (text.isEmpty()) {
+        platform::showPlainMessage(QStringLiteral("Заполните первое поле!"), this);
+        return;
+    }
+    // The output starts as a copy of the input, so a final line break stays where it was.
+    const QStringList glued = formula::GlueOnce(memoLines(text));
+    Memo2->setPlainText(glued.join(u'\n') + (text.endsWith(u'\n') ? QStringLiteral("\n") : QString()));
 }
