@@ -1,0 +1,157 @@
+// Speed of the formula engine over the fixed benchmark inputs: truth tables, equivalence and
+// perfect forms with the compiled evaluator, beside the literal row-by-row reduction where that
+// finishes. Each truth table is checked against the digest in the inputs' manifest.
+#include "FormulaEngine.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace formula;
+
+namespace {
+
+QString inputsDir() {
+    const char* env = std::getenv("BROVINTA_BENCH_INPUTS");
+    return QString::fromLocal8Bit(env && *env ? env : BROVINTA_BENCH_INPUTS_DIR);
+}
+
+Formula readFormula(const QString& name) {
+    QFile file(inputsDir() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return takeFormula(QString::fromLatin1(file.readAll().trimmed()));
+}
+
+QByteArray expectedDigest(const QString& key) {
+    QFile file(inputsDir() + QStringLiteral("/manifest.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    return root.value(QStringLiteral("truth_table")).toObject().value(key).toObject().value(QStringLiteral("digest")).toString().toLatin1();
+}
+
+QByteArray digestOf(const std::vector<quint64>& bits, int n) {
+    // Row k is bit k % 8 of byte k / 8: the words' little-endian bytes.
+    const qsizetype bytes = n >= 3 ? qsizetype(1) << (n - 3) : 1;
+    const QByteArray data(reinterpret_cast<const char*>(bits.data()), bytes);
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+bool loaded(benchmark::State& state, const Formula& f, const QString& name) {
+    if (!f.isEmpty() && CheckFormula(f).sound())
+        return true;
+    state.SkipWithError(qPrintable(QStringLiteral("cannot read %1 in %2").arg(name, inputsDir())));
+    return false;
+}
+
+void TruthTableCompiled(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const unsigned threads = unsigned(state.range(1));
+    const QString key = QStringLiteral("tt_n%1").arg(n);
+    const Formula f = readFormula(key + QStringLiteral(".txt"));
+    if (!loaded(state, f, key))
+        return;
+    TruthTable t;
+    for (auto _ : state) {
+        t = BuildTruthTable(f, threads);
+        benchmark::DoNotOptimize(t.bits().data());
+    }
+    if (digestOf(t.bits(), t.variableCount()) != expectedDigest(key))
+        state.SkipWithError("truth table digest differs from the manifest");
+    state.counters["rows"] = double(t.rowCount());
+}
+
+// The literal way: substitute each value set and reduce the text, row by row.
+void TruthTableLiteral(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QString key = QStringLiteral("tt_n%1").arg(n);
+    const Formula f = readFormula(key + QStringLiteral(".txt"));
+    if (!loaded(state, f, key))
+        return;
+    const QByteArray vars = CollectVariables(f);
+    std::vector<quint64> bits;
+    for (auto _ : state) {
+        bits.assign((size_t(1) << n) / 64, 0);
+        for (quint32 k = 0; k < (quint32(1) << n); ++k)
+            if (EvaluateFormula(SubstituteValues(f, vars, BinaryDigits(k, quint8(n)))) == "1")
+                bits[k / 64] |= quint64(1) << (k % 64);
+    }
+    if (digestOf(bits, n) != expectedDigest(key))
+        state.SkipWithError("literal truth table digest differs from the manifest");
+}
+
+void EquivalenceCompiled(benchmark::State& state, const char* stem) {
+    const Formula a = readFormula(QStringLiteral("%1_1.txt").arg(QLatin1String(stem)));
+    const Formula b = readFormula(QStringLiteral("%1_2.txt").arg(QLatin1String(stem)));
+    if (!loaded(state, a, QLatin1String(stem)) || !loaded(state, b, QLatin1String(stem)))
+        return;
+    Equivalence e{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e = CheckEquivalence(a, b));
+    if (e != Equivalence::Equivalent)
+        state.SkipWithError("the pair should be equivalent");
+}
+
+void EquivalenceLiteral(benchmark::State& state, const char* stem) {
+    const Formula a = readFormula(QStringLiteral("%1_1.txt").arg(QLatin1String(stem)));
+    const Formula b = readFormula(QStringLiteral("%1_2.txt").arg(QLatin1String(stem)));
+    if (!loaded(state, a, QLatin1String(stem)) || !loaded(state, b, QLatin1String(stem)))
+        return;
+    const QByteArray vars = CollectVariables(a);
+    const int n = int(vars.size());
+    bool same = true;
+    for (auto _ : state) {
+        same = true;
+        for (quint32 k = 0; same && k < (quint32(1) << n); ++k) {
+            const QByteArray s = BinaryDigits(k, quint8(n));
+            same = EvaluateFormula(SubstituteValues(a, vars, s)) == EvaluateFormula(SubstituteValues(b, vars, s));
+        }
+    }
+    if (!same)
+        state.SkipWithError("the pair should be equivalent");
+}
+
+void PerfectFormsOf(benchmark::State& state, const char* file, bool literal) {
+    const Formula f = readFormula(QLatin1String(file));
+    if (!loaded(state, f, QLatin1String(file)))
+        return;
+    PerfectForms r;
+    for (auto _ : state) {
+        r = literal ? BuildPerfectFormsLiteral(f, true, true) : BuildPerfectForms(f, true, true);
+        benchmark::DoNotOptimize(r.disjunctive.data());
+    }
+    state.counters["chars"] = double(r.disjunctive.size() + r.conjunctive.size());
+}
+
+} // namespace
+
+BENCHMARK(TruthTableCompiled)
+    ->ArgsProduct({{12, 16, 20, 24, 26}, {0}})
+    ->Args({26, 1})
+    ->Args({20, 1})
+    ->ArgNames({"n", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(TruthTableLiteral)->Arg(16)->Arg(20)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n16, "eq_n16")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n20, "eq_n20")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n26, "eq_n26")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n16, "eqx_n16")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n20, "eqx_n20")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n26, "eqx_n26")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n16, "eq_n16")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n20, "eq_n20")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_CAPTURE(PerfectFormsOf, tt_n26, "tt_n26.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PerfectFormsOf, eq_n26_1, "eq_n26_1.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PerfectFormsOf, eqx_n26_1, "eqx_n26_1.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PerfectFormsOf, tt_n16_literal, "tt_n16.txt", true)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
