@@ -1,27 +1,32 @@
 #include "LessonTabs.h"
 
-#include <QTextEdit>
+#include "LessonPlayer.h"
 
-namespace {
-QTextEdit* commentPane(QWidget* tab, const char* name, QRect geometry) {
-    auto* pane = new QTextEdit(tab);
-    pane->setObjectName(QString::fromLatin1(name));
-    pane->setReadOnly(true);
-    pane->setGeometry(geometry);
-    return pane;
-}
-} // namespace
+#include <QAbstractButton>
+#include <QWidget>
+
+using lessons::LessonPlayer;
 
 LessonTabs::LessonTabs(QWidget* karnaughTab, QWidget* quineTab, QWidget* quineMcCluskeyTab, QWidget* booleTab,
                        QObject* parent)
-    : QObject(parent) {
-    commentPane(karnaughTab, "RichEdit2", {454, 120, 281, 129});
-    commentPane(quineTab, "RichEdit1", {217, 330, 518, 46});
-    commentPane(quineMcCluskeyTab, "RichEdit3", {5, 330, 485, 44});
-    Q_UNUSED(booleTab);
-}
+    : QObject(parent), m_karnaugh(new LessonPlayer(lessons::karnaughLesson(), karnaughTab, this)),
+      m_quine(new LessonPlayer(lessons::quineLesson(), quineTab, this)),
+      m_quineMcCluskey(new LessonPlayer(lessons::quineMcCluskeyLesson(), quineMcCluskeyTab, this)),
+      m_boole(new LessonPlayer(lessons::booleLesson(), booleTab, this)) {}
 
-void LessonTabs::rerunKarnaugh() {}
-void LessonTabs::rerunQuine() {}
-void LessonTabs::rerunQuineMcCluskey() {}
-void LessonTabs::rerunBoole() {}
+void LessonTabs::Karno_refreshClick() { m_karnaugh->reset(); }
+void LessonTabs::Kvaina_refreshClick() { m_quine->reset(); }
+void LessonTabs::Kvaina_Makklasski_refreshClick() { m_quineMcCluskey->reset(); }
+void LessonTabs::Bulya_refreshClick() { m_boole->reset(); }
+
+void LessonTabs::rerunKarnaugh() { Karno_refreshClick(); }
+void LessonTabs::rerunQuine() { Kvaina_refreshClick(); }
+
+// These two press their lesson's restart button by program; a hidden button still runs its
+// handler.
+void LessonTabs::rerunQuineMcCluskey() {
+    qobject_cast<QAbstractButton*>(m_quineMcCluskey->widget(QStringLiteral("Kvaina_Makklasski_refresh")))->click();
+}
+void LessonTabs::rerunBoole() {
+    qobject_cast<QAbstractButton*>(m_boole->widget(QStringLiteral("Bulya_refresh")))->click();
+}
