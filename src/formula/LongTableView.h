@@ -3,10 +3,9 @@
 // the top, and painting of the visible cells only. It keeps nothing per row (a QTableView's
 // header keeps 8 bytes per row, half a gigabyte at 2^26 rows), so the row count is only a number
 // and scrolling costs the same at row 10 and at row 67 million.
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QPointer>
-
-class QAbstractItemModel;
 
 class LongTableView : public QAbstractScrollArea {
     Q_OBJECT
