@@ -1,12 +1,341 @@
 #include "KarnaughALL.h"
 
+#include "CalculatorCommands.h"
+#include "CalculatorControls.h"
+#include "Expression.h"
+#include "KarnaughALL2.h"
 #include "Look.h"
+#include "MapFile.h"
+#include "MapGridModel.h"
+#include "MapLayout.h"
+#include "MessageBox.h"
+#include "Minimiser.h"
+#include "lesvariables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+using karnaugh::Controls;
 
 TKarnaughALL* KarnaughALL = nullptr;
 
-TKarnaughALL::TKarnaughALL(QWidget* parent) : TForm(QStringLiteral("KarnaughALL"), QStringLiteral("Вычисление выражений методом Карт Карно"), parent) {
+namespace {
+
+constexpr int kColumnPitch = 33; // column width and row height including the grid line
+constexpr int kRowPitch = 17;
+
+// The 16 x 16 arrow of the previous/next buttons.
+QIcon ArrowIcon(bool pointsRight) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(1, 8);
+    arrow.lineTo(8, 1);
+    arrow.lineTo(8, 5);
+    arrow.lineTo(15, 5);
+    arrow.lineTo(15, 11);
+    arrow.lineTo(8, 11);
+    arrow.lineTo(8, 15);
+    arrow.closeSubpath();
+    if (pointsRight)
+        p.setTransform(QTransform(-1, 0, 0, 1, 16, 0));
+    p.setPen(QPen(QColor(0, 0, 0x80), 1));
+    p.setBrush(QColor(0x00, 0x80, 0x00));
+    p.drawPath(arrow);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TKarnaughALL::TKarnaughALL(QWidget* parent)
+    : TForm(QStringLiteral("KarnaughALL"), QStringLiteral("Вычисление выражений методом Карт Карно"), parent) {
+    buildMenu();
     setClientSize(735, 530);
     setBorder(Border::Single);
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
+    client()->setFont(look::tahomaPt(8));
+    buildControls();
 }
+
+void TKarnaughALL::buildMenu() {
+    menuBar()->setFont(look::tahomaPt(8));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("Fichier1"));
+    Nouveau1 = file->addAction(QStringLiteral("Новый"), this, &TKarnaughALL::Nouveau1Click);
+    Nouveau1->setObjectName(QStringLiteral("Nouveau1"));
+    pressepapier1 = file->addAction(QStringLiteral("Буфер обмена"), this, &TKarnaughALL::pressepapier1Click);
+    pressepapier1->setObjectName(QStringLiteral("pressepapier1"));
+    file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Quitter1 = file->addAction(QStringLiteral("Закрыть форму"), this, &TKarnaughALL::Quitter1Click);
+    Quitter1->setObjectName(QStringLiteral("Quitter1"));
+}
+
+QLabel* TKarnaughALL::addCaption(const QString& text, int left, int top, int points) {
+    auto* label = new QLabel(text, client());
+    label->setFont(look::tahomaPt(points, true));
+    look::setFontColor(label, look::clBlack());
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+void TKarnaughALL::buildControls() {
+    addCaption(QStringLiteral("Введите выражение:"), 8, 16)->setObjectName(QStringLiteral("ExpressionCaption"));
+    Edit9 = new QLineEdit(client());
+    Edit9->setObjectName(QStringLiteral("Edit9"));
+    Edit9->setGeometry(157, 15, 571, 21);
+    Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
+    connect(Edit9, &QLineEdit::textChanged, this, [](const QString& text) { Controls.Edit9 = text; });
+    Edit9->installEventFilter(this);
+
+    addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
+    Memo1 = new QPlainTextEdit(client());
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(157, 42, 571, 71);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setToolTip(QStringLiteral("Поле для вывода результата"));
+
+    addCaption(QStringLiteral("Конъюнкция:"), 8, 119)->setObjectName(QStringLiteral("ConjunctionCaption"));
+    constexpr int lefts[] = {0, 157, 191, 241, 275, 325, 359, 409, 443};
+    for (int i = 1; i <= 8; ++i) {
+        auto* box = new QLineEdit(client());
+        box->setObjectName(QStringLiteral("Edit%1").arg(i));
+        box->setGeometry(lefts[i], 118, 30, 21);
+        box->setMaxLength(3);
+        connect(box, &QLineEdit::textChanged, this, [i](const QString& text) { Controls.Boxes[i] = text; });
+        box->installEventFilter(this);
+        Edits[i] = box;
+    }
+
+    addCaption(QStringLiteral("Элем. конъюнкция:"), 8, 144)->setObjectName(QStringLiteral("ProductCaption"));
+    Label1 = new QLabel(QStringLiteral("Элементарная конъюнкция"), client());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(157, 144, 188, 16);
+    Label1->setFont(look::tahomaPt(8, true));
+    Label1->setAutoFillBackground(true);
+    QPalette aqua = Label1->palette();
+    aqua.setColor(QPalette::Window, QColor(0x00, 0xFF, 0xFF));
+    aqua.setColor(QPalette::WindowText, look::clBlack());
+    Label1->setPalette(aqua);
+
+    addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
+    m_gridModel = new MapGridModel(this);
+    StringGrid1 = new QTableView(client());
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setModel(m_gridModel);
+    StringGrid1->move(158, 175);
+    StringGrid1->setToolTip(QStringLiteral("Карта Карно"));
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(kColumnPitch);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowPitch);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid1->setFocusPolicy(Qt::NoFocus);
+    StringGrid1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    StringGrid1->setLineWidth(2);
+    StringGrid1->viewport()->setMouseTracking(true);
+    StringGrid1->viewport()->installEventFilter(this);
+    StringGrid1->hide();
+
+    Button1 = new QPushButton(QStringLiteral("Вычислить"), client());
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(8, 477, 143, 25);
+    Button1->setToolTip(QStringLiteral("Минимизировать выражение"));
+    connect(Button1, &QPushButton::clicked, this, &TKarnaughALL::Button1Click);
+
+    BitBtn1 = new QPushButton(ArrowIcon(false), QString(), client());
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(157, 477, 65, 25);
+    BitBtn1->setIconSize(QSize(16, 16));
+    BitBtn1->setToolTip(QStringLiteral("Предыдущая импликанта"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TKarnaughALL::BitBtn1Click);
+
+    BitBtn2 = new QPushButton(ArrowIcon(true), QString(), client());
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setGeometry(228, 477, 65, 25);
+    BitBtn2->setIconSize(QSize(16, 16));
+    BitBtn2->setToolTip(QStringLiteral("Следующая импликанта"));
+    connect(BitBtn2, &QPushButton::clicked, this, &TKarnaughALL::BitBtn2Click);
+
+    Button2 = new QPushButton(QStringLiteral("Инвертировать"), client());
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(299, 477, 143, 25);
+    Button2->setToolTip(QStringLiteral("Инвертировать значения на карте Карно"));
+    connect(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
+
+    auto* panel = new QWidget(client());
+    panel->setObjectName(QStringLiteral("NotationPanel"));
+    panel->setGeometry(0, 530 - 21, 735, 21);
+    auto* negation = new QLabel(QStringLiteral("Для инверсии (отрицания) используйте символ ~"), panel);
+    negation->setObjectName(QStringLiteral("NegationHint"));
+    auto* example =
+        new QLabel(QStringLiteral("Пример записи выражения: X1~.X2.X3.X4+X1.X2.X3.X4"), panel);
+    example->setObjectName(QStringLiteral("ExampleHint"));
+    for (QLabel* label : {negation, example}) {
+        label->setFont(look::tahomaPt(8, true));
+        look::setFontColor(label, look::clBlack());
+        label->adjustSize();
+    }
+    negation->move(8, (21 - negation->height()) / 2);
+    example->move(735 - 8 - example->width(), (21 - example->height()) / 2);
+}
+
+void TKarnaughALL::showEngineState() {
+    if (Edit9->text() != Controls.Edit9)
+        Edit9->setText(Controls.Edit9);
+    for (int i = 1; i <= 8; ++i) {
+        if (Edits[i]->text() != Controls.Boxes[i])
+            Edits[i]->setText(Controls.Boxes[i]);
+        Edits[i]->setVisible(Controls.BoxVisible[i]);
+    }
+    Label1->setText(Controls.Label1);
+    const QString memo = Controls.Memo1.join(u'\n');
+    if (Memo1->toPlainText() != memo || Controls.Memo1.isEmpty())
+        Memo1->setPlainText(memo);
+    m_gridModel->refresh();
+    StringGrid1->setFixedSize(kColumnPitch * Controls.ColCount + 5, kRowPitch * Controls.RowCount + 5);
+    StringGrid1->setVisible(Controls.GridVisible);
+}
+
+void TKarnaughALL::FormCreate() {
+    karnaugh::PrepareCalculator();
+    Controls.Label1 = Label1->text();
+    Button1->setEnabled(false);
+    showEngineState();
+    LoadMapFileArgument(QCoreApplication::arguments());
+}
+
+void TKarnaughALL::LoadMapFileArgument(const QStringList& arguments) {
+    const QString file = karnaugh::MapFileFromArguments(arguments);
+    if (file.isEmpty())
+        return;
+    lesvariables::MapFileName = file;
+    karnaugh::LoadMapFile(); // checks the whole file first: a fault leaves everything as it was
+    showEngineState();
+    setWindowTitle(QStringLiteral("Таблица ") + QFileInfo(file).fileName());
+}
+
+void TKarnaughALL::FormShow() {
+    karnaugh::ResetOnShow();
+    showEngineState();
+}
+
+bool TKarnaughALL::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) {
+        if (watched == Edit9)
+            Edit9KeyUp();
+        for (int i = 1; i <= 8; ++i)
+            if (watched == Edits[i])
+                EditKeyUp(i);
+    } else if (watched == StringGrid1->viewport()) {
+        // A click is a press and a release; the press also tells where the mouse is.
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            StringGrid1MouseMove(at.x(), at.y());
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                StringGrid1Click();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TKarnaughALL::Edit9KeyUp() {
+    Controls.Memo1.clear();
+    Button1->setEnabled(!Edit9->text().isEmpty());
+    showEngineState();
+}
+
+void TKarnaughALL::Button1Click() {
+    karnaugh::FillMapFromExpression();
+    if (lesvariables::VarCount > 0)
+        karnaugh::RecomputeFromGrid();
+    Controls.GridVisible = true;
+    showEngineState();
+}
+
+void TKarnaughALL::BitBtn1Click() {
+    karnaugh::PreviousImplicant();
+    showEngineState();
+}
+
+void TKarnaughALL::BitBtn2Click() {
+    karnaugh::NextImplicant();
+    showEngineState();
+}
+
+void TKarnaughALL::Button2Click() {
+    karnaugh::InvertMap();
+    showEngineState();
+}
+
+void TKarnaughALL::EditKeyUp(int box) {
+    karnaugh::RenameVariable(box);
+    showEngineState();
+}
+
+void TKarnaughALL::StringGrid1MouseMove(int x, int y) {
+    lesvariables::MouseX = int16_t(x);
+    lesvariables::MouseY = int16_t(y);
+}
+
+void TKarnaughALL::StringGrid1Click() {
+    karnaugh::ToggleCellAtMouse();
+    showEngineState();
+}
+
+void TKarnaughALL::Nouveau1Click() {
+    karnaugh::RestoreMarkedCells();
+    showEngineState();
+    KarnaughALL2->setWindowTitle(QStringLiteral("Таблица"));
+    KarnaughALL2->GroupBox1->setTitle(QStringLiteral("Количество пременных:"));
+    KarnaughALL2->RadioButtons[2]->setChecked(true);
+    KarnaughALL2->showModal();
+    karnaugh::ClearAllCells();
+    karnaugh::LayoutMap();
+    showEngineState();
+    if (karnaugh::NamesMissing())
+        platform::showMessage({QStringLiteral("Warning"), QStringLiteral("Внимание! Укажите все переменные"),
+                               platform::MsgIcon::Warning, platform::MbYes},
+                              this);
+}
+
+void TKarnaughALL::pressepapier1Click() {
+    karnaugh::BuildClipboardMemo();
+    showEngineState();
+    Memo1->selectAll();
+    Memo1->copy();
+}
+
+void TKarnaughALL::Quitter1Click() { close(); }

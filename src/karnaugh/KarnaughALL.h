@@ -1,10 +1,65 @@
 #pragma once
 #include "Form.h"
 
+#include <array>
+
+class MapGridModel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+// The Karnaugh-map calculator. Its handlers call the engine and then show the engine's control
+// values; typing in the boxes is copied to the engine as it happens.
 class TKarnaughALL : public TForm {
     Q_OBJECT
 public:
     explicit TKarnaughALL(QWidget* parent = nullptr);
+
+    void FormCreate() override;
+    // Loads the map file named by the command line, if any (see FormCreate).
+    void LoadMapFileArgument(const QStringList& arguments);
+
+    QLineEdit* Edit9 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    std::array<QLineEdit*, 9> Edits{}; // Edit1..Edit8 at 1..8
+    QLabel* Label1 = nullptr;
+    QTableView* StringGrid1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QAction* Nouveau1 = nullptr;
+    QAction* pressepapier1 = nullptr;
+    QAction* Quitter1 = nullptr;
+
+public slots:
+    void Edit9KeyUp();
+    void Button1Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button2Click();
+    void EditKeyUp(int box); // Edit1KeyUp..Edit8KeyUp
+    void StringGrid1MouseMove(int x, int y);
+    void StringGrid1Click();
+    void Nouveau1Click();
+    void pressepapier1Click();
+    void Quitter1Click();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildControls();
+    QLabel* addCaption(const QString& text, int left, int top, int points = 10);
+    // Brings every control in line with the engine's values.
+    void showEngineState();
+
+    MapGridModel* m_gridModel = nullptr;
 };
 
 extern TKarnaughALL* KarnaughALL;

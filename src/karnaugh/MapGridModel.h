@@ -1,0 +1,17 @@
+#pragma once
+// Shows the engine's grid texts, the one copy of the map, to StringGrid1. Line 0 and column 0 are
+// the header lines, painted like a grid's fixed cells.
+#include <QAbstractTableModel>
+
+class MapGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Picks up new counts and texts after an engine command.
+    void refresh();
+};

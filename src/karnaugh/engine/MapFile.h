@@ -1,0 +1,31 @@
+#pragma once
+// Map files (".kaw"): a whole calculator state in 810 bytes, read at start, never written.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace karnaugh {
+
+constexpr int MapFileSize = 810;
+
+struct MapFileContents {
+    int16_t varCount = 0;
+    std::array<std::array<char, 16>, 16> cells{}; // [column - 1][row - 1]
+    std::array<QByteArray, 9> varNames;
+    QByteArray resultText;
+    QByteArray expressionText;
+};
+
+// Checks the whole file before anything is taken from it; throws PlatformError naming `fileName`
+// when it is short, its variable count lies outside 1..8 or a name is longer than three characters.
+// The grid counts it stores are not used: the layout derives them from the variable count.
+MapFileContents ParseMapFile(const QByteArray& bytes, const QString& fileName);
+
+// Puts a checked file into the calculator and recomputes the map.
+void ApplyMapFile(const MapFileContents& contents);
+
+// Reads the file named by MapFileName; on any fault throws and changes nothing.
+void LoadMapFile();
+
+} // namespace karnaugh

@@ -1,0 +1,450 @@
+// Map layout, expression notation, map filling and map files of the calculator engine.
+#include "AnsiString.h"
+#include "CalculatorCommands.h"
+#include "CalculatorControls.h"
+#include "Expression.h"
+#include "KarnaughTestSupport.h"
+#include "MapFile.h"
+#include "MapLayout.h"
+#include "Minimiser.h"
+#include "PlatformErrors.h"
+#include "lesvariables.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <bit>
+
+using namespace lesvariables;
+using namespace karnaugh;
+using namespace karnaugh_test;
+
+namespace {
+
+QStringList DataCells() {
+    QStringList cells;
+    for (int c = 1; c <= 16; ++c)
+        for (int r = 1; r <= 16; ++r)
+            cells << Controls.Cells[c][r];
+    return cells;
+}
+
+// Everything a damaged map file must leave alone.
+struct Snapshot {
+    QStringList cells;
+    QStringList boxes;
+    QString edit9;
+    int varCount, rows, cols, colCount, rowCount;
+    QByteArray names, result, expression;
+
+    static Snapshot take() {
+        Snapshot s;
+        s.cells = DataCells();
+        for (int i = 1; i <= 8; ++i)
+            s.boxes << Controls.Boxes[i];
+        s.edit9 = Controls.Edit9;
+        s.varCount = VarCount;
+        s.rows = MapRows;
+        s.cols = MapCols;
+        s.colCount = Controls.ColCount;
+        s.rowCount = Controls.RowCount;
+        for (const QByteArray& n : VarNames)
+            s.names += n + '|';
+        s.result = ResultText;
+        s.expression = ExpressionText;
+        return s;
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+} // namespace
+
+class KarnaughEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { FreshCalculator(); }
+
+    void layout_data();
+    void layout();
+    void variablesFollowPositionSets();
+    void shrinkingHidesAndEmptiesBoxes();
+    void restoreMarkedCells();
+
+    void tokenize_data();
+    void tokenize();
+    void tokenizeEndsNameAtFullLength();
+    void tokenizeNameLimits();
+
+    void evaluate_data();
+    void evaluate();
+    void compiledAgreesWithReduction();
+
+    void fillMap();
+    void fillMapFailures_data();
+    void fillMapFailures();
+
+    void mapFileRoundTrip();
+    void damagedMapFileChangesNothing_data();
+    void damagedMapFileChangesNothing();
+    void mapFileArgument_data();
+    void mapFileArgument();
+};
+
+void KarnaughEngineTest::layout_data() {
+    QTest::addColumn<int>("vars");
+    QTest::addColumn<QStringList>("columnHeaders");
+    QTest::addColumn<QStringList>("rowHeaders");
+    QTest::addColumn<QSize>("gridPixels");
+    QTest::newRow("1") << 1 << QStringList{"0", "1"} << QStringList{""} << QSize(104, 39);
+    QTest::newRow("2") << 2 << QStringList{"0", "1"} << QStringList{"0", "1"} << QSize(104, 56);
+    QTest::newRow("3") << 3 << QStringList{"00", "01", "11", "10"} << QStringList{"0", "1"} << QSize(170, 56);
+    QTest::newRow("5") << 5 << QStringList{"000", "001", "011", "010", "110", "111", "101", "100"}
+                       << QStringList{"00", "01", "11", "10"} << QSize(302, 90);
+    QStringList four;
+    for (int p = 1; p <= 16; ++p)
+        four << QString::fromLatin1(GrayCodeOf(p));
+    QTest::newRow("8") << 8 << four << four << QSize(566, 294);
+}
+
+void KarnaughEngineTest::layout() {
+    QFETCH(int, vars);
+    QFETCH(QStringList, columnHeaders);
+    QFETCH(QStringList, rowHeaders);
+    QFETCH(QSize, gridPixels);
+    VarCount = int16_t(vars);
+    LayoutMap();
+    QCOMPARE(MapCols, columnHeaders.size());
+    QCOMPARE(MapRows, rowHeaders.size());
+    QCOMPARE(QSize(33 * Controls.ColCount + 5, 17 * Controls.RowCount + 5), gridPixels);
+    QCOMPARE(Controls.Cells[0][0], QString());
+    for (int p = 1; p <= MapCols; ++p)
+        QCOMPARE(Controls.Cells[p][0], columnHeaders[p - 1]);
+    for (int p = 1; p <= MapRows; ++p)
+        QCOMPARE(Controls.Cells[0][p], rowHeaders[p - 1]);
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(Controls.BoxVisible[i], i == 1 || i <= vars);
+}
+
+void KarnaughEngineTest::variablesFollowPositionSets() {
+    const QList<QList<int>> ones = {
+        {2, 3, 6, 7, 10, 11, 14, 15}, {3, 4, 5, 6, 11, 12, 13, 14}, {5, 6, 7, 8, 9, 10, 11, 12},
+        {9, 10, 11, 12, 13, 14, 15, 16}};
+    for (int v = 1; v <= 8; ++v)
+        for (int p = 1; p <= 16; ++p)
+            QVERIFY2(VariableIsOne(v, p) == ones[(v - 1) / 2].contains(p), qPrintable(QString("v%1 p%2").arg(v).arg(p)));
+}
+
+void KarnaughEngineTest::shrinkingHidesAndEmptiesBoxes() {
+    VarCount = 6;
+    for (int i = 1; i <= 8; ++i)
+        Controls.Boxes[i] = QStringLiteral("N%1").arg(i);
+    LayoutMap();
+    VarCount = 4;
+    LayoutMap();
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(Controls.Boxes[i], QStringLiteral("N%1").arg(i));
+    for (int i = 5; i <= 8; ++i) {
+        QVERIFY(!Controls.BoxVisible[i]);
+        QVERIFY(Controls.Boxes[i].isEmpty());
+        QVERIFY(VarNames[i].isEmpty());
+    }
+    QCOMPARE(VarNames[3], QByteArray("N3"));
+}
+
+void KarnaughEngineTest::restoreMarkedCells() {
+    VarCount = 2;
+    LayoutMap();
+    Controls.Cells[1][1] = "UN";
+    Controls.Cells[2][2] = "UN";
+    Controls.Cells[3][3] = "UN"; // outside the grid: not a data cell now
+    RestoreMarkedCells();
+    QCOMPARE(Controls.Cells[1][1], "1");
+    QCOMPARE(Controls.Cells[2][2], "1");
+    QCOMPARE(Controls.Cells[3][3], "UN");
+}
+
+void KarnaughEngineTest::tokenize_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QString>("letterForm");
+    QTest::addColumn<QStringList>("nameTable");
+    QTest::newRow("example") << "X1~.X2.X3.X4+X1.X2.X3.X4" << true << 4 << "a~.b.c.d+a.b.c.d"
+                             << QStringList{"X1", "X2", "X3", "X4"};
+    QTest::newRow("blank joins names") << "X1 X2" << true << 1 << "a" << QStringList{"X1X2"};
+    QTest::newRow("case matters") << "x+X" << true << 2 << "a+b" << QStringList{"x", "X"};
+    QTest::newRow("long names kept") << "Alpha.Beta~" << true << 2 << "a.b~" << QStringList{"Alpha", "Beta"};
+    QTest::newRow("constant") << "X1+1" << true << 1 << "a+1" << QStringList{"X1"};
+    QTest::newRow("digits after name") << "X10.0" << true << 1 << "a.0" << QStringList{"X10"};
+    QTest::newRow("name from 2") << "2X+01" << true << 1 << "a+01" << QStringList{"2X"};
+    QTest::newRow("ten chars match") << "ABCDEFGHIJ+ABCDEFGHIJ" << true << 1 << "a+a" << QStringList{"ABCDEFGHIJ"};
+    QTest::newRow("eleven chars never match")
+        << "ABCDEFGHIJK+ABCDEFGHIJK" << true << 2 << "a+b" << QStringList{"ABCDEFGHIJ", "ABCDEFGHIJ"};
+    QTest::newRow("other char ends name") << "Xя1" << true << 1 << "aя1" << QStringList{"X"};
+    QTest::newRow("only constants") << "1+0.(1)" << false << 0 << "" << QStringList{};
+    QTest::newRow("empty") << "" << false << 0 << "" << QStringList{};
+    QTest::newRow("blanks") << "   " << false << 0 << "" << QStringList{};
+}
+
+void KarnaughEngineTest::tokenize() {
+    QFETCH(QString, expression);
+    QFETCH(bool, ok);
+    QFETCH(int, names);
+    QFETCH(QString, letterForm);
+    QFETCH(QStringList, nameTable);
+    QByteArray text = ansi::toShortString(expression);
+    NameTable table;
+    const TokenizeResult result = TokenizeExpression(text, table);
+    QCOMPARE(result.ok, ok);
+    if (!ok)
+        return;
+    QCOMPARE(result.nameCount, names);
+    QCOMPARE(ansi::toUnicode(text), letterForm);
+    for (int i = 0; i < nameTable.size(); ++i)
+        QCOMPARE(ansi::toUnicode(table[i]), nameTable[i]);
+}
+
+void KarnaughEngineTest::tokenizeEndsNameAtFullLength() {
+    // 255 characters: the appended blank is lost, the end of the text still ends the last name.
+    QByteArray text = QByteArray("A+").repeated(126) + "BCD";
+    QCOMPARE(text.size(), 255);
+    NameTable table;
+    const TokenizeResult result = TokenizeExpression(text, table);
+    QVERIFY(result.ok);
+    QCOMPARE(result.nameCount, 2);
+    QCOMPARE(table[1], QByteArray("BCD"));
+    QVERIFY(text.endsWith("+b"));
+}
+
+void KarnaughEngineTest::tokenizeNameLimits() {
+    auto namesText = [](int count) {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("V%1").arg(i);
+        return ansi::toShortString(names.join(u'+'));
+    };
+    NameTable table;
+    QByteArray text = namesText(24);
+    QCOMPARE(TokenizeExpression(text, table).nameCount, 24);
+    QCOMPARE(text.right(3), QByteArray("w+x"));
+    text = namesText(25);
+    QVERIFY(!TokenizeExpression(text, table).ok);
+}
+
+void KarnaughEngineTest::evaluate_data() {
+    // truthTable[i] is the value when letter k has the value of bit k of i; "fail" when the
+    // letter form cannot be reduced to one character.
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("truthTable");
+    QTest::newRow("conjunction over equivalence over disjunction") << "A=B+D" << "10011111";
+    QTest::newRow("disjunction over xor") << "A+B*D" << "01111000";
+    QTest::newRow("negated bracket") << "(A+B)~" << "1000";
+    QTest::newRow("double negation") << "X1~~" << "01";
+    QTest::newRow("peirce before disjunction") << "A^B+D" << "10001111";
+    QTest::newRow("peirce after disjunction") << "D+A^B" << "11010101";
+    QTest::newRow("conjunction before equivalence") << "A.B=D" << "11100001";
+    QTest::newRow("bracketed sheffer") << "(A/B).D" << "00001110";
+    QTest::newRow("xor left to right") << "A*B*D" << "01101001";
+    QTest::newRow("sum of products") << "A.B+C.D" << "0001000100011111";
+    QTest::newRow("disjunction of product") << "A+B.D" << "01010111";
+    QTest::newRow("peirce of bracket") << "A^(B/D)" << "00000010";
+    QTest::newRow("constants") << "X1.1+0" << "01";
+    QTest::newRow("peirce chain") << "A^B^D" << "fail";
+    QTest::newRow("conjunction beside peirce") << "A.B^D" << "fail";
+    QTest::newRow("sheffer beside conjunction") << "A/B.D" << "fail";
+    QTest::newRow("constant then name") << "1X" << "fail";
+    QTest::newRow("name then bracket") << "X1(X2)" << "fail";
+    QTest::newRow("dangling operator") << "A+" << "fail";
+    QTest::newRow("open bracket") << "(A" << "fail";
+    QTest::newRow("foreign letter") << "Aя+B" << "fail";
+}
+
+void KarnaughEngineTest::evaluate() {
+    QFETCH(QString, expression);
+    QFETCH(QString, truthTable);
+    QByteArray text = ansi::toShortString(expression);
+    NameTable table;
+    const TokenizeResult tokens = TokenizeExpression(text, table);
+    QVERIFY(tokens.ok);
+    const int rows = 1 << tokens.nameCount;
+    for (int i = 0; i < rows; ++i) {
+        LetterValues values{};
+        for (int k = 0; k < tokens.nameCount; ++k)
+            values[k] = (i >> k) & 1;
+        const std::optional<char> digit = EvaluateExpression(text, values);
+        if (truthTable == "fail") {
+            QVERIFY(!digit);
+            continue;
+        }
+        QVERIFY(digit);
+        QCOMPARE(QChar(*digit), truthTable[i]);
+    }
+    QCOMPARE(CompiledExpression::compile(text).has_value(), truthTable != "fail");
+}
+
+void KarnaughEngineTest::compiledAgreesWithReduction() {
+    // Random letter forms over a small alphabet, many of them malformed: the map fill's one-pass
+    // evaluation must agree with the rule-by-rule reduction on every cell.
+    QRandomGenerator rng(20240611);
+    const QByteArray alphabet = "abcdefghij01~().=+*^/";
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray text;
+        const int length = 1 + rng.bounded(14);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[rng.bounded(int(alphabet.size()))];
+        if (!text.contains('a') && !text.contains('c'))
+            text += 'c'; // a letter form always holds a letter
+        const auto compiled = CompiledExpression::compile(text);
+        const auto cells = compiled ? compiled->evaluate() : CompiledExpression::Cells();
+        for (int r = 1; r <= 16; r += 5)
+            for (int c = 1; c <= 16; c += 3) {
+                LetterValues values{};
+                for (int v = 1; v <= 8; ++v)
+                    values[v - 1] = VariableIsOne(v, v % 2 ? c : r);
+                const auto digit = EvaluateExpression(text, values);
+                QCOMPARE(digit.has_value(), compiled.has_value());
+                if (digit)
+                    QVERIFY2((*digit == '1') == cells.test(CellBit(c, r)), text.constData());
+            }
+    }
+}
+
+void KarnaughEngineTest::fillMap() {
+    Controls.Edit9 = "X1~.X2.X3.X4+X1.X2.X3.X4";
+    FillMapFromExpression();
+    QCOMPARE(VarCount, 4);
+    QCOMPARE(ExpressionText, QByteArray("a~.b.c.d+a.b.c.d"));
+    QStringList ones;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if (Controls.Cells[c][r] == "1")
+                ones << Controls.Cells[0][r] + "/" + Controls.Cells[c][0];
+    QCOMPARE(ones, (QStringList{"11/11", "11/10"}));
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+
+    Controls.Edit9 = "X1+1";
+    FillMapFromExpression();
+    QCOMPARE(Controls.Cells[1][1], "1");
+    QCOMPARE(Controls.Cells[2][1], "1");
+    QCOMPARE(Controls.Cells[3][3], "1"); // outside the new size: kept from the four-variable map
+    QCOMPARE(Controls.Cells[1][2], "0");
+
+    Controls.Edit9 = "Alpha.Beta~";
+    FillMapFromExpression();
+    QCOMPARE(Controls.Boxes[1], "Alp");
+    QCOMPARE(Controls.Boxes[2], "Bet");
+    QVERIFY(Controls.Boxes[3].isEmpty());
+}
+
+void KarnaughEngineTest::fillMapFailures_data() {
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("varCountAfter");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("nine names") << "A+B+C+D+E+F+G+H+I" << 4 << "Переменные от 1 до 8";
+    QTest::newRow("25 names") << "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y" << 4 << "";
+    QTest::newRow("no names") << "1+0" << 4 << "";
+    // Malformed: count and names are taken, cells and boxes are not.
+    QTest::newRow("peirce chain") << "A^B^D" << 3 << "";
+    QTest::newRow("conjunction beside peirce") << "A.B^D" << 3 << "";
+    QTest::newRow("constant then name") << "1X" << 1 << "";
+}
+
+void KarnaughEngineTest::fillMapFailures() {
+    QFETCH(QString, expression);
+    QFETCH(int, varCountAfter);
+    QFETCH(QString, label);
+    QCOMPARE(Compute(QString::fromUtf16(StartExpression)), "X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    const QStringList cells = DataCells();
+    Controls.Label1.clear();
+    Controls.Edit9 = expression;
+    FillMapFromExpression();
+    QCOMPARE(DataCells(), cells);
+    QCOMPARE(int(VarCount), varCountAfter);
+    QCOMPARE(Controls.Label1, label);
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+}
+
+void KarnaughEngineTest::mapFileRoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("parity3.KAW");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Three-variable odd parity; a marked cell in the file counts as 0 after the load.
+    f.write(MapFileBytes(
+        3, [](int c, int r) { return c <= 4 && r <= 2 ? (std::popcount(MintermOf(c, r) & 7u) % 2 ? '1' : '0') : 'x'; },
+        {"", "P", "Q", "R", "S"}, "a*b*c"));
+    f.close();
+    MapFileName = path;
+    LoadMapFile();
+    QCOMPARE(VarCount, 3);
+    QCOMPARE(Controls.ColCount, 5);
+    QCOMPARE(Controls.RowCount, 3);
+    QCOMPARE(Controls.Edit9, "a*b*c");
+    QCOMPARE(ExpressionText, QByteArray("a*b*c"));
+    QCOMPARE(Controls.Boxes[1], "P");
+    QCOMPARE(Controls.Boxes[3], "R");
+    QVERIFY(Controls.Boxes[4].isEmpty()); // hidden by the layout
+    QCOMPARE(Controls.Cells[5][5], "x");
+    QCOMPARE(ansi::toUnicode(ResultText), "P.Q~.R~+P~.Q~.R+P~.Q.R~+P.Q.R");
+}
+
+void KarnaughEngineTest::damagedMapFileChangesNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const auto zeros = [](int, int) { return '1'; };
+    const QByteArray good = MapFileBytes(2, zeros, {"", "A", "B"}, "a+b");
+    QTest::newRow("short") << good.left(809) << "Файл карты \"bad.kaw\" повреждён: 809 байт вместо 810";
+    QTest::newRow("empty") << QByteArray() << "Файл карты \"bad.kaw\" повреждён: 0 байт вместо 810";
+    QTest::newRow("count 0") << MapFileBytes(0, zeros, {}, "")
+                             << "Файл карты \"bad.kaw\" повреждён: число переменных 0 вне пределов от 1 до 8";
+    QTest::newRow("count 9") << MapFileBytes(9, zeros, {}, "")
+                             << "Файл карты \"bad.kaw\" повреждён: число переменных 9 вне пределов от 1 до 8";
+    QTest::newRow("count -1") << MapFileBytes(-1, zeros, {}, "")
+                              << "Файл карты \"bad.kaw\" повреждён: число переменных -1 вне пределов от 1 до 8";
+    QByteArray longName = good;
+    longName[262 + 4 * 8] = char(200);
+    QTest::newRow("name length") << longName
+                                 << "Файл карты \"bad.kaw\" повреждён: длина имени переменной 8 больше трёх символов";
+}
+
+void KarnaughEngineTest::damagedMapFileChangesNothing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.kaw");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    RecomputeFromGrid();
+    const Snapshot before = Snapshot::take();
+    MapFileName = path;
+    try {
+        LoadMapFile();
+        QFAIL("a damaged file was accepted");
+    } catch (const PlatformError& e) {
+        QCOMPARE(e.message(), message);
+    }
+    QVERIFY(Snapshot::take() == before);
+}
+
+void KarnaughEngineTest::mapFileArgument_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{"brovinta"} << "";
+    QTest::newRow("map") << QStringList{"brovinta", "/x/map.kaw"} << "/x/map.kaw";
+    QTest::newRow("upper case") << QStringList{"brovinta", "MAP.KaW"} << "MAP.KaW";
+    QTest::newRow("test file") << QStringList{"brovinta", "/x/Test_0.tr"} << "";
+    QTest::newRow("second argument") << QStringList{"brovinta", "a.tr", "b.kaw"} << "";
+}
+
+void KarnaughEngineTest::mapFileArgument() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QCOMPARE(MapFileFromArguments(arguments), file);
+}
+
+QTEST_GUILESS_MAIN(KarnaughEngineTest)
+#include "tst_KarnaughEngine.moc"
