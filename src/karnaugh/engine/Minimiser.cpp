@@ -15,10 +15,16 @@ namespace karnaugh {
 namespace {
 
 // Working sets of one run; the tables of lesvariables stay the record of what was decided.
+// The group search works on one 16-bit mask per row (bit c - 1 for column c), the later phases
+// on whole-map sets.
 struct Work {
+    std::array<uint16_t, MaxSide + 1> onesRow{};
+    std::array<uint16_t, MaxSide + 1> coveredRow{};
+    std::array<std::array<uint16_t, MaxSide + 1>, MaxSide + 1> columnMask{}; // [width][first column]
     CellSet mapCells; // cells inside the current map size
     CellSet ones;
     CellSet covered;
+    std::array<CellSet, MaxVars + 1> variable;
 };
 Work g_work;
 MinimiserObserver g_observer;
@@ -33,9 +39,9 @@ CellSet ImplicantCells(int k) {
     CellSet cells = g_work.mapCells;
     for (int v = 1; v <= VarCount; ++v) {
         if (rec[v] > 0)
-            cells &= VariableCells(v);
+            cells &= g_work.variable[v];
         else if (rec[v] < 0)
-            cells &= ~VariableCells(v);
+            cells &= ~g_work.variable[v];
     }
     return cells;
 }
@@ -50,14 +56,16 @@ int Wrap(int index, int size) { return index > size ? index - size : index; }
 void FindGroup(int c0, int r0, int w, int h) {
     if (w > MapCols || h > MapRows)
         return;
-    uint64_t rowBits = 0;
-    for (int i = 0; i < w; ++i)
-        rowBits |= uint64_t(1) << (Wrap(c0 + i, MapCols) - 1);
-    CellSet rect;
-    const CellSet rowSet(rowBits);
-    for (int j = 0; j < h; ++j)
-        rect |= rowSet << CellBit(1, Wrap(r0 + j, MapRows));
-    if ((rect & ~g_work.ones).any() || (rect & ~g_work.covered).none())
+    // All ones, and at least one cell not yet covered; rows are left at the first zero.
+    const uint16_t columns = g_work.columnMask[w][c0];
+    bool uncovered = false;
+    for (int j = 0; j < h; ++j) {
+        const int r = Wrap(r0 + j, MapRows);
+        if (columns & ~g_work.onesRow[r])
+            return;
+        uncovered = uncovered || (columns & ~g_work.coveredRow[r]);
+    }
+    if (!uncovered)
         return;
     GroupSums.fill(0);
     for (int j = 0; j < h; ++j)
@@ -69,7 +77,8 @@ void FindGroup(int c0, int r0, int w, int h) {
     for (int v = 1; v <= VarCount; ++v)
         if (GroupSums[v] != 0 && std::abs(GroupSums[v]) != (v % 2 ? w : h))
             return;
-    g_work.covered |= rect;
+    for (int j = 0; j < h; ++j)
+        g_work.coveredRow[Wrap(r0 + j, MapRows)] |= columns;
     if (ImplicantCount >= MaxImplicants)
         return; // cannot happen: every group covers a new cell
     ++ImplicantCount;
@@ -79,6 +88,10 @@ void FindGroup(int c0, int r0, int w, int h) {
 }
 
 void SearchGroups() {
+    for (int w = 1; w <= MapCols; w *= 2)
+        for (int c0 = 1; c0 <= MapCols; ++c0)
+            for (int i = 0; i < w; ++i)
+                g_work.columnMask[w][c0] |= uint16_t(1u << (Wrap(c0 + i, MapCols) - 1));
     FindGroup(1, 1, MapCols, MapRows);
     for (int size = MapCols * MapRows; size > 1; size /= 2) {
         int width = 1;
@@ -93,6 +106,10 @@ void SearchGroups() {
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapCols; ++c)
             FindGroup(c, r, 1, 1);
+    for (int r = 1; r <= MapRows; ++r)
+        for (int c = 1; c <= MapCols; ++c)
+            if (g_work.coveredRow[r] & (1u << (c - 1)))
+                g_work.covered.set(CellBit(c, r));
 }
 
 void NormalizeImplicants() {
@@ -261,11 +278,15 @@ void MinimiseMap() {
     TermWritten = false;
 
     g_work = Work{};
+    for (int v = 1; v <= MaxVars; ++v)
+        g_work.variable[v] = VariableCells(v);
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapCols; ++c) {
             g_work.mapCells.set(CellBit(c, r));
-            if (MapValues[r][c] == 1)
+            if (MapValues[r][c] == 1) {
                 g_work.ones.set(CellBit(c, r));
+                g_work.onesRow[r] |= uint16_t(1u << (c - 1));
+            }
         }
 
     SearchGroups();
@@ -306,6 +327,8 @@ void ShowImplicant(int k) {
     ImplicantText.clear();
     if (k < 1 || k > ImplicantCount)
         return;
+    for (int v = 1; v <= MaxVars; ++v)
+        g_work.variable[v] = VariableCells(v);
     g_work.mapCells.reset();
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapCols; ++c)
