@@ -1,17 +1,22 @@
-// Builds the truth table of a formula file in the real window and reports how long it takes until
-// the grid can be scrolled, how much resident memory it adds, and how long scrolling paints take.
-// Usage: formula_window_measure [formula file]   (default: the 26-variable benchmark formula)
+// Times the formula window's buttons on the largest benchmark formulas, as a user would press them:
+// the truth table until its first screen is painted (with the resident memory it adds), scrolling
+// jumps through it, the equivalence check and the perfect forms.
+// Usage: formula_window_measure [benchmark input folder]   (run with QT_QPA_PLATFORM=offscreen)
 #include "Additionally.h"
 #include "Look.h"
 #include "LongTableView.h"
+#include "MessageBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -25,48 +30,74 @@ long residentKilobytes() {
     return -1;
 }
 
+QString readFormula(const QDir& folder, const QString& name) {
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+    return QString::fromLatin1(file.readAll().trimmed());
+}
+
+double millisecondsOf(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     look::registerFonts();
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral("/work/shared/bench-inputs/tt_n26.txt");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-        return 1;
-    }
-    const QString text = QString::fromLatin1(file.readAll().trimmed());
+    const QDir inputs(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/shared/bench-inputs"));
+    QString lastMessage;
+    platform::setMessageInterceptor([&](const platform::MessageRequest& r) {
+        lastMessage = r.text;
+        return platform::MbOk;
+    });
 
     TAdditionally window;
     window.showWithTab(TAdditionally::TruthTableTab);
     QApplication::processEvents();
-    window.findChild<QLineEdit*>(QStringLiteral("formula"))->setText(text);
-    auto* grid = window.findChild<LongTableView*>(QStringLiteral("StringGrid1"));
+    LongTableView* grid = window.StringGrid1;
+    window.formula->setText(readFormula(inputs, QStringLiteral("tt_n26.txt")));
     grid->grab();
 
     const long before = residentKilobytes();
-    QElapsedTimer timer;
-    timer.start();
-    window.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-    QApplication::processEvents();
-    grid->grab(); // the first screen of the new table is painted
-    const double ready = timer.nsecsElapsed() / 1e6;
+    const double ready = millisecondsOf([&] {
+        window.Button1->click();
+        QApplication::processEvents();
+        grid->grab(); // the first screen of the new table is painted
+    });
     const long after = residentKilobytes();
+    std::printf("truth table tt_n26: %d rows x %d columns, ready to scroll in %.1f ms, %.1f MB added\n",
+                grid->model()->rowCount(), grid->model()->columnCount(), ready, (after - before) / 1024.0);
 
     QScrollBar* bar = grid->verticalScrollBar();
-    timer.restart();
-    const int steps = 200;
-    for (int i = 1; i <= steps; ++i) {
-        bar->setValue(int(qint64(bar->maximum()) * i / steps));
-        grid->grab();
-    }
-    const double perScroll = timer.nsecsElapsed() / 1e6 / steps;
+    const int jumps = 200;
+    const double scrolling = millisecondsOf([&] {
+        for (int i = 1; i <= jumps; ++i) {
+            bar->setValue(int(qint64(bar->maximum()) * i / jumps));
+            grid->grab();
+        }
+    });
+    std::printf("scroll jump and repaint: %.2f ms each\n", scrolling / jumps);
 
-    std::printf("rows %d, columns %d\n", grid->model()->rowCount(), grid->model()->columnCount());
-    std::printf("ready to scroll: %.1f ms\n", ready);
-    std::printf("resident memory added: %.1f MB\n", (after - before) / 1024.0);
-    std::printf("scroll and repaint: %.2f ms per jump\n", perScroll);
+    window.showWithTab(TAdditionally::EquivalenceTab);
+    for (const char* pair : {"eq_n26", "eqx_n26"}) {
+        window.Edit1->setText(readFormula(inputs, QStringLiteral("%1_1.txt").arg(QLatin1String(pair))));
+        window.Edit3->setText(readFormula(inputs, QStringLiteral("%1_2.txt").arg(QLatin1String(pair))));
+        const double ms = millisecondsOf([&] { window.Button2->click(); });
+        std::printf("equivalence %s: %.1f ms, \"%s\"\n", pair, ms, qPrintable(lastMessage));
+    }
+
+    window.showWithTab(TAdditionally::PerfectFormsTab);
+    window.Edit2->setText(readFormula(inputs, QStringLiteral("tt_n26.txt")));
+    window.CheckBox1->setChecked(true);
+    window.CheckBox2->setChecked(true);
+    const double forms = millisecondsOf([&] { window.Button3->click(); });
+    std::printf("perfect forms tt_n26: %.1f ms\n", forms);
     return 0;
 }

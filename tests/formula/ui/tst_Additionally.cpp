@@ -113,6 +113,7 @@ private slots:
         QTest::newRow("outside the code page") << "a+\U0001F600" << QStringList{beep, kWrong} << 4;
         QTest::newRow("operator at 255") << QString(QStringLiteral("a+").repeated(127) + "+b")
                                          << QStringList{beep, kWrong} << 255;
+        QTest::newRow("control character") << "a\tb" << QStringList{beep, kWrong} << 2;
         QTest::newRow("unbalanced") << "((a)" << QStringList{kBrackets} << -1;
         QTest::newRow("closing first") << "a)+(b" << QStringList{kBrackets} << -1;
     }
@@ -172,6 +173,15 @@ private slots:
         QTest::newRow("same level from the left") << "0@0~1" << QStringList{"Значение", "0"};
         QTest::newRow("256 characters, sound in 255")
             << QString(QStringLiteral("a+").repeated(127) + "b+") << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
+    }
+
+    void tenThousandCharactersAreReadAsTheirFirst255() {
+        buildTable(QStringLiteral("b+a+").repeated(2500));
+        QCOMPARE(log->events, QStringList());
+        QCOMPARE(gridRows(grid()), (QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"}));
+        buildTable(QStringLiteral("(a").repeated(5000));
+        QCOMPARE(log->events, (QStringList{MessageLog::beep(), kWrong}));
+        QCOMPARE(edit("formula")->cursorPosition(), 3);
     }
 
     void truthTableContents() {
