@@ -181,7 +181,8 @@ private slots:
         QCOMPARE(gridRows(grid()), (QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"}));
         buildTable(QStringLiteral("(a").repeated(5000));
         QCOMPARE(log->events, (QStringList{MessageLog::beep(), kWrong}));
-        QCOMPARE(edit("formula")->cursorPosition(), 3);
+        // The last character is judged before the scan: the cut text ends with '('.
+        QCOMPARE(edit("formula")->cursorPosition(), 255);
     }
 
     void truthTableContents() {
