@@ -13,14 +13,16 @@ namespace formula {
 namespace {
 
 constexpr quint64 ChunkWords = 2048;           // work unit handed to a thread (128 K rows)
-constexpr quint64 ParallelFromWords = 1 << 14; // below 2^20 rows a second thread costs more than it saves
+constexpr quint64 ParallelFromWords = 1 << 16; // below 2^22 rows a second thread costs more than it saves
 constexpr qsizetype FormMax = 255;
 
+// An explicit request is honoured; 0 means one thread for small work and every core for large.
 unsigned threadsFor(unsigned requested, quint64 words) {
+    if (requested != 0)
+        return std::min(requested, 8u);
     if (words < ParallelFromWords)
         return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::max(1u, std::min(requested == 0 ? cores : requested, 8u));
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 // Runs work(firstWord, count) over [0, total) in chunks, on `threads` threads; a chunk that
