@@ -47,30 +47,28 @@ bool BrovintaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 namespace {
-
-template <class Window> void create(Window*& global) {
-    global = new Window;
-    try {
-        global->FormCreate();
-    } catch (...) {
-        reportCurrentException();
-    }
+QStringList g_creationLog;
 }
 
-} // namespace
+void noteCreated(const QString& formName, bool handlerDone) {
+    g_creationLog << (handlerDone ? formName + QStringLiteral(".FormCreate") : formName);
+}
+
+QStringList creationLog() { return g_creationLog; }
 
 void createWindows() {
-    create(MainForm);
-    create(About);
-    create(AddQuestion);
-    create(History);
-    create(FindingPrimeImplicants);
-    create(StudentInfo);
-    create(KarnaughALL);
-    create(KarnaughALL2);
-    create(Authentication);
-    create(PassChange);
-    create(Additionally);
+    g_creationLog.clear();
+    createForm(MainForm);
+    createForm(About);
+    createForm(AddQuestion);
+    createForm(History);
+    createForm(FindingPrimeImplicants);
+    createForm(StudentInfo);
+    createForm(KarnaughALL);
+    createForm(KarnaughALL2);
+    createForm(Authentication);
+    createForm(PassChange);
+    createForm(Additionally);
 }
 
 void destroyWindows() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QStringList>
 
 // The application object: the title, the fonts, and the standard error report for every
 // exception that escapes an event handler.
@@ -13,6 +14,24 @@ public:
 
 // Reports an exception the way an escaped handler error is reported. Call inside a catch block.
 void reportCurrentException();
+
+// Constructs one window into its global pointer, then runs its creation handler; an error in
+// the handler is reported and the window stays.
+template <class Window> void createForm(Window*& global) {
+    global = new Window;
+    noteCreated(global->objectName(), false);
+    try {
+        global->FormCreate();
+    } catch (...) {
+        reportCurrentException();
+    }
+    noteCreated(global->objectName(), true);
+}
+
+// What start-up did, in order: "<form>" when a window was constructed, "<form>.FormCreate"
+// when its creation handler had finished.
+void noteCreated(const QString& formName, bool handlerDone);
+QStringList creationLog();
 
 // Creates the eleven windows in their fixed order, each running its creation handler before the
 // next is created. An error in a creation handler is reported and the start goes on.

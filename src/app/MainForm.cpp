@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -317,7 +318,7 @@ void TMainForm::buildMenu() {
 
 void TMainForm::FormCreate() {
     // The test run shuffles questions with this generator.
-    QRandomGenerator::global()->seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    platform::programRandom().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void TMainForm::FormActivate() {
@@ -328,7 +329,11 @@ void TMainForm::FormActivate() {
 }
 
 void TMainForm::Timer1Timer() {
-    setStatus(1, QStringLiteral("Время: ") + QLocale().toString(QTime::currentTime(), QLocale::LongFormat));
+    // The locale's long time format names the time zone in Qt; the clock shows hours, minutes
+    // and seconds only.
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+"))).remove(QRegularExpression(QStringLiteral("\\(\\)")));
+    setStatus(1, QStringLiteral("Время: ") + QLocale().toString(QTime::currentTime(), format.trimmed()));
 }
 
 void TMainForm::TabSheet1Show() { setStatus(2, QStringLiteral("Метод карт Карно")); }

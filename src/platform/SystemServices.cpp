@@ -32,4 +32,9 @@ QString userName() {
 #endif
 }
 
+QRandomGenerator& programRandom() {
+    static QRandomGenerator generator;
+    return generator;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // Starting another copy of the program, the help viewer and the user's name.
+#include <QRandomGenerator>
 #include <QString>
 
 namespace platform {
@@ -13,5 +14,8 @@ void openHelp();
 
 // The login name of the user running the program, or an empty string when unknown.
 QString userName();
+
+// The program's random generator (Randomize/Random): seeded once at start, used by the test run.
+QRandomGenerator& programRandom();
 
 } // namespace platform

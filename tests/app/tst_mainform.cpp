@@ -1,0 +1,330 @@
+#include "About.h"
+#include "Additionally.h"
+#include "Application.h"
+#include "KarnaughALL.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "PlatformErrors.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+struct Captured {
+    QList<platform::MessageRequest> boxes;
+};
+
+const char* kForms[] = {"MainForm",  "About",       "AddQuestion", "History",        "FindingPrimeImplicants",
+                        "StudentInfo", "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
+                        "Additionally"};
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startCreatesWindowsInOrder();
+    void windows_data();
+    void windows();
+    void menu_data();
+    void menu();
+    void statusPanels();
+    void clockWritesAfterTick();
+    void formActivateRules();
+    void showingIsNonModalAndSingle();
+    void formulaCommandsPickTheTab_data();
+    void formulaCommandsPickTheTab();
+    void errorReportFromHandler();
+    void errorInCreationHandler();
+    void exitEndsProgramWithOtherWindowsOpen();
+
+private:
+    Captured m_captured;
+};
+
+void MainFormTest::initTestCase() {
+    platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+        m_captured.boxes << r;
+        return platform::MbOk;
+    });
+    createWindows();
+    MainForm->show();
+    MainForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+}
+
+void MainFormTest::cleanupTestCase() {
+    // For a look at the windows: BROVINTA_GRAB_DIR=/tmp/shots ./mainform_test
+    const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+    if (!dir.isEmpty()) {
+        MainForm->show();
+        for (int i = 0; i < 6; i += 4) {
+            MainForm->pageControl()->setCurrentIndex(i);
+            MainForm->grab().save(QStringLiteral("%1/MainForm-tab%2.png").arg(dir).arg(i + 1));
+        }
+        About->show();
+        About->grab().save(dir + "/About.png");
+    }
+    destroyWindows();
+}
+
+void MainFormTest::startCreatesWindowsInOrder() {
+    QStringList expected;
+    for (const char* f : kForms)
+        expected << QString::fromLatin1(f) << QString::fromLatin1(f) + ".FormCreate";
+    QCOMPARE(creationLog(), expected);
+    // Only the main window is shown at start.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TForm*>(w))
+            QCOMPARE(w->isVisible(), w == MainForm);
+}
+
+void MainFormTest::windows_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+    const struct {
+        const char* cls;
+        const char16_t* caption;
+        QSize client;
+    } rows[] = {
+        {"TMainForm", u"Brovinta", {761, 434}},
+        {"TAbout", u"О программе", {404, 197}},
+        {"TAddQuestion", u"Добавление новых вопросов", {509, 266}},
+        {"THistory", u"История", {695, 391}},
+        {"TFindingPrimeImplicants", u"Нахождение простых импликант", {392, 294}},
+        {"TStudentInfo", u"Данные студента", {381, 229}},
+        {"TKarnaughALL", u"Вычисление выражений методом Карт Карно", {735, 530}},
+        {"TKarnaughALL2", u"Количество переменных", {289, 90}},
+        {"TAuthentication", u"Аутентификация", {273, 184}},
+        {"TPassChange", u"Сменить пароль", {260, 166}},
+        {"TAdditionally", u"Дискретная математика", {676, 495}},
+    };
+    for (int i = 0; i < 11; ++i)
+        QTest::newRow(kForms[i]) << QString::fromLatin1(kForms[i]) << QString::fromLatin1(rows[i].cls)
+                                 << QString::fromUtf16(rows[i].caption) << rows[i].client;
+}
+
+void MainFormTest::windows() {
+    QFETCH(QString, form);
+    QFETCH(QString, className);
+    QFETCH(QString, caption);
+    QFETCH(QSize, client);
+    TForm* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == form)
+            w = qobject_cast<TForm*>(top);
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->clientSize(), client);
+}
+
+void MainFormTest::menu_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("parentTitle");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    const char16_t* rows[][4] = {
+        {u"N14", u"Файл", u"Новое окно", u"Ctrl+N"},
+        {u"N3", u"Файл", u"Выход", u""},
+        {u"N44", u"Учетная запись", u"Указать свои данные", u"Ctrl+R"},
+        {u"N45", u"Алгоритмы", u"Метод карт Карно", u"Ctrl+K"},
+        {u"N46", u"Алгоритмы", u"Метод Квайна-Мак-Класски", u"Ctrl+M"},
+        {u"N9", u"Алгоритмы", u"Дополнительно", u""},
+        {u"N10", u"Дополнительно", u"Построить таблицу истинности", u"Ctrl+T"},
+        {u"N11", u"Дополнительно", u"Сравнить выражения", u"Ctrl+L"},
+        {u"N12", u"Дополнительно", u"Построить СДНФ (СКНФ)", u"Ctrl+S"},
+        {u"N5", u"Алгоритмы", u"Выполнить заново", u""},
+        {u"N6", u"Выполнить заново", u"метод Карт Карно", u"F5"},
+        {u"N7", u"Выполнить заново", u"метод Квайна", u"F6"},
+        {u"N21", u"Выполнить заново", u"метод Квайна-Мак-Класски", u"F7"},
+        {u"N27", u"Выполнить заново", u"Базис Буля", u"F8"},
+        {u"N18", u"Настройки", u"Ассоциировать файлы", u""},
+        {u"N41", u"Настройки", u"Поверх всех окон", u""},
+        {u"N42", u"Настройки", u"Поверх всех окон", u""},
+        {u"N15", u"Настройки", u"Вид", u""},
+        {u"N19", u"Вид", u"(По умолчанию)", u""},
+        {u"N34", u"Вид", u"Красный", u""},
+        {u"N40", u"Вид", u"Розовый", u""},
+        {u"N13", u"Справка", u"Вызов справки", u"F1"},
+        {u"N4", u"Справка", u"О программе", u""},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(QString::fromUtf16(r[0]).toLatin1()) << QString::fromUtf16(r[0]) << QString::fromUtf16(r[1])
+                                                        << QString::fromUtf16(r[2]) << QString::fromUtf16(r[3]);
+}
+
+void MainFormTest::menu() {
+    QFETCH(QString, item);
+    QFETCH(QString, parentTitle);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QAction* a = MainForm->findChild<QAction*>(item);
+    QVERIFY(a);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut().toString(), shortcut);
+    QCOMPARE(a->isVisible(), item != "N42");
+    QVERIFY(!a->icon().isNull());
+    QCOMPARE(a->icon().availableSizes().value(0), QSize(16, 16));
+    // The item lies in the menu of the given title, in the designed order of the menu bar.
+    bool found = false;
+    for (QMenu* m : MainForm->findChildren<QMenu*>())
+        if (m->title() == parentTitle && m->actions().contains(a))
+            found = true;
+    QVERIFY(found);
+}
+
+void MainFormTest::statusPanels() {
+    QTabWidget* pages = MainForm->pageControl();
+    QCOMPARE(pages->count(), 6);
+    const QStringList captions = {"Метод Карт Карно", "Метод Квайна", "Метод Квайна Мак-Класски",
+                                  "Построение Базиса Буля", "Тестирование", "Инфо о студенте"};
+    const QStringList status = {"Метод карт Карно", "Метод Квайна", "Метод Квайна Мак-Класки",
+                                "Построение Базиса Буля", "Тестирование"};
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(MainForm->statusPanelText(2), status[0]);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(pages->tabText(i), captions[i]);
+    for (int i : {2, 1, 4, 3}) {
+        pages->setCurrentIndex(i);
+        QCOMPARE(MainForm->statusPanelText(2), status[i]);
+    }
+    pages->setCurrentIndex(5);
+    QCOMPARE(MainForm->statusPanelText(2), status[3]);
+    pages->setCurrentIndex(0);
+    QVERIFY(MainForm->statusPanelText(0).startsWith("Дата: "));
+}
+
+void MainFormTest::clockWritesAfterTick() {
+    // A fresh main window has an empty clock until its first tick.
+    TMainForm fresh;
+    QCOMPARE(fresh.statusPanelText(1), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(fresh.statusPanelText(1).startsWith("Время: "), 2500);
+    QVERIFY(fresh.statusPanelText(1).size() > 7);
+    MainForm->activateWindow();
+}
+
+void MainFormTest::formActivateRules() {
+    auto panes = [] {
+        QStringList texts;
+        for (const char* n : {"RichEdit1", "RichEdit2", "RichEdit3", "RichEdit4"})
+            texts << MainForm->findChild<QTextEdit*>(n)->toPlainText();
+        return texts;
+    };
+    auto fill = [] {
+        for (const char* n : {"RichEdit1", "RichEdit2", "RichEdit3", "RichEdit4"})
+            MainForm->findChild<QTextEdit*>(n)->setPlainText("текст");
+    };
+    const QStringList empty(4, QString());
+    QTRY_VERIFY(QApplication::activeWindow() == MainForm);
+
+    // Another application took the focus and gave it back: nothing is emptied.
+    fill();
+    MainForm->programWindowActivated(nullptr);
+    MainForm->programWindowActivated(MainForm);
+    QCOMPARE(panes(), QStringList(4, "текст"));
+
+    // Back from another window of the program: the panes are emptied and the date rewritten.
+    About->showOrRaise();
+    QTRY_VERIFY(QApplication::activeWindow() == About);
+    MainForm->findChild<QLabel*>("StatusBar1_Panel0")->setText("old");
+    MainForm->activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == MainForm);
+    QCOMPARE(panes(), empty);
+    QVERIFY(MainForm->statusPanelText(0).startsWith("Дата: "));
+    About->hide();
+}
+
+void MainFormTest::showingIsNonModalAndSingle() {
+    const int before = QApplication::topLevelWidgets().size();
+    MainForm->findChild<QPushButton*>("Button1")->click();
+    QVERIFY(KarnaughALL->isVisible());
+    KarnaughALL->setProperty("probe", 42);
+    MainForm->findChild<QAction*>("N45")->trigger();
+    QVERIFY(KarnaughALL->isVisible());
+    QCOMPARE(KarnaughALL->property("probe").toInt(), 42);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+    QVERIFY(!KarnaughALL->isModal());
+    KarnaughALL->hide();
+}
+
+void MainFormTest::formulaCommandsPickTheTab_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("page");
+    QTest::newRow("N11") << "N11" << 1;
+    QTest::newRow("N12") << "N12" << 2;
+    QTest::newRow("N10") << "N10" << 0;
+}
+
+void MainFormTest::formulaCommandsPickTheTab() {
+    QFETCH(QString, item);
+    QFETCH(int, page);
+    MainForm->findChild<QAction*>(item)->trigger();
+    QVERIFY(Additionally->isVisible());
+    if (auto* pages = Additionally->findChild<QTabWidget*>("PageControl1"))
+        QCOMPARE(pages->currentIndex(), page);
+}
+
+void MainFormTest::errorReportFromHandler() {
+    m_captured.boxes.clear();
+    QPushButton button("throw");
+    int after = 0;
+    QObject::connect(&button, &QPushButton::clicked, [] { throw EFOpenError("Test_0.tr", "Disk full"); });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ++after; // the program goes on
+    QCOMPARE(m_captured.boxes.size(), 1);
+    const auto& box = m_captured.boxes.first();
+    QCOMPARE(box.caption, QStringLiteral("Brovinta"));
+    QCOMPARE(int(box.icon), int(platform::MsgIcon::Error));
+    QCOMPARE(box.buttons, unsigned(platform::MbOk));
+    QCOMPARE(box.text, QStringLiteral("Cannot open file \"Test_0.tr\". Disk full."));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(m_captured.boxes.size(), 2);
+    QCOMPARE(after, 1);
+}
+
+namespace {
+class FailingForm : public TForm {
+public:
+    FailingForm() : TForm("Failing", "Failing") {}
+    void FormCreate() override { throw EListError(3); }
+};
+} // namespace
+
+void MainFormTest::errorInCreationHandler() {
+    m_captured.boxes.clear();
+    FailingForm* form = nullptr;
+    createForm(form);
+    QVERIFY(form);
+    QCOMPARE(m_captured.boxes.size(), 1);
+    QCOMPARE(m_captured.boxes.first().text, QStringLiteral("List index out of bounds (3)"));
+    delete form;
+}
+
+void MainFormTest::exitEndsProgramWithOtherWindowsOpen() {
+    About->showOrRaise();
+    KarnaughALL->showOrRaise();
+    MainForm->findChild<QAction*>("N3")->trigger();
+    QVERIFY(!MainForm->isVisible());
+    QVERIFY(!About->isVisible());
+    QVERIFY(!KarnaughALL->isVisible());
+}
+
+int main(int argc, char** argv) {
+    BrovintaApplication app(argc, argv);
+    MainFormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainform.moc"
