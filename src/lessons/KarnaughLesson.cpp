@@ -136,7 +136,7 @@ void addButtons(Lesson& l) {
             << button(QStringLiteral("Karno_diz"), QRect(at, QSize(86, 25)), QStringLiteral("Дизъюнкции"))
             << button(QStringLiteral("Karno_soedinenie"), QRect(at, QSize(216, 25)),
                       QStringLiteral("Получить эелементарные конъюнкции"))
-            << button(QStringLiteral("Karno_rezultat"), QRect(at, QSize(86, 25)), QStringLiteral("Результат"))
+            << disabled(button(QStringLiteral("Karno_rezultat"), QRect(at, QSize(86, 25)), QStringLiteral("Результат")))
             << button(QStringLiteral("Karno_refresh"), QRect(544, 257, 124, 25), QStringLiteral("Начать с начала"));
 }
 
@@ -224,7 +224,6 @@ Lesson karnaughLesson() {
     l.restartButton = QStringLiteral("Karno_refresh");
     l.resultButton = QStringLiteral("Karno_rezultat");
     l.commentPane = QStringLiteral("RichEdit2");
-    l.resultEnabledAfterReset = false;
     l.items << label(QStringLiteral("Karno_title"), {}, {194, 3},
                      QStringLiteral("Минимизация булевой функции методом Карт Карно"), kBold15);
     addFunction(l);

@@ -18,6 +18,11 @@ Item panel(const QString& name, const QString& parent, QRect box, Bevel bevel, s
            bool visible = true);
 Item picture(const QString& name, const QString& parent, QPoint at, const Picture& picture, bool visible = false);
 Item button(const QString& name, QRect box, const QString& caption, bool visible = false);
+// A result button that the step showing it enables; a reset leaves it disabled, as at start.
+inline Item disabled(Item button) {
+    button.enabled = false;
+    return button;
+}
 
 Picture grid(QSize size, int columns, int rows, int headingColumns, int headingRows, int firstColumnWidth = 0);
 Picture verticalLine(QSize size, Rgb colour);

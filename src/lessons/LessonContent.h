@@ -82,6 +82,7 @@ struct Item {
     Font font;
     Rgb colour = kBlack;
     bool visible = true;
+    bool enabled = true; // buttons
     bool rightAligned = false; // an autosized label that keeps its right edge when its text changes
     QString hint;
     Bevel bevel = Bevel::None;
@@ -130,7 +131,6 @@ struct Lesson {
     QList<Item> items; // in creation order: later items lie above earlier ones
     QList<Step> steps;
     QString startButton, restartButton, resultButton, commentPane;
-    bool resultEnabledAfterReset = true;
 
     const Item* item(const QString& itemName) const;
 };

@@ -125,6 +125,7 @@ void LessonPlayer::build(QWidget* tab) {
         if (!item.hint.isEmpty())
             w->setToolTip(item.hint);
         w->setVisible(item.visible);
+        w->setEnabled(item.enabled);
         m_widgets.insert(item.name, w);
     }
     condenseCrowdedLabels(tab);
@@ -279,9 +280,8 @@ void LessonPlayer::reset() {
             setColour(item.name, item.colour);
         }
         w->setVisible(item.visible);
+        w->setEnabled(item.enabled);
     }
-    if (!m_lesson.resultButton.isEmpty())
-        button(m_lesson.resultButton)->setEnabled(m_lesson.resultEnabledAfterReset);
     if (auto* pane = qobject_cast<QTextEdit*>(m_widgets.value(m_lesson.commentPane)))
         pane->clear();
 }

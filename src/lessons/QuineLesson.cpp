@@ -72,7 +72,7 @@ void addButtons(Lesson& l) {
             << strike
             << button(QStringLiteral("Kvaina_vichrknut_lishnie_stolbcy"), QRect(at, QSize(190, 25)),
                       QStringLiteral("Вычеркнуть лишние столбцы"))
-            << button(QStringLiteral("Kvaina_rezultat"), QRect(at, QSize(75, 25)), QStringLiteral("Результат"))
+            << disabled(button(QStringLiteral("Kvaina_rezultat"), QRect(at, QSize(75, 25)), QStringLiteral("Результат")))
             << button(QStringLiteral("Kvaina_refresh"), QRect(84, 353, 115, 25), QStringLiteral("Начать с начала"));
 }
 
@@ -143,7 +143,6 @@ Lesson quineLesson() {
     l.restartButton = QStringLiteral("Kvaina_refresh");
     l.resultButton = QStringLiteral("Kvaina_rezultat");
     l.commentPane = QStringLiteral("RichEdit1");
-    l.resultEnabledAfterReset = false;
     l.items << label(QStringLiteral("Kvaina_title"), {}, {194, 3},
                      QStringLiteral("Минимизация булевой функции методом Квайна"), kBold15);
     addFunction(l);

@@ -261,7 +261,6 @@ Lesson quineMcCluskeyLesson() {
     l.restartButton = n("refresh");
     l.resultButton = n("rezultat");
     l.commentPane = QStringLiteral("RichEdit3");
-    l.resultEnabledAfterReset = true;
     l.items << label(n("title"), {}, {138, 3}, QStringLiteral("Минимизация булевой функции методом Квайна Мак-Класски"),
                      kBold15);
     addFunction(l);
