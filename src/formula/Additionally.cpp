@@ -1,10 +1,10 @@
 #include "Additionally.h"
 
 #include "AnsiString.h"
-#include "FormulaIntake.h"
 #include "FormulaEngine.h"
-#include "Look.h"
+#include "FormulaIntake.h"
 #include "LongTableView.h"
+#include "Look.h"
 #include "MessageBox.h"
 #include "TruthTableModel.h"
 
@@ -23,9 +23,9 @@ namespace {
 // Tables from this many variables on take long enough to be noticed.
 constexpr int kBusyFromVariables = 16;
 
-const IntakeMessages kSingleFormula{QStringLiteral("Формула введена неверно!"),
-                                    QStringLiteral("Количество открывающих и закрывающих скобок не совпадает!"),
-                                    false};
+const IntakeMessages kSingleFormula{
+    QStringLiteral("Формула введена неверно!"),
+    QStringLiteral("Количество открывающих и закрывающих скобок не совпадает!"), false};
 const IntakeMessages kFirstFormula{
     QStringLiteral("Формула №1 введена неверно!"),
     QStringLiteral("Количество открывающих и закрывающих скобок в Формуле №1 не совпадает!"), true};
@@ -70,7 +70,9 @@ QWidget* tabSheet(QTabWidget* pages, const char* name, const QString& caption) {
     return sheet;
 }
 
-void say(QWidget* window, const QString& text) { platform::showPlainMessage(text, window); }
+void say(QWidget* window, const QString& text) {
+    platform::showPlainMessage(text, window);
+}
 
 void beepAndSay(QWidget* window, const QString& text) {
     platform::messageBeep();
@@ -164,12 +166,15 @@ void TAdditionally::buildHelpTab() {
         QStringLiteral("ну и соответственно скобки: !((a+j)+1)-p+1."),
     };
     const QStringList equivalence = {
-        QStringLiteral("Вводите две формулы и жмете \"Проверить эквивалентность\". Формулы должны состоять из "),
+        QStringLiteral(
+            "Вводите две формулы и жмете \"Проверить эквивалентность\". Формулы должны состоять из "),
         QStringLiteral("одинаковых наборов переменных."),
         QStringLiteral("Если переменные в формулах разные, например после упрощения (a+b)+i&0 получилось  "),
-        QStringLiteral("(a+b), то для проверки правильности упрощения в первое поле вводите (a+b)+i&0 а во второе "),
+        QStringLiteral(
+            "(a+b), то для проверки правильности упрощения в первое поле вводите (a+b)+i&0 а во второе "),
         QStringLiteral("(a+b). И нажимаете \"Добавить переменных\"."),
-        QStringLiteral("При нажатии на \"Добавить переменных\" программа добавляет в формулу 2 выражение типа "),
+        QStringLiteral(
+            "При нажатии на \"Добавить переменных\" программа добавляет в формулу 2 выражение типа "),
         QStringLiteral("+0&(x1+...xn), где x1...xn переменные первой формулы."),
         QStringLiteral("То есть получится (a+b)+0&(a+b+i), и условие будет соблюдено."),
     };
@@ -307,9 +312,9 @@ void TAdditionally::Button3Click() {
     QString disjunctive = ansi::toUnicode(forms.disjunctive);
     QString conjunctive = ansi::toUnicode(forms.conjunctive);
     if (!forms.hasVariables) {
-        disjunctive = conjunctive = forms.constantValue
-                                        ? QStringLiteral("В формуле нет переменных. Она принимает значение один.")
-                                        : QStringLiteral("В формуле нет переменных. Она принимает значение ноль.");
+        disjunctive = conjunctive =
+            forms.constantValue ? QStringLiteral("В формуле нет переменных. Она принимает значение один.")
+                                : QStringLiteral("В формуле нет переменных. Она принимает значение ноль.");
     }
     if (wantDisjunctive)
         Memo1->setPlainText(disjunctive);

@@ -39,7 +39,8 @@ QStringList memoLines(const QString& text) {
 } // namespace
 
 TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
-    : TForm(QStringLiteral("FindingPrimeImplicants"), QStringLiteral("Нахождение простых импликант"), parent) {
+    : TForm(QStringLiteral("FindingPrimeImplicants"), QStringLiteral("Нахождение простых импликант"),
+            parent) {
     setClientSize(392, 294);
     setBorder(Border::Dialog);
     setPosition(Position::DesktopCenter);
@@ -61,7 +62,8 @@ TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
     FindingPrimeButton = new QPushButton(QStringLiteral("Найти простые импликанты"), Panel1);
     FindingPrimeButton->setObjectName(QStringLiteral("FindingPrimeButton"));
     FindingPrimeButton->setGeometry(8, 263, 376, 25);
-    connect(FindingPrimeButton, &QPushButton::clicked, this, &TFindingPrimeImplicants::FindingPrimeButtonClick);
+    connect(FindingPrimeButton, &QPushButton::clicked, this,
+            &TFindingPrimeImplicants::FindingPrimeButtonClick);
 }
 
 void TFindingPrimeImplicants::FormCreate() {

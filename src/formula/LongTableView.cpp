@@ -42,8 +42,12 @@ void LongTableView::setModel(QAbstractItemModel* model) {
     modelChanged();
 }
 
-int LongTableView::rows() const { return m_model ? m_model->rowCount() : 0; }
-int LongTableView::columns() const { return m_model ? m_model->columnCount() : 0; }
+int LongTableView::rows() const {
+    return m_model ? m_model->rowCount() : 0;
+}
+int LongTableView::columns() const {
+    return m_model ? m_model->columnCount() : 0;
+}
 
 void LongTableView::setFixedRows(int rows) {
     m_fixedRows = std::clamp(rows, 0, std::max(0, this->rows() - 1));
@@ -66,7 +70,9 @@ int LongTableView::visibleScrollableRows() const {
     return std::max(1, free / (m_rowHeight + kGridLine));
 }
 
-int LongTableView::topRow() const { return m_fixedRows + verticalScrollBar()->value(); }
+int LongTableView::topRow() const {
+    return m_fixedRows + verticalScrollBar()->value();
+}
 
 void LongTableView::updateScrollBars() {
     const int scrollable = std::max(0, rows() - m_fixedRows);
@@ -85,7 +91,9 @@ void LongTableView::resizeEvent(QResizeEvent* event) {
     updateScrollBars();
 }
 
-void LongTableView::scrollContentsBy(int, int) { viewport()->update(); }
+void LongTableView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 bool LongTableView::viewportEvent(QEvent* event) {
     // Focus changes redraw the focus rectangle of the current cell.

@@ -3,8 +3,8 @@
 // jumps through it, the equivalence check and the perfect forms.
 // Usage: formula_window_measure [benchmark input folder]   (run with QT_QPA_PLATFORM=offscreen)
 #include "Additionally.h"
-#include "Look.h"
 #include "LongTableView.h"
+#include "Look.h"
 #include "MessageBox.h"
 
 #include <QApplication>
@@ -51,7 +51,8 @@ double millisecondsOf(const std::function<void()>& action) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     look::registerFonts();
-    const QDir inputs(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/work/shared/bench-inputs"));
+    const QDir inputs(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                               : QStringLiteral("/work/shared/bench-inputs"));
     QString lastMessage;
     platform::setMessageInterceptor([&](const platform::MessageRequest& r) {
         lastMessage = r.text;

@@ -1,6 +1,6 @@
 #include "Additionally.h"
-#include "Look.h"
 #include "LongTableView.h"
+#include "Look.h"
 #include "MessageLog.h"
 
 #include <QAbstractItemModel>
@@ -89,9 +89,10 @@ private slots:
     }
 
     void controlsCarryTheirNames() {
-        for (const char* name : {"PageControl1", "TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "formula",
-                                 "Button1", "StringGrid1", "Edit1", "Edit3", "Button2", "Button4", "Edit2",
-                                 "CheckBox1", "CheckBox2", "Memo1", "Memo2", "Button3", "Memo3", "Memo4"})
+        for (const char* name :
+             {"PageControl1", "TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "formula", "Button1",
+              "StringGrid1",  "Edit1",     "Edit3",     "Button2",   "Button4",   "Edit2",   "CheckBox1",
+              "CheckBox2",    "Memo1",     "Memo2",     "Button3",   "Memo3",     "Memo4"})
             QVERIFY2(w->findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(w->objectName(), QStringLiteral("Additionally"));
         QCOMPARE(w->client()->size(), QSize(676, 495));
@@ -111,8 +112,8 @@ private slots:
         QTest::newRow("capital credit word") << "АВТОР" << QStringList{beep, kWrong} << 1;
         QTest::newRow("fault beats brackets") << "(a+" << QStringList{beep, kWrong} << 3;
         QTest::newRow("outside the code page") << "a+\U0001F600" << QStringList{beep, kWrong} << 4;
-        QTest::newRow("operator at 255") << QString(QStringLiteral("a+").repeated(127) + "+b")
-                                         << QStringList{beep, kWrong} << 255;
+        QTest::newRow("operator at 255")
+            << QString(QStringLiteral("a+").repeated(127) + "+b") << QStringList{beep, kWrong} << 255;
         QTest::newRow("control character") << "a\tb" << QStringList{beep, kWrong} << 2;
         QTest::newRow("unbalanced") << "((a)" << QStringList{kBrackets} << -1;
         QTest::newRow("closing first") << "a)+(b" << QStringList{kBrackets} << -1;
@@ -161,18 +162,19 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("one variable") << "a" << QStringList{"a Значение", "0 0", "1 1"};
         QTest::newRow("a+b") << "a+b" << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
-        QTest::newRow("letters sorted") << "b&a" << QStringList{"a b Значение", "0 0 0", "0 1 0", "1 0 0", "1 1 1"};
-        QTest::newRow("capitals lowered") << "A+b"
-                                          << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
+        QTest::newRow("letters sorted")
+            << "b&a" << QStringList{"a b Значение", "0 0 0", "0 1 0", "1 0 0", "1 1 1"};
+        QTest::newRow("capitals lowered")
+            << "A+b" << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
         QTest::newRow("left to right implication")
-            << "a-b-c"
-            << QStringList{"a b c Значение", "0 0 0 0", "0 0 1 1", "0 1 0 0", "0 1 1 1",
-                           "1 0 0 1",        "1 0 1 1", "1 1 0 0", "1 1 1 1"};
+            << "a-b-c" << QStringList{"a b c Значение", "0 0 0 0", "0 0 1 1", "0 1 0 0", "0 1 1 1",
+                                      "1 0 0 1",        "1 0 1 1", "1 1 0 0", "1 1 1 1"};
         QTest::newRow("constant") << "1" << QStringList{"Значение", "1"};
         QTest::newRow("negated group") << "!(1&0)" << QStringList{"Значение", "1"};
         QTest::newRow("same level from the left") << "0@0~1" << QStringList{"Значение", "0"};
         QTest::newRow("256 characters, sound in 255")
-            << QString(QStringLiteral("a+").repeated(127) + "b+") << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
+            << QString(QStringLiteral("a+").repeated(127) + "b+")
+            << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
     }
 
     void tenThousandCharactersAreReadAsTheirFirst255() {
@@ -240,24 +242,40 @@ private slots:
         const QString enterBoth = QStringLiteral("Введите формулы!");
         const QString differentSets = QStringLiteral("Формулы не эквивалентны: разные наборы переменных!");
 
-        QTest::newRow("first empty") << "" << "a" << QStringList{beep, enterBoth} << "" << -1;
-        QTest::newRow("second empty") << "a" << "" << QStringList{beep, enterBoth} << "" << -1;
-        QTest::newRow("first faulty") << "a+" << "a" << QStringList{beep, wrong1} << "Edit1" << 2;
-        QTest::newRow("first brackets") << "(a" << "a" << QStringList{beep, brackets1} << "" << -1;
-        QTest::newRow("second faulty") << "a" << "!!a" << QStringList{beep, wrong2} << "Edit3" << 2;
-        QTest::newRow("second brackets") << "a" << "a)+(a" << QStringList{beep, brackets2} << "" << -1;
-        QTest::newRow("both faulty: first wins") << "ab" << "a+" << QStringList{beep, wrong1} << "Edit1" << 2;
-        QTest::newRow("commuted") << "a+b" << "b+a" << QStringList{kEquivalent} << "" << -1;
-        QTest::newRow("implication") << "a-b" << "!a+b" << QStringList{kEquivalent} << "" << -1;
-        QTest::newRow("distributed") << "(a+b)&c" << "a&c+b&c" << QStringList{kEquivalent} << "" << -1;
-        QTest::newRow("capitals") << "A&B" << "b&a" << QStringList{kEquivalent} << "" << -1;
-        QTest::newRow("differs in one row") << "a+b+c" << "a@b@c" << QStringList{kNotEquivalent} << "" << -1;
-        QTest::newRow("different sets") << "a" << "a+b" << QStringList{differentSets} << "" << -1;
-        QTest::newRow("letters against constant") << "a" << "1" << QStringList{kNotEquivalent} << "" << -1;
-        QTest::newRow("constant formula with letters")
-            << "a&!a" << "0" << QStringList{kNotEquivalent} << "" << -1;
-        QTest::newRow("two constants") << "1" << "0+1" << QStringList{kEquivalent} << "" << -1;
-        QTest::newRow("two different constants") << "1" << "0" << QStringList{kNotEquivalent} << "" << -1;
+        QTest::newRow("first empty") << ""
+                                     << "a" << QStringList{beep, enterBoth} << "" << -1;
+        QTest::newRow("second empty") << "a"
+                                      << "" << QStringList{beep, enterBoth} << "" << -1;
+        QTest::newRow("first faulty") << "a+"
+                                      << "a" << QStringList{beep, wrong1} << "Edit1" << 2;
+        QTest::newRow("first brackets") << "(a"
+                                        << "a" << QStringList{beep, brackets1} << "" << -1;
+        QTest::newRow("second faulty") << "a"
+                                       << "!!a" << QStringList{beep, wrong2} << "Edit3" << 2;
+        QTest::newRow("second brackets") << "a"
+                                         << "a)+(a" << QStringList{beep, brackets2} << "" << -1;
+        QTest::newRow("both faulty: first wins") << "ab"
+                                                 << "a+" << QStringList{beep, wrong1} << "Edit1" << 2;
+        QTest::newRow("commuted") << "a+b"
+                                  << "b+a" << QStringList{kEquivalent} << "" << -1;
+        QTest::newRow("implication") << "a-b"
+                                     << "!a+b" << QStringList{kEquivalent} << "" << -1;
+        QTest::newRow("distributed") << "(a+b)&c"
+                                     << "a&c+b&c" << QStringList{kEquivalent} << "" << -1;
+        QTest::newRow("capitals") << "A&B"
+                                  << "b&a" << QStringList{kEquivalent} << "" << -1;
+        QTest::newRow("differs in one row") << "a+b+c"
+                                            << "a@b@c" << QStringList{kNotEquivalent} << "" << -1;
+        QTest::newRow("different sets") << "a"
+                                        << "a+b" << QStringList{differentSets} << "" << -1;
+        QTest::newRow("letters against constant") << "a"
+                                                  << "1" << QStringList{kNotEquivalent} << "" << -1;
+        QTest::newRow("constant formula with letters") << "a&!a"
+                                                       << "0" << QStringList{kNotEquivalent} << "" << -1;
+        QTest::newRow("two constants") << "1"
+                                       << "0+1" << QStringList{kEquivalent} << "" << -1;
+        QTest::newRow("two different constants") << "1"
+                                                 << "0" << QStringList{kNotEquivalent} << "" << -1;
     }
 
     void equivalenceMessages() {
@@ -288,14 +306,26 @@ private slots:
         QTest::addColumn<QStringList>("events");
 
         const QString len234 = QString(QStringLiteral("a+")).repeated(116) + "a+";
-        QTest::newRow("help example") << "(a+b)+i&0" << "(a+b)" << "(a+b)+0&(a+b+i)" << QStringList();
-        QTest::newRow("formula 1 unchecked") << "B+a+" << "x" << "x+0&(a+b)" << QStringList();
-        QTest::newRow("formula 2 as typed") << "c" << "X+Y" << "X+Y+0&(c)" << QStringList();
-        QTest::newRow("empty formula 2") << "a" << "" << "+0&(a)" << QStringList();
+        QTest::newRow("help example") << "(a+b)+i&0"
+                                      << "(a+b)"
+                                      << "(a+b)+0&(a+b+i)" << QStringList();
+        QTest::newRow("formula 1 unchecked") << "B+a+"
+                                             << "x"
+                                             << "x+0&(a+b)" << QStringList();
+        QTest::newRow("formula 2 as typed") << "c"
+                                            << "X+Y"
+                                            << "X+Y+0&(c)" << QStringList();
+        QTest::newRow("empty formula 2") << "a"
+                                         << ""
+                                         << "+0&(a)" << QStringList();
         QTest::newRow("234 + 10 fits") << "abc" << len234 << len234 + "+0&(a+b+c)" << QStringList();
         QTest::newRow("235 + 10 refused") << "abc" << len234 + "a" << len234 + "a" << QStringList{kTooLong};
-        QTest::newRow("formula 1 empty") << "" << "x" << "x" << QStringList{kNoVariables};
-        QTest::newRow("formula 1 without letters") << "1+0" << "x" << "x" << QStringList{kNoVariables};
+        QTest::newRow("formula 1 empty") << ""
+                                         << "x"
+                                         << "x" << QStringList{kNoVariables};
+        QTest::newRow("formula 1 without letters") << "1+0"
+                                                   << "x"
+                                                   << "x" << QStringList{kNoVariables};
     }
 
     void addVariables() {
@@ -335,7 +365,8 @@ private slots:
         click("Button4");
         QCOMPARE(edit("Edit3")->text(), QStringLiteral("+0&(a+b)"));
         click("Button2");
-        QCOMPARE(log->events, (QStringList{MessageLog::beep(), QStringLiteral("Формула №2 введена неверно!")}));
+        QCOMPARE(log->events,
+                 (QStringList{MessageLog::beep(), QStringLiteral("Формула №2 введена неверно!")}));
         QVERIFY(edit("Edit3")->hasFocus());
         QCOMPARE(edit("Edit3")->cursorPosition(), 1);
     }
@@ -389,21 +420,29 @@ private slots:
         QTest::addColumn<QString>("memo1");
         QTest::addColumn<QString>("memo2");
 
-        QTest::newRow("a+b") << "a+b" << true << true << "!a&b+a&!b+a&b" << "(a+b)";
-        QTest::newRow("a") << "a" << true << true << "a" << "(a)";
-        QTest::newRow("letters sorted") << "b&a" << true << true << "a&b" << "(a+b)&(a+!b)&(!a+b)";
+        QTest::newRow("a+b") << "a+b" << true << true << "!a&b+a&!b+a&b"
+                             << "(a+b)";
+        QTest::newRow("a") << "a" << true << true << "a"
+                           << "(a)";
+        QTest::newRow("letters sorted") << "b&a" << true << true << "a&b"
+                                        << "(a+b)&(a+!b)&(!a+b)";
         QTest::newRow("a-b-c") << "a-b-c" << true << true << "!a&!b&c+!a&b&c+a&!b&!c+a&!b&c+a&b&c"
                                << "(a+b+c)&(a+!b+c)&(!a+!b+c)";
-        QTest::newRow("added variable") << "(a+b)+i&0" << true << true
-                                        << "!a&b&!i+!a&b&i+a&!b&!i+a&!b&i+a&b&!i+a&b&i"
-                                        << "(a+b+i)&(a+b+!i)";
-        QTest::newRow("never 1") << "a&!a" << true << true << "" << "(a)&(!a)";
-        QTest::newRow("never 0") << "a+!a" << true << true << "!a+a" << "";
-        QTest::newRow("capitals") << "A&B" << true << true << "a&b" << "(a+b)&(a+!b)&(!a+b)";
+        QTest::newRow("added variable")
+            << "(a+b)+i&0" << true << true << "!a&b&!i+!a&b&i+a&!b&!i+a&!b&i+a&b&!i+a&b&i"
+            << "(a+b+i)&(a+b+!i)";
+        QTest::newRow("never 1") << "a&!a" << true << true << ""
+                                 << "(a)&(!a)";
+        QTest::newRow("never 0") << "a+!a" << true << true << "!a+a"
+                                 << "";
+        QTest::newRow("capitals") << "A&B" << true << true << "a&b"
+                                  << "(a+b)&(a+!b)&(!a+b)";
         QTest::newRow("constant one") << "1" << true << true << kNoLettersOne << kNoLettersOne;
         QTest::newRow("constant zero, conjunctive only") << "0&1" << false << true << "" << kNoLettersZero;
-        QTest::newRow("disjunctive only") << "a+b" << true << false << "!a&b+a&!b+a&b" << "";
-        QTest::newRow("conjunctive only") << "a+b" << false << true << "" << "(a+b)";
+        QTest::newRow("disjunctive only") << "a+b" << true << false << "!a&b+a&!b+a&b"
+                                          << "";
+        QTest::newRow("conjunctive only") << "a+b" << false << true << ""
+                                          << "(a+b)";
     }
 
     void perfectForms() {

@@ -40,15 +40,24 @@ private slots:
     void glueOnce_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("partner of the highest index") << "0000\n0001\n0010" << "00-0\n000-\n00-0";
-        QTest::newRow("pair") << "0011\n0111" << "0-11\n0-11";
-        QTest::newRow("glued lines glue again") << "01-1\n11-1" << "-1-1\n-1-1";
-        QTest::newRow("dash is a character") << "01-1\n0101" << "01-1\n01-1";
-        QTest::newRow("equal lines") << "0101\n0101" << "0101\n0101";
-        QTest::newRow("different lengths") << "010\n0100" << "010\n0100";
-        QTest::newRow("single line") << "0110" << "0110";
-        QTest::newRow("any characters") << "ab c\nab d\nxyz" << "ab -\nab -\nxyz";
-        QTest::newRow("final line break") << "0000\n0001\n" << "000-\n000-\n";
+        QTest::newRow("partner of the highest index") << "0000\n0001\n0010"
+                                                      << "00-0\n000-\n00-0";
+        QTest::newRow("pair") << "0011\n0111"
+                              << "0-11\n0-11";
+        QTest::newRow("glued lines glue again") << "01-1\n11-1"
+                                                << "-1-1\n-1-1";
+        QTest::newRow("dash is a character") << "01-1\n0101"
+                                             << "01-1\n01-1";
+        QTest::newRow("equal lines") << "0101\n0101"
+                                     << "0101\n0101";
+        QTest::newRow("different lengths") << "010\n0100"
+                                           << "010\n0100";
+        QTest::newRow("single line") << "0110"
+                                     << "0110";
+        QTest::newRow("any characters") << "ab c\nab d\nxyz"
+                                        << "ab -\nab -\nxyz";
+        QTest::newRow("final line break") << "0000\n0001\n"
+                                          << "000-\n000-\n";
     }
 
     void glueOnce() {

@@ -1,5 +1,5 @@
-#include "Look.h"
 #include "LongTableView.h"
+#include "Look.h"
 
 #include <QAbstractTableModel>
 #include <QImage>
