@@ -10,6 +10,7 @@
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
 #include "LinkLabel.h"
+#include "FileAssociation.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "StudentInfo.h"
@@ -388,7 +389,7 @@ void TMainForm::N6Click() { m_lessons->rerunKarnaugh(); }
 void TMainForm::N7Click() { m_lessons->rerunQuine(); }
 void TMainForm::N21Click() { m_lessons->rerunQuineMcCluskey(); }
 void TMainForm::N27Click() { m_lessons->rerunBoole(); }
-void TMainForm::N18Click() {}
+void TMainForm::N18Click() { platform::associateTestFiles(QCoreApplication::applicationFilePath()); }
 
 void TMainForm::N41Click() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -1,11 +1,15 @@
+#include "FileAssociation.h"
 #include "Form.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PlatformErrors.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,7 +23,26 @@ private slots:
     void realBoxIsShownAndAnswered();
     void tahomaIsRegistered();
     void showModalReturnsResult();
+    void associationIsRepeatableAndQuoted();
 };
+
+void PlatformUiTest::associationIsRepeatableAndQuoted() {
+    QTemporaryDir home;
+    const QString exe = QStringLiteral("/opt/my \"apps\"/$brovinta 100%");
+    const auto paths = platform::associateTestFiles(exe, home.path());
+    auto read = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray entry = read(paths.desktopEntry), mime = read(paths.mimePackage);
+    QVERIFY(mime.contains("<glob pattern=\"*.tr\"/>"));
+    QVERIFY(entry.contains(QStringLiteral("Name=Открыть в Brovinta\n").toUtf8()));
+    QVERIFY(entry.contains("Exec=\"/opt/my \\\\\"apps\\\\\"/\\\\$brovinta 100%%\" %f\n"));
+    platform::associateTestFiles(exe, home.path());
+    QCOMPARE(read(paths.desktopEntry), entry);
+    QCOMPARE(read(paths.mimePackage), mime);
+    QVERIFY_THROWS_EXCEPTION(EPropertyError, platform::associateTestFiles("/a\nExec=rm", home.path()));
+}
 
 void PlatformUiTest::errorReportText_data() {
     QTest::addColumn<QString>("text");

@@ -1,0 +1,76 @@
+#include "FileAssociation.h"
+
+#include "PlatformErrors.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace platform {
+namespace {
+
+const QString kProgId = QStringLiteral("Brovinta.tr");
+
+void writeWhole(const QString& path, const QByteArray& data, const QString& entryName) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw EPropertyError(entryName);
+}
+
+// Exec arguments are quoted the way the desktop-entry format asks (backslash escapes are
+// applied twice there), so a path with blanks, quotes or dollars stays one literal argument.
+QString execQuoted(const QString& path) {
+    QString s = path;
+    s.replace(u'\\', QStringLiteral("\\\\\\\\"))
+        .replace(u'"', QStringLiteral("\\\\\""))
+        .replace(u'`', QStringLiteral("\\\\`"))
+        .replace(u'$', QStringLiteral("\\\\$"))
+        .replace(u'%', QStringLiteral("%%"));
+    return u'"' + s + u'"';
+}
+
+void refresh(const QString& program, const QStringList& args) {
+    if (!QStandardPaths::findExecutable(program).isEmpty())
+        QProcess::execute(program, args);
+}
+
+} // namespace
+
+AssociationPaths associateTestFiles(const QString& executable, QString dataHome) {
+    if (dataHome.isEmpty())
+        dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // A line break in the path would start a new line of the desktop entry.
+    if (executable.contains(u'\n') || executable.contains(u'\r'))
+        throw EPropertyError(kProgId);
+    const QDir home(dataHome);
+    AssociationPaths paths{home.filePath(QStringLiteral("mime/packages/brovinta-tr.xml")),
+                           home.filePath(QStringLiteral("applications/brovinta-tr.desktop"))};
+
+    const QByteArray mime = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-brovinta-test\">\n"
+        "    <comment>Brovinta test</comment>\n"
+        "    <glob pattern=\"*.tr\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n");
+    writeWhole(paths.mimePackage, mime, kProgId);
+
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Открыть в Brovinta\n"
+                                         "Icon=%1\n"
+                                         "Exec=%2 %f\n"
+                                         "MimeType=application/x-brovinta-test;\n"
+                                         "NoDisplay=true\n")
+                              .arg(executable, execQuoted(executable));
+    writeWhole(paths.desktopEntry, entry.toUtf8(), QString());
+
+    refresh(QStringLiteral("update-mime-database"), {home.filePath(QStringLiteral("mime"))});
+    refresh(QStringLiteral("update-desktop-database"), {home.filePath(QStringLiteral("applications"))});
+    return paths;
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+// Registers the test-file type (*.tr) with the desktop so that the program is offered for it,
+// under the verb "Открыть в Brovinta" and with the program's icon.
+#include <QString>
+
+namespace platform {
+
+struct AssociationPaths {
+    QString mimePackage;  // the shared-mime-info description of the type
+    QString desktopEntry; // the .desktop entry that opens it
+};
+
+// Writes both files under `dataHome` (the user's data folder when empty) and asks the desktop
+// databases to refresh. Writing again gives the same files. Throws EPropertyError naming the
+// entry that could not be written; the steps after it are not carried out.
+AssociationPaths associateTestFiles(const QString& executable, QString dataHome = {});
+
+} // namespace platform
