@@ -67,13 +67,6 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int pixelHeigh
     return l;
 }
 
-// Shows the formula window and then makes the given page current.
-void showFormulaTab(int index) {
-    Additionally->showOrRaise();
-    if (auto* pages = Additionally->findChild<QTabWidget*>(QStringLiteral("PageControl1")))
-        pages->setCurrentIndex(index);
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent) {
@@ -382,9 +375,9 @@ void TMainForm::N3Click() { close(); }
 void TMainForm::N44Click() { StudentInfo->showOrRaise(); }
 void TMainForm::N45Click() { KarnaughALL->showOrRaise(); }
 void TMainForm::N46Click() { FindingPrimeImplicants->showOrRaise(); }
-void TMainForm::N10Click() { showFormulaTab(0); }
-void TMainForm::N11Click() { showFormulaTab(1); }
-void TMainForm::N12Click() { showFormulaTab(2); }
+void TMainForm::N10Click() { Additionally->showWithTab(0); }
+void TMainForm::N11Click() { Additionally->showWithTab(1); }
+void TMainForm::N12Click() { Additionally->showWithTab(2); }
 void TMainForm::N6Click() { m_lessons->rerunKarnaugh(); }
 void TMainForm::N7Click() { m_lessons->rerunQuine(); }
 void TMainForm::N21Click() { m_lessons->rerunQuineMcCluskey(); }

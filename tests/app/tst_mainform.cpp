@@ -1,6 +1,8 @@
 #include "About.h"
 #include "Additionally.h"
 #include "Application.h"
+#include "History.h"
+#include "Look.h"
 #include "KarnaughALL.h"
 #include "MainForm.h"
 #include "MessageBox.h"
@@ -43,6 +45,7 @@ private slots:
     void showingIsNonModalAndSingle();
     void formulaCommandsPickTheTab_data();
     void formulaCommandsPickTheTab();
+    void colourSchemesAndStayOnTop();
     void errorReportFromHandler();
     void errorInCreationHandler();
     void exitEndsProgramWithOtherWindowsOpen();
@@ -274,6 +277,30 @@ void MainFormTest::formulaCommandsPickTheTab() {
     QVERIFY(Additionally->isVisible());
     if (auto* pages = Additionally->findChild<QTabWidget*>("PageControl1"))
         QCOMPARE(pages->currentIndex(), page);
+}
+
+void MainFormTest::colourSchemesAndStayOnTop() {
+    auto colour = [](QWidget* w) {
+        auto* form = qobject_cast<TForm*>(w);
+        return (form ? form->client() : w)->palette().color(QPalette::Window);
+    };
+    const QColor historyBefore = colour(History);
+    MainForm->findChild<QAction*>("N34")->trigger();
+    for (QWidget* w : QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL, Additionally})
+        QCOMPARE(colour(w), QColor(255, 0, 0));
+    QCOMPARE(colour(History), historyBefore);
+    MainForm->findChild<QAction*>("N19")->trigger();
+    QCOMPARE(colour(KarnaughALL), look::clHighlight());
+
+    QAction* on = MainForm->findChild<QAction*>("N41");
+    QAction* off = MainForm->findChild<QAction*>("N42");
+    on->trigger();
+    QVERIFY(MainForm->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!on->isVisible() && off->isVisible() && off->isChecked());
+    off->trigger();
+    QVERIFY(!(MainForm->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(on->isVisible() && !off->isVisible());
+    QVERIFY(MainForm->isVisible());
 }
 
 void MainFormTest::errorReportFromHandler() {
