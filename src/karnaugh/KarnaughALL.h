@@ -41,7 +41,14 @@ public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void Button2Click();
-    void EditKeyUp(int box); // Edit1KeyUp..Edit8KeyUp
+    void Edit1KeyUp() { EditKeyUp(1); }
+    void Edit2KeyUp() { EditKeyUp(2); }
+    void Edit3KeyUp() { EditKeyUp(3); }
+    void Edit4KeyUp() { EditKeyUp(4); }
+    void Edit5KeyUp() { EditKeyUp(5); }
+    void Edit6KeyUp() { EditKeyUp(6); }
+    void Edit7KeyUp() { EditKeyUp(7); }
+    void Edit8KeyUp() { EditKeyUp(8); }
     void StringGrid1MouseMove(int x, int y);
     void StringGrid1Click();
     void Nouveau1Click();
@@ -56,6 +63,8 @@ private:
     void buildMenu();
     void buildControls();
     QLabel* addCaption(const QString& text, int left, int top, int points = 10);
+    // The shared body of Edit1KeyUp..Edit8KeyUp: take the box's name and recompute.
+    void EditKeyUp(int box);
     // Brings every control in line with the engine's values.
     void showEngineState();
 
