@@ -6,21 +6,27 @@ namespace lessons {
 namespace {
 using namespace build;
 
-QString n(const char* suffix) { return QStringLiteral("Bulya_") + QString::fromLatin1(suffix); }
-QString n(const char* stem, int number) { return name(n(stem), number); }
+QString n(const char* suffix) {
+    return QStringLiteral("Bulya_") + QString::fromLatin1(suffix);
+}
+QString n(const char* stem, int number) {
+    return name(n(stem), number);
+}
 
 void addFunction(Lesson& l) {
     const QString p = n("functionPanel");
     const struct {
         const char* text;
         int left;
-    } factors[15] = {{"X1", 6},   {"*", 22},  {"X2i", 31}, {"+", 52},  {"X1", 64},  {"*", 80},   {"X3", 89},  {"*", 106},
-                     {"X2i", 116}, {"+", 136}, {"X1", 147}, {"*", 162}, {"X2", 170}, {"*", 186}, {"X4i", 194}};
+    } factors[15] = {{"X1", 6},   {"*", 22},  {"X2i", 31}, {"+", 52},    {"X1", 64},
+                     {"*", 80},   {"X3", 89}, {"*", 106},  {"X2i", 116}, {"+", 136},
+                     {"X1", 147}, {"*", 162}, {"X2", 170}, {"*", 186},   {"X4i", 194}};
     l.items << panel(p, {}, QRect(4, 27, 732, 41), Bevel::Lowered, kWhite)
             << label(n("functionTitle"), p, {91, 0}, QStringLiteral("Функция"), kBold13);
     for (int i = 0; i < 15; ++i) {
         const QString text = QString::fromLatin1(factors[i].text);
-        l.items << label(n("f", i + 1), p, {factors[i].left, 20}, text, text == QLatin1String("*") ? kBold13 : kBold12);
+        l.items << label(n("f", i + 1), p, {factors[i].left, 20}, text,
+                         text == QLatin1String("*") ? kBold13 : kBold12);
     }
     l.items << label(n("operationCaption"), p, {508, 0}, QStringLiteral("Выполняемая операция"), kBold13)
             << label(n("operation"), p, {508, 22}, QStringLiteral("Текущая операция"), kRegular11);
@@ -30,10 +36,11 @@ void addBuses(Lesson& l) {
     const int labelLeft[4] = {10, 28, 48, 66};
     const int lineLeft[4] = {14, 34, 52, 70};
     for (int i = 0; i < 4; ++i)
-        l.items << label(n("busLabel", i + 1), {}, {labelLeft[i], 74}, QStringLiteral("X%1").arg(i + 1), kRegular12,
-                         false);
+        l.items << label(n("busLabel", i + 1), {}, {labelLeft[i], 74}, QStringLiteral("X%1").arg(i + 1),
+                         kRegular12, false);
     for (int i = 0; i < 4; ++i)
-        l.items << picture(n("bus", i + 1), {}, {lineLeft[i], i == 0 ? 95 : 94}, verticalLine(QSize(3, 280), kBlack));
+        l.items << picture(n("bus", i + 1), {}, {lineLeft[i], i == 0 ? 95 : 94},
+                           verticalLine(QSize(3, 280), kBlack));
 }
 
 Picture element(PictureKind kind) {
@@ -48,10 +55,10 @@ void addElements(Lesson& l) {
         const char* name;
         PictureKind kind;
         QPoint at;
-    } elements[9] = {{"invA", PictureKind::Inverter, {97, 128}}, {"and1", PictureKind::AndGate, {211, 94}},
-                     {"and2", PictureKind::AndGate, {211, 183}}, {"and4", PictureKind::AndGate, {211, 256}},
+    } elements[9] = {{"invA", PictureKind::Inverter, {97, 128}},  {"and1", PictureKind::AndGate, {211, 94}},
+                     {"and2", PictureKind::AndGate, {211, 183}},  {"and4", PictureKind::AndGate, {211, 256}},
                      {"invB", PictureKind::Inverter, {211, 319}}, {"and3", PictureKind::AndGate, {336, 191}},
-                     {"and5", PictureKind::AndGate, {336, 288}}, {"or1", PictureKind::OrGate, {472, 112}},
+                     {"and5", PictureKind::AndGate, {336, 288}},  {"or1", PictureKind::OrGate, {472, 112}},
                      {"or2", PictureKind::OrGate, {600, 208}}};
     for (const auto& e : elements)
         l.items << picture(n(e.name), {}, e.at, element(e.kind));
@@ -78,25 +85,29 @@ void addWires(Lesson& l) {
         {1, {32, 153}, wire({69, 8}, {{{35, 156}, {100, 156}}}, {{35, 156}})},
         {2,
          {12, 108},
-         wire({204, 50}, {{{15, 111}, {215, 111}}, {{190, 156}, {206, 156}, {206, 135}, {215, 135}}}, {{15, 111}})},
+         wire({204, 50}, {{{15, 111}, {215, 111}}, {{190, 156}, {206, 156}, {206, 135}, {215, 135}}},
+              {{15, 111}})},
         {3, {12, 196}, wire({203, 8}, {{{15, 200}, {214, 200}}}, {{15, 200}})},
         {4, {48, 220}, wire({167, 8}, {{{53, 224}, {214, 224}}}, {{53, 224}})},
         {5,
          {203, 155},
-         wire({141, 93},
-              {{{304, 212}, {328, 212}, {328, 208}, {340, 208}}, {{203, 156}, {316, 156}, {316, 232}, {340, 232}}})},
+         wire({141, 93}, {{{304, 212}, {328, 212}, {328, 208}, {340, 208}},
+                          {{203, 156}, {316, 156}, {316, 232}, {340, 232}}})},
         {6, {12, 268}, wire({205, 10}, {{{15, 273}, {215, 273}}}, {{15, 273}})},
         {7, {30, 292}, wire({185, 10}, {{{35, 297}, {214, 297}}}, {{35, 297}})},
         {8, {68, 341}, wire({148, 10}, {{{71, 347}, {215, 347}}}, {{71, 347}})},
         {9,
          {302, 283},
-         wire({38, 66}, {{{304, 285}, {318, 285}, {318, 305}, {339, 305}}, {{304, 347}, {324, 347}, {324, 329}, {339, 329}}})},
+         wire({38, 66}, {{{304, 285}, {318, 285}, {318, 305}, {339, 305}},
+                         {{304, 347}, {324, 347}, {324, 329}, {339, 329}}})},
         {10,
          {302, 121},
-         wire({173, 100}, {{{304, 123}, {450, 123}, {450, 129}, {474, 129}}, {{429, 220}, {458, 220}, {458, 153}, {474, 153}}})},
+         wire({173, 100}, {{{304, 123}, {450, 123}, {450, 129}, {474, 129}},
+                           {{429, 220}, {458, 220}, {458, 153}, {474, 153}}})},
         {11,
          {426, 139},
-         wire({177, 179}, {{{565, 141}, {584, 141}, {584, 225}, {602, 225}}, {{429, 317}, {590, 317}, {590, 249}, {602, 249}}})},
+         wire({177, 179}, {{{565, 141}, {584, 141}, {584, 225}, {602, 225}},
+                           {{429, 317}, {590, 317}, {590, 249}, {602, 249}}})},
     };
     for (const auto& w : wires)
         l.items << picture(n("W", w.number), {}, w.at, w.picture);
@@ -143,8 +154,8 @@ void addSteps(Lesson& l) {
             << buildStep(n("next2"), factors(5, 7), and2, n("next3"))
             << buildStep(n("next3"), factors(5, 9), and2 + QStringList{n("W5"), n("and3")}, n("next4"))
             << buildStep(n("next4"), factors(11, 13), and4, n("next5"))
-            << buildStep(n("next5"), factors(11, 15), and4 + QStringList{n("W8"), n("invB"), n("and5"), n("W9")},
-                         n("next6"))
+            << buildStep(n("next5"), factors(11, 15),
+                         and4 + QStringList{n("W8"), n("invB"), n("and5"), n("W9")}, n("next6"))
             << buildStep(n("next6"), factors(1, 9), {n("W10"), n("or1")}, n("next7"))
             << buildStep(n("next7"), factors(1, 15), {n("W11"), n("or2")}, n("refresh"));
 }

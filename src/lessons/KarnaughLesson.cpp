@@ -36,7 +36,9 @@ const QString kLineDesign[3] = {
     QStringLiteral("X1 X2i X3i X4 + X1 X2i X3 X4"),
 };
 
-QString cell(int column, int row) { return QStringLiteral("Karno_cell%1%2").arg(column).arg(row); }
+QString cell(int column, int row) {
+    return QStringLiteral("Karno_cell%1%2").arg(column).arg(row);
+}
 
 Picture heading(int firstVariable, int gray, bool lime) {
     Picture p;
@@ -62,19 +64,21 @@ void addFunction(Lesson& l) {
 
 void addMap(Lesson& l) {
     l.items << panel(kMapPanel, {}, QRect(3, 96, 219, 155), Bevel::Soft, kWhite)
-            << label(QStringLiteral("Karno_mapTitle"), kMapPanel, {68, 0}, QStringLiteral("Карта Карно"), kBold13);
-    Item map = picture(QStringLiteral("Karno_map"), kMapPanel, {4, 18}, grid(QSize(206, 126), 5, 5, 1, 1), true);
+            << label(QStringLiteral("Karno_mapTitle"), kMapPanel, {68, 0}, QStringLiteral("Карта Карно"),
+                     kBold13);
+    Item map =
+        picture(QStringLiteral("Karno_map"), kMapPanel, {4, 18}, grid(QSize(206, 126), 5, 5, 1, 1), true);
     map.box.setSize(QSize(209, 129));
     Picture corner;
     corner.kind = PictureKind::MapCorner;
     corner.size = QSize(40, 24);
     l.items << map << picture(QStringLiteral("Karno_corner"), kMapPanel, {5, 19}, corner, true);
     for (int i = 0; i < 4; ++i)
-        l.items << picture(name(QStringLiteral("Karno_col"), i + 1), kMapPanel, {46 + 41 * i, 19}, heading(1, i, false),
-                           true);
+        l.items << picture(name(QStringLiteral("Karno_col"), i + 1), kMapPanel, {46 + 41 * i, 19},
+                           heading(1, i, false), true);
     for (int i = 0; i < 4; ++i)
-        l.items << picture(name(QStringLiteral("Karno_row"), i + 1), kMapPanel, {5, 44 + 25 * i}, heading(3, i, false),
-                           true);
+        l.items << picture(name(QStringLiteral("Karno_row"), i + 1), kMapPanel, {5, 44 + 25 * i},
+                           heading(3, i, false), true);
     for (int i = 0; i < 4; ++i)
         l.items << picture(QStringLiteral("Karno_col%1Lime").arg(i + 1), kMapPanel, {46 + 41 * i, 19},
                            heading(1, i, true));
@@ -83,8 +87,8 @@ void addMap(Lesson& l) {
                            heading(3, i, true));
     for (int c = 1; c <= 4; ++c)
         for (int r = 1; r <= 4; ++r)
-            l.items << label(cell(c, r), kMapPanel, {kCellLeft[c - 1], kCellTop[r - 1]}, QStringLiteral("1"), kBold13,
-                             false);
+            l.items << label(cell(c, r), kMapPanel, {kCellLeft[c - 1], kCellTop[r - 1]}, QStringLiteral("1"),
+                             kBold13, false);
     const struct {
         const char* text;
         QPoint at;
@@ -94,6 +98,8 @@ void addMap(Lesson& l) {
         Item mark = label(QStringLiteral("Karno_") + QString::fromLatin1(m.text), kMapPanel, m.at,
                           QString::fromLatin1(m.text), kBold13, false);
         mark.colour = m.colour;
+        // The marks stand on the grid lines between cells; a white ground keeps them legible.
+        mark.background = kWhite;
         l.items << mark;
     }
 }
@@ -102,42 +108,48 @@ void addSelectedConjunction(Lesson& l) {
     l.items << panel(kSelectedPanel, {}, QRect(233, 96, 192, 155), Bevel::Flat, kWhite)
             << label(QStringLiteral("Karno_selectedTitle"), kSelectedPanel, {6, 8},
                      QStringLiteral("Выбираемая конъюнкция"), kBold13)
-            << label(QStringLiteral("Karno_firstCaption"), kSelectedPanel, {6, 40}, QStringLiteral("Первая часть"),
-                     kBold11)
-            << label(QStringLiteral("Karno_secondCaption"), kSelectedPanel, {104, 40}, QStringLiteral("Вторая часть"),
-                     kBold11)
-            << label(QStringLiteral("Karno_firstPart"), kSelectedPanel, {9, 70}, QStringLiteral("X1X2"), kBold13);
-    Item second = label(QStringLiteral("Karno_secondPart"), kSelectedPanel, {147, 70}, QStringLiteral("X3X4"), kBold13);
+            << label(QStringLiteral("Karno_firstCaption"), kSelectedPanel, {6, 40},
+                     QStringLiteral("Первая часть"), kBold11)
+            << label(QStringLiteral("Karno_secondCaption"), kSelectedPanel, {104, 40},
+                     QStringLiteral("Вторая часть"), kBold11)
+            << label(QStringLiteral("Karno_firstPart"), kSelectedPanel, {9, 70}, QStringLiteral("X1X2"),
+                     kBold13);
+    Item second =
+        label(QStringLiteral("Karno_secondPart"), kSelectedPanel, {147, 70}, QStringLiteral("X3X4"), kBold13);
     second.rightAligned = true;
     l.items << second;
 }
 
 void addResult(Lesson& l) {
     l.items << panel(kResultPanel, {}, QRect(3, 260, 422, 116), Bevel::Soft, kWhite)
-            << label(QStringLiteral("Karno_resultTitle"), kResultPanel, {148, 8}, QStringLiteral("Вывод результата"),
-                     kBold13);
+            << label(QStringLiteral("Karno_resultTitle"), kResultPanel, {148, 8},
+                     QStringLiteral("Вывод результата"), kBold13);
     for (int i = 0; i < 3; ++i)
         l.items << label(QStringLiteral("Karno_line%1Caption").arg(i + 1), kResultPanel, {8, 30 + 19 * i},
                          QStringLiteral("L%1 =").arg(i + 1), kBold11, false)
-                << label(name(QStringLiteral("Karno_line"), i + 1), kResultPanel, {39, 30 + 19 * i}, kLineDesign[i],
-                         kBold11, false);
-    l.items << label(QStringLiteral("Karno_resultCaption"), kResultPanel, {8, 87}, QStringLiteral("Результат:"),
-                     kBold13, false)
+                << label(name(QStringLiteral("Karno_line"), i + 1), kResultPanel, {39, 30 + 19 * i},
+                         kLineDesign[i], kBold11, false);
+    l.items << label(QStringLiteral("Karno_resultCaption"), kResultPanel, {8, 87},
+                     QStringLiteral("Результат:"), kBold13, false)
             << label(QStringLiteral("Karno_result"), kResultPanel, {88, 87}, QString(), kBold13, false);
 }
 
 void addButtons(Lesson& l) {
     const QPoint at(452, 257);
-    l.items << button(QStringLiteral("Karno_start"), QRect(at, QSize(81, 25)), QStringLiteral("Начать"), true);
+    l.items << button(QStringLiteral("Karno_start"), QRect(at, QSize(81, 25)), QStringLiteral("Начать"),
+                      true);
     for (int i = 1; i <= 15; ++i)
-        l.items << button(name(QStringLiteral("Karno_next"), i), QRect(at, QSize(81, 25)), QStringLiteral("Далее"));
+        l.items << button(name(QStringLiteral("Karno_next"), i), QRect(at, QSize(81, 25)),
+                          QStringLiteral("Далее"));
     l.items << button(QStringLiteral("Karno_pokritie"), QRect(at, QSize(165, 25)),
                       QStringLiteral("Выбрать области покрытия"))
             << button(QStringLiteral("Karno_diz"), QRect(at, QSize(86, 25)), QStringLiteral("Дизъюнкции"))
             << button(QStringLiteral("Karno_soedinenie"), QRect(at, QSize(216, 25)),
                       QStringLiteral("Получить эелементарные конъюнкции"))
-            << disabled(button(QStringLiteral("Karno_rezultat"), QRect(at, QSize(86, 25)), QStringLiteral("Результат")))
-            << button(QStringLiteral("Karno_refresh"), QRect(544, 257, 124, 25), QStringLiteral("Начать с начала"));
+            << disabled(button(QStringLiteral("Karno_rezultat"), QRect(at, QSize(86, 25)),
+                               QStringLiteral("Результат")))
+            << button(QStringLiteral("Karno_refresh"), QRect(544, 257, 124, 25),
+                      QStringLiteral("Начать с начала"));
 }
 
 QString stepButton(int step) {
@@ -156,12 +168,14 @@ void addEntrySteps(Lesson& l) {
         s.highlight = {term};
         s.overlays = {firstHalf ? QStringLiteral("Karno_col%1Lime").arg(t.column)
                                 : QStringLiteral("Karno_row%1Lime").arg(t.row)};
-        s.copyBefore = {{term, firstHalf ? QStringLiteral("Karno_firstPart") : QStringLiteral("Karno_secondPart")}};
+        s.copyBefore = {
+            {term, firstHalf ? QStringLiteral("Karno_firstPart") : QStringLiteral("Karno_secondPart")}};
         if (!firstHalf)
             s.show = {cell(t.column, t.row)};
         if (k == 1)
-            s.comment = QStringLiteral("Построение карты Карно, представляющей определенным образом построенную "
-                                       "прямоугольную таблицу.");
+            s.comment =
+                QStringLiteral("Построение карты Карно, представляющей определенным образом построенную "
+                               "прямоугольную таблицу.");
         s.next = k < 16 ? stepButton(k + 1) : QStringLiteral("Karno_pokritie");
         l.steps << s;
     }
@@ -177,15 +191,17 @@ void addClosingSteps(Lesson& l) {
     cover.recolour << Recolour{cell(4, 2), kFuchsia} << Recolour{cell(4, 3), kFuchsia};
     cover.hide = {QStringLiteral("Karno_firstPart"), QStringLiteral("Karno_secondPart")};
     cover.show = {QStringLiteral("Karno_L1"), QStringLiteral("Karno_L2"), QStringLiteral("Karno_L3")};
-    cover.comment = QStringLiteral("Накрытие совокупности всех единичных клеток карты минимальным количеством "
-                                   "правильных прямоугольников. На карте единичными называются квадраты, в которых "
-                                   "поставлены единицы, а остальные - нулевые.");
+    cover.comment =
+        QStringLiteral("Накрытие совокупности всех единичных клеток карты минимальным количеством "
+                       "правильных прямоугольников. На карте единичными называются квадраты, в которых "
+                       "поставлены единицы, а остальные - нулевые.");
     cover.next = QStringLiteral("Karno_diz");
 
     Step disjunctions;
     disjunctions.button = QStringLiteral("Karno_diz");
     for (int i = 1; i <= 3; ++i)
-        disjunctions.show << QStringLiteral("Karno_line%1Caption").arg(i) << name(QStringLiteral("Karno_line"), i);
+        disjunctions.show << QStringLiteral("Karno_line%1Caption").arg(i)
+                          << name(QStringLiteral("Karno_line"), i);
     disjunctions.comment =
         QStringLiteral("Написание элементарных конъюнкций, соответствующих каждому из полученных правильных "
                        "прямоугольников. Это осуществляется по следующму правилу: в элементарную конъюнкцию "
@@ -206,9 +222,10 @@ void addClosingSteps(Lesson& l) {
     Step result;
     result.button = QStringLiteral("Karno_rezultat");
     result.show = {QStringLiteral("Karno_resultCaption"), QStringLiteral("Karno_result")};
-    result.join = TextJoin{QStringLiteral("Karno_result"),
-                           {QStringLiteral("Karno_line1"), QStringLiteral("Karno_line2"), QStringLiteral("Karno_line3")},
-                           QStringLiteral("+ ")};
+    result.join = TextJoin{
+        QStringLiteral("Karno_result"),
+        {QStringLiteral("Karno_line1"), QStringLiteral("Karno_line2"), QStringLiteral("Karno_line3")},
+        QStringLiteral("+ ")};
     result.comment = QStringLiteral("Конечный результат!");
     result.last = true;
 

@@ -16,7 +16,8 @@ Item label(const QString& name, const QString& parent, QPoint at, const QString&
            bool visible = true);
 Item panel(const QString& name, const QString& parent, QRect box, Bevel bevel, std::optional<Rgb> background,
            bool visible = true);
-Item picture(const QString& name, const QString& parent, QPoint at, const Picture& picture, bool visible = false);
+Item picture(const QString& name, const QString& parent, QPoint at, const Picture& picture,
+             bool visible = false);
 Item button(const QString& name, QRect box, const QString& caption, bool visible = false);
 // A result button that the step showing it enables; a reset leaves it disabled, as at start.
 inline Item disabled(Item button) {
@@ -24,7 +25,8 @@ inline Item disabled(Item button) {
     return button;
 }
 
-Picture grid(QSize size, int columns, int rows, int headingColumns, int headingRows, int firstColumnWidth = 0);
+Picture grid(QSize size, int columns, int rows, int headingColumns, int headingRows,
+             int firstColumnWidth = 0);
 Picture verticalLine(QSize size, Rgb colour);
 
 // Numbered object names: name("Kvaina_glued", 3) is "Kvaina_glued3".

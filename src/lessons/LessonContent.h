@@ -38,14 +38,14 @@ enum class Bevel { None, Lowered, Soft, Flat };
 
 enum class PictureKind {
     None,
-    Grid,          // table lines; the heading rows and columns shaded
-    MapCorner,     // "X1X2" over a rule over "X3X4"
-    MapHeading,    // two variables, negation drawn as an overbar
-    VerticalLine,  // a separator or an input bus
+    Grid,         // table lines; the heading rows and columns shaded
+    MapCorner,    // "X1X2" over a rule over "X3X4"
+    MapHeading,   // two variables, negation drawn as an overbar
+    VerticalLine, // a separator or an input bus
     Inverter,
     AndGate,
     OrGate,
-    Wire,          // polylines in tab coordinates, with dots where they leave a bus
+    Wire, // polylines in tab coordinates, with dots where they leave a bus
 };
 
 struct Picture {
@@ -82,11 +82,11 @@ struct Item {
     Font font;
     Rgb colour = kBlack;
     bool visible = true;
-    bool enabled = true; // buttons
+    bool enabled = true;       // buttons
     bool rightAligned = false; // an autosized label that keeps its right edge when its text changes
     QString hint;
     Bevel bevel = Bevel::None;
-    std::optional<Rgb> background; // panels, always opaque; none: the colour of the tab
+    std::optional<Rgb> background; // panels, always opaque (none: the colour of the tab); labels
     Picture picture;
 };
 
@@ -161,8 +161,8 @@ struct ImplicantTableLayout {
     int rowTop[6];
     int markTop[6];
 };
-void addImplicantTable(Lesson& lesson, const QString& parent, const QString& stem, const ImplicantTableLayout& at,
-                       bool visible);
+void addImplicantTable(Lesson& lesson, const QString& parent, const QString& stem,
+                       const ImplicantTableLayout& at, bool visible);
 // What striking out the essential implicant's row and its columns hides.
 QStringList struckOut(const QString& stem);
 // Everything of the table, as one list to show.

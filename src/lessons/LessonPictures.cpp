@@ -92,7 +92,8 @@ void drawElement(QPainter& p, const Picture& pic) {
         p.drawEllipse(QPointF(bodyRight + 5, leads.output), 4.5, 4.5);
     }
     p.setFont(look::tahoma(16, true));
-    p.drawText(body, Qt::AlignCenter, pic.kind == PictureKind::AndGate ? QStringLiteral("&") : QStringLiteral("1"));
+    p.drawText(body, Qt::AlignCenter,
+               pic.kind == PictureKind::AndGate ? QStringLiteral("&") : QStringLiteral("1"));
 }
 
 void drawWire(QPainter& p, const Picture& pic, QPoint place) {
@@ -109,13 +110,16 @@ void drawWire(QPainter& p, const Picture& pic, QPoint place) {
 
 } // namespace
 
-QColor headingShade() { return QColor(0xD9, 0xE1, 0xEC); }
+QColor headingShade() {
+    return QColor(0xD9, 0xE1, 0xEC);
+}
 
 QPixmap drawPicture(const Picture& picture, QPoint place) {
     QPixmap pixmap(picture.size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing, picture.kind == PictureKind::Wire || picture.kind == PictureKind::Inverter);
+    p.setRenderHint(QPainter::Antialiasing,
+                    picture.kind == PictureKind::Wire || picture.kind == PictureKind::Inverter);
     p.setRenderHint(QPainter::TextAntialiasing);
     switch (picture.kind) {
     case PictureKind::Grid:

@@ -79,8 +79,8 @@ void condenseCrowdedLabels(QWidget* tab) {
             continue;
         int room = INT_MAX;
         for (QLabel* other : labels)
-            if (other != label && other->parentWidget() == label->parentWidget() && other->pixmap().isNull() &&
-                std::abs(other->y() - label->y()) <= 3 && other->x() > label->x())
+            if (other != label && other->parentWidget() == label->parentWidget() &&
+                other->pixmap().isNull() && std::abs(other->y() - label->y()) <= 3 && other->x() > label->x())
                 room = std::min(room, other->x() - label->x());
         const int excess = label->width() - room;
         if (room == INT_MAX || excess <= 0)
@@ -107,8 +107,12 @@ QTextEdit* createCommentPane(const Item& item, QWidget* parent) {
 
 } // namespace
 
-void LessonPlayer::setPauseMs(int milliseconds) { g_pauseMs = milliseconds; }
-int LessonPlayer::pauseMs() { return g_pauseMs; }
+void LessonPlayer::setPauseMs(int milliseconds) {
+    g_pauseMs = milliseconds;
+}
+int LessonPlayer::pauseMs() {
+    return g_pauseMs;
+}
 
 LessonPlayer::LessonPlayer(Lesson lesson, QWidget* tab, QObject* parent)
     : QObject(parent), m_lesson(std::move(lesson)) {
@@ -140,6 +144,12 @@ QWidget* LessonPlayer::createItem(const Item& item, QWidget* parent) {
         auto* label = new QLabel(item.text, parent);
         label->setFont(look::tahoma(item.font.px, item.font.bold));
         look::setFontColor(label, QColor::fromRgb(item.colour));
+        if (item.background) {
+            label->setAutoFillBackground(true);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::Window, QColor::fromRgb(*item.background));
+            label->setPalette(pal);
+        }
         label->move(item.box.topLeft());
         label->adjustSize();
         return label;
@@ -257,17 +267,19 @@ void LessonPlayer::finishStep(const Step& step) {
     if (step.comment)
         if (auto* pane = qobject_cast<QTextEdit*>(m_widgets.value(m_lesson.commentPane)))
             pane->setPlainText(*step.comment);
+    // Whoever walks the lesson with Space or Enter keeps the focus on the button that shows next.
     QPushButton* own = button(step.button);
-    if (step.last) {
+    const bool hadFocus = own->hasFocus();
+    QPushButton* next = button(step.last ? m_lesson.restartButton : step.next);
+    if (step.last)
         own->setEnabled(false);
-        button(m_lesson.restartButton)->show();
-        return;
-    }
-    own->hide();
-    QPushButton* next = button(step.next);
+    else
+        own->hide();
     if (step.enableNext)
         next->setEnabled(true);
     next->show();
+    if (hadFocus)
+        next->setFocus();
 }
 
 void LessonPlayer::reset() {

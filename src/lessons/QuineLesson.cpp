@@ -18,16 +18,18 @@ void addFunction(Lesson& l) {
 }
 
 void addGluedList(Lesson& l) {
-    static const char* const glued[9] = {"X1i X3 X4", "X2i X3 X4",  "X1i X2 X3i", "X2 X3i X4i", "X1i X2 X4",
+    static const char* const glued[9] = {"X1i X3 X4", "X2i X3 X4", "X1i X2 X3i", "X2 X3i X4i", "X1i X2 X4",
                                          "X2 X3i X4", "X1 X2i X4", "X1 X3i X4",  "X1 X2 X3i"};
-    static const char* const primes[6] = {"X1i X3 X4", "X2i X3 X4", "X1i X2 X4", "X1 X2i X4", "X1 X3i X4", "X2 X3i"};
+    static const char* const primes[6] = {"X1i X3 X4", "X2i X3 X4", "X1i X2 X4",
+                                          "X1 X2i X4", "X1 X3i X4", "X2 X3i"};
     l.items << panel(kGluedPanel, {}, QRect(3, 96, 142, 201), Bevel::Soft, kWhite)
-            << label(QStringLiteral("Kvaina_gluedTitle"), kGluedPanel, {6, 8}, QStringLiteral("Простые импликанты"),
-                     kBold11);
+            << label(QStringLiteral("Kvaina_gluedTitle"), kGluedPanel, {6, 8},
+                     QStringLiteral("Простые импликанты"), kBold11);
     for (int i = 0; i < 9; ++i)
         l.items << label(name(QStringLiteral("Kvaina_glued"), i + 1), kGluedPanel, {6, 27 + 19 * i},
                          QString::fromLatin1(glued[i]), kBold11, false);
-    l.items << picture(QStringLiteral("Kvaina_separator"), kGluedPanel, {66, 27}, verticalLine(QSize(4, 165), 0x808080));
+    l.items << picture(QStringLiteral("Kvaina_separator"), kGluedPanel, {66, 27},
+                       verticalLine(QSize(4, 165), 0x808080));
     for (int i = 0; i < 6; ++i)
         l.items << label(name(QStringLiteral("Kvaina_prime"), i + 1), kGluedPanel, {76, 27 + 19 * i},
                          QString::fromLatin1(primes[i]), kBold11, false);
@@ -50,7 +52,8 @@ void addResult(Lesson& l) {
     Item result = label(QStringLiteral("Kvaina_result"), kResultPanel, {6, 22}, form, kRegular11);
     result.hint = form;
     l.items << panel(kResultPanel, {}, QRect(3, 303, 206, 44), Bevel::Soft, kWhite, false)
-            << label(QStringLiteral("Kvaina_resultTitle"), kResultPanel, {66, 3}, QStringLiteral("Результат"), kBold11)
+            << label(QStringLiteral("Kvaina_resultTitle"), kResultPanel, {66, 3}, QStringLiteral("Результат"),
+                     kBold11)
             << result;
 }
 
@@ -60,10 +63,13 @@ QString stepButton(int step) {
 
 void addButtons(Lesson& l) {
     const QPoint at(3, 353);
-    l.items << button(QStringLiteral("Kvaina_start"), QRect(at, QSize(75, 25)), QStringLiteral("Начать"), true);
+    l.items << button(QStringLiteral("Kvaina_start"), QRect(at, QSize(75, 25)), QStringLiteral("Начать"),
+                      true);
     for (int i = 1; i <= 8; ++i)
-        l.items << button(name(QStringLiteral("Kvaina_next"), i), QRect(at, QSize(75, 25)), QStringLiteral("Далее"));
-    Item strike = button(QStringLiteral("Kvaina_vichrknut_stolbcy"), QRect(at, QSize(75, 25)), QStringLiteral("Далее"));
+        l.items << button(name(QStringLiteral("Kvaina_next"), i), QRect(at, QSize(75, 25)),
+                          QStringLiteral("Далее"));
+    Item strike =
+        button(QStringLiteral("Kvaina_vichrknut_stolbcy"), QRect(at, QSize(75, 25)), QStringLiteral("Далее"));
     strike.hint = QStringLiteral("Вычеркнуть строку соответствующей существенной импликанте");
     l.items << button(QStringLiteral("Kvaina_prostie_implikanti"), QRect(at, QSize(190, 25)),
                       QStringLiteral("Сравнить простые импликанты"))
@@ -72,8 +78,10 @@ void addButtons(Lesson& l) {
             << strike
             << button(QStringLiteral("Kvaina_vichrknut_lishnie_stolbcy"), QRect(at, QSize(190, 25)),
                       QStringLiteral("Вычеркнуть лишние столбцы"))
-            << disabled(button(QStringLiteral("Kvaina_rezultat"), QRect(at, QSize(75, 25)), QStringLiteral("Результат")))
-            << button(QStringLiteral("Kvaina_refresh"), QRect(84, 353, 115, 25), QStringLiteral("Начать с начала"));
+            << disabled(button(QStringLiteral("Kvaina_rezultat"), QRect(at, QSize(75, 25)),
+                               QStringLiteral("Результат")))
+            << button(QStringLiteral("Kvaina_refresh"), QRect(84, 353, 115, 25),
+                      QStringLiteral("Начать с начала"));
 }
 
 // Steps 1 to 9: two terms that differ in one variable only are glued into their common part.
@@ -85,8 +93,8 @@ void addGluingSteps(Lesson& l) {
         s.highlight = names(QStringLiteral("Kvaina_term"), {pairs[k - 1][0], pairs[k - 1][1]});
         s.show = {name(QStringLiteral("Kvaina_glued"), k)};
         if (k == 1)
-            s.comment =
-                QStringLiteral("Опредение простых импликант по следующему правилу X1i X2 X3 X4 + X1 X2 X3 X4 = X2 X3 X4");
+            s.comment = QStringLiteral(
+                "Опредение простых импликант по следующему правилу X1i X2 X3 X4 + X1 X2 X3 X4 = X2 X3 X4");
         s.next = k < 9 ? stepButton(k + 1) : QStringLiteral("Kvaina_prostie_implikanti");
         l.steps << s;
     }
@@ -94,20 +102,24 @@ void addGluingSteps(Lesson& l) {
 
 void addTableSteps(Lesson& l) {
     const QString afterStrike = QStringLiteral(
-        "После вычеркивания строки, соответствующей существенной импликанте, и столбцов, в которых имеются метки в "
+        "После вычеркивания строки, соответствующей существенной импликанте, и столбцов, в которых имеются "
+        "метки в "
         "этой строке (столбцы 2,3,7 и 8), получим следующую таблицу для дальнейшего рассмотрения.");
     Step primes;
     primes.button = QStringLiteral("Kvaina_prostie_implikanti");
-    primes.show = names(QStringLiteral("Kvaina_prime"), {1, 2, 3, 4, 5, 6}) << QStringLiteral("Kvaina_separator");
-    primes.comment = QStringLiteral("Сравнивая минитермы 3-го ранга получаем, что склеивание происходит только в "
-                                    "результате сравнения 3-9 и 4-6, что дает минитерм 2-го ранга X2 X3i");
+    primes.show = names(QStringLiteral("Kvaina_prime"), {1, 2, 3, 4, 5, 6})
+                  << QStringLiteral("Kvaina_separator");
+    primes.comment =
+        QStringLiteral("Сравнивая минитермы 3-го ранга получаем, что склеивание происходит только в "
+                       "результате сравнения 3-9 и 4-6, что дает минитерм 2-го ранга X2 X3i");
     primes.next = QStringLiteral("Kvaina_table_prostyh_implikant");
 
     Step table;
     table.button = QStringLiteral("Kvaina_table_prostyh_implikant");
     table.show = parts::wholeTable(QStringLiteral("Kvaina_"));
-    table.comment = QStringLiteral("Существенной импликантой является импликанта X2X3i, так как только она поглощает "
-                                   "2 и 7 конъюнкции 4-го ранга.");
+    table.comment =
+        QStringLiteral("Существенной импликантой является импликанта X2X3i, так как только она поглощает "
+                       "2 и 7 конъюнкции 4-го ранга.");
     table.next = QStringLiteral("Kvaina_vichrknut_stolbcy");
 
     Step strike;
@@ -118,17 +130,19 @@ void addTableSteps(Lesson& l) {
 
     Step noEqualColumns;
     noEqualColumns.button = QStringLiteral("Kvaina_vichrknut_lishnie_stolbcy");
-    noEqualColumns.comment = QStringLiteral("Исследование полученной таблицы оказывает, что одинаковых столбцов нет. "
-                                            "Поэтому переходим к последнему этапу.");
+    noEqualColumns.comment =
+        QStringLiteral("Исследование полученной таблицы оказывает, что одинаковых столбцов нет. "
+                       "Поэтому переходим к последнему этапу.");
     noEqualColumns.next = QStringLiteral("Kvaina_rezultat");
     noEqualColumns.enableNext = true;
 
     Step result;
     result.button = QStringLiteral("Kvaina_rezultat");
     result.show = {kResultPanel};
-    result.comment = QStringLiteral("Из полученной таблицы видно, что простые импликанты в первой и четвертой строках "
-                                    "покрывают все минитермы ДСНФ. Поэтому минимальная ДСНФ имеет следующий вид: "
-                                    "X1iX3X4 + X1X2iX4 + X2X3i.");
+    result.comment =
+        QStringLiteral("Из полученной таблицы видно, что простые импликанты в первой и четвертой строках "
+                       "покрывают все минитермы ДСНФ. Поэтому минимальная ДСНФ имеет следующий вид: "
+                       "X1iX3X4 + X1X2iX4 + X2X3i.");
     result.last = true;
 
     l.steps << primes << table << strike << noEqualColumns << result;

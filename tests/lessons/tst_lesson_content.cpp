@@ -9,12 +9,15 @@ using namespace lessons;
 
 namespace {
 
-QList<Lesson> allLessons() { return {karnaughLesson(), quineLesson(), quineMcCluskeyLesson(), booleLesson()}; }
+QList<Lesson> allLessons() {
+    return {karnaughLesson(), quineLesson(), quineMcCluskeyLesson(), booleLesson()};
+}
 
 bool onSegment(QPoint p, QPoint a, QPoint b) {
     if (a.x() == b.x())
         return p.x() == a.x() && p.y() >= std::min(a.y(), b.y()) && p.y() <= std::max(a.y(), b.y());
-    return a.y() == b.y() && p.y() == a.y() && p.x() >= std::min(a.x(), b.x()) && p.x() <= std::max(a.x(), b.x());
+    return a.y() == b.y() && p.y() == a.y() && p.x() >= std::min(a.x(), b.x()) &&
+           p.x() <= std::max(a.x(), b.x());
 }
 
 } // namespace
@@ -54,7 +57,8 @@ void LessonContentTest::stepsReferToExistingItemsAndFormOneChain() {
         for (int s = 0; s < lesson.steps.size(); ++s) {
             const Step& step = lesson.steps[s];
             QCOMPARE(step.button, expected);
-            for (const QStringList& list : {step.highlight, step.overlays, step.showBefore, step.show, step.hide})
+            for (const QStringList& list :
+                 {step.highlight, step.overlays, step.showBefore, step.show, step.hide})
                 for (const QString& name : list)
                     QVERIFY2(lesson.item(name), qPrintable(lesson.name + ": " + name));
             for (const QString& name : step.highlight)
@@ -122,7 +126,8 @@ void LessonContentTest::wiresJoinWhatTheyShould() {
         if (w[0] == "in")
             return p.y() == box.top() + leads.inputs.value(w[2].toInt(), -1000) && p.x() >= box.left() &&
                    p.x() <= box.left() + leads.inputEnd;
-        return p.y() == box.top() + leads.output && p.x() >= box.left() + leads.outputStart && p.x() <= box.right();
+        return p.y() == box.top() + leads.output && p.x() >= box.left() + leads.outputStart &&
+               p.x() <= box.right();
     };
     QSet<QPoint> busStarts;
     for (int i = 0; i < pic.paths.size(); ++i) {
@@ -142,8 +147,8 @@ void LessonContentTest::wiresStayInTheirPicturesAndOutOfElements() {
     for (const Item& i : lesson.items)
         if (i.kind == ItemKind::Picture && !elementLeads(i.picture.kind).inputs.isEmpty()) {
             const Leads leads = elementLeads(i.picture.kind);
-            bodies << QRect(i.box.left() + leads.inputEnd + 1, i.box.top() + 2, leads.outputStart - leads.inputEnd - 2,
-                            i.box.height() - 4);
+            bodies << QRect(i.box.left() + leads.inputEnd + 1, i.box.top() + 2,
+                            leads.outputStart - leads.inputEnd - 2, i.box.height() - 4);
         }
     QCOMPARE(bodies.size(), 9);
     for (const Item& i : lesson.items) {

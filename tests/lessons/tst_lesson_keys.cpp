@@ -41,7 +41,9 @@ void LessonKeysTest::initTestCase() {
     QVERIFY(QTest::qWaitForWindowExposed(MainForm));
 }
 
-void LessonKeysTest::cleanupTestCase() { destroyWindows(); }
+void LessonKeysTest::cleanupTestCase() {
+    destroyWindows();
+}
 
 LessonPlayer* LessonKeysTest::player(int lesson) {
     LessonTabs* t = MainForm->lessons();
@@ -69,7 +71,8 @@ void LessonKeysTest::rerunKeyFromAnotherTab_data() {
     QTest::addColumn<QString>("revealed"); // something the played steps showed
     QTest::newRow("F5") << 0 << int(Qt::Key_F5) << 9 << "Karno_cell21";
     QTest::newRow("F6") << 1 << int(Qt::Key_F6) << 6 << "Kvaina_glued5";
-    QTest::newRow("F7, restart button hidden") << 2 << int(Qt::Key_F7) << 16 << "Kvaina_Makklasski_tablePanel";
+    QTest::newRow("F7, restart button hidden")
+        << 2 << int(Qt::Key_F7) << 16 << "Kvaina_Makklasski_tablePanel";
     QTest::newRow("F8") << 3 << int(Qt::Key_F8) << 4 << "Bulya_and2";
 }
 

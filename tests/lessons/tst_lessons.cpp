@@ -26,13 +26,13 @@ using Texts = QList<QPair<QString, QString>>;
 // One step as the student sees it.
 struct Row {
     QString button;
-    QStringList lime;            // labels lime during the pause; empty: the step must not pause
-    QStringList during;          // items that appear for the pause (overlays, early reveals)
-    QStringList shown, hidden;   // what the step changes for good
-    Texts texts;                 // label texts after the step
-    Texts textsDuring;           // label texts already set during the pause
+    QStringList lime;               // labels lime during the pause; empty: the step must not pause
+    QStringList during;             // items that appear for the pause (overlays, early reveals)
+    QStringList shown, hidden;      // what the step changes for good
+    Texts texts;                    // label texts after the step
+    Texts textsDuring;              // label texts already set during the pause
     std::optional<QString> comment; // the pane after the step; none: unchanged
-    QString next;                // the only step button visible afterwards; empty on the last step
+    QString next;                   // the only step button visible afterwards; empty on the last step
 };
 
 QStringList numbered(const QString& stem, std::initializer_list<int> numbers) {
@@ -51,16 +51,17 @@ QStringList range(const QString& stem, int from, int to) {
 enum LessonIndex { Karnaugh, Quine, QuineMcCluskey, Boole };
 
 const QString kAfterStrike = QStringLiteral(
-    "После вычеркивания строки, соответствующей существенной импликанте, и столбцов, в которых имеются метки в "
+    "После вычеркивания строки, соответствующей существенной импликанте, и столбцов, в которых имеются метки "
+    "в "
     "этой строке (столбцы 2,3,7 и 8), получим следующую таблицу для дальнейшего рассмотрения.");
-const QString kNoEqualColumns = QStringLiteral(
-    "Исследование полученной таблицы оказывает, что одинаковых столбцов нет. Поэтому переходим к последнему этапу.");
-const QString kEssential = QStringLiteral(
-    "Существенной импликантой является импликанта X2X3i, так как только она поглощает 2 и 7 конъюнкции 4-го ранга.");
+const QString kNoEqualColumns = QStringLiteral("Исследование полученной таблицы оказывает, что одинаковых "
+                                               "столбцов нет. Поэтому переходим к последнему этапу.");
+const QString kEssential = QStringLiteral("Существенной импликантой является импликанта X2X3i, так как "
+                                          "только она поглощает 2 и 7 конъюнкции 4-го ранга.");
 
 QStringList struckOut(const QString& stem) {
-    return QStringList{stem + "rowHeading6", stem + "mark62", stem + "mark63", stem + "mark67", stem + "mark68",
-                       stem + "mark33", stem + "mark58"} +
+    return QStringList{stem + "rowHeading6", stem + "mark62", stem + "mark63", stem + "mark67",
+                       stem + "mark68",      stem + "mark33", stem + "mark58"} +
            numbered(stem + "colNumber", {2, 3, 7, 8}) + numbered(stem + "colHeading", {2, 3, 7, 8});
 }
 
@@ -78,35 +79,40 @@ QList<Row> karnaughSteps() {
         Row r;
         r.button = k == 1 ? "Karno_start" : "Karno_next" + QString::number(k - 1);
         r.lime = {QStringLiteral("Karno_term%1%2").arg((k + 1) / 2).arg(first ? 'a' : 'b')};
-        r.during = {first ? QStringLiteral("Karno_col%1Lime").arg(t.column) : QStringLiteral("Karno_row%1Lime").arg(t.row)};
+        r.during = {first ? QStringLiteral("Karno_col%1Lime").arg(t.column)
+                          : QStringLiteral("Karno_row%1Lime").arg(t.row)};
         if (!first)
             r.shown = {QStringLiteral("Karno_cell%1%2").arg(t.column).arg(t.row)};
         r.textsDuring = r.texts = {{first ? "Karno_firstPart" : "Karno_secondPart", first ? t.x1x2 : t.x3x4}};
         if (k == 1)
-            r.comment = "Построение карты Карно, представляющей определенным образом построенную прямоугольную таблицу.";
+            r.comment = "Построение карты Карно, представляющей определенным образом построенную "
+                        "прямоугольную таблицу.";
         r.next = k < 16 ? "Karno_next" + QString::number(k) : "Karno_pokritie";
         rows << r;
     }
     Row cover{"Karno_pokritie"};
     cover.shown = {"Karno_L1", "Karno_L2", "Karno_L3"};
     cover.hidden = {"Karno_firstPart", "Karno_secondPart"};
-    cover.comment = "Накрытие совокупности всех единичных клеток карты минимальным количеством правильных "
-                    "прямоугольников. На карте единичными называются квадраты, в которых поставлены единицы, а "
-                    "остальные - нулевые.";
+    cover.comment =
+        "Накрытие совокупности всех единичных клеток карты минимальным количеством правильных "
+        "прямоугольников. На карте единичными называются квадраты, в которых поставлены единицы, а "
+        "остальные - нулевые.";
     cover.next = "Karno_diz";
     Row disjunctions{"Karno_diz"};
-    disjunctions.shown = {"Karno_line1Caption", "Karno_line1", "Karno_line2Caption",
+    disjunctions.shown = {"Karno_line1Caption", "Karno_line1",        "Karno_line2Caption",
                           "Karno_line2",        "Karno_line3Caption", "Karno_line3"};
     disjunctions.texts = {{"Karno_line1", "Xi1X2 X3i X4i + X1 X2 X3i X4i + X1i X2 X3i X4 + X1 X2 X3i X4"},
                           {"Karno_line2", "X1i X2i X3 X4 + X1i X2 X3 X4"},
                           {"Karno_line3", "X1 X2i X3i X4 + X1 X2i X3 X4"}};
-    disjunctions.comment = "Написание элементарных конъюнкций, соответствующих каждому из полученных правильных "
-                           "прямоугольников. Это осуществляется по следующму правилу: в элементарную конъюнкцию "
-                           "включаются только, те переменные, которые внутри него имеют только прямые или только "
-                           "инверсные обозначения.";
+    disjunctions.comment =
+        "Написание элементарных конъюнкций, соответствующих каждому из полученных правильных "
+        "прямоугольников. Это осуществляется по следующму правилу: в элементарную конъюнкцию "
+        "включаются только, те переменные, которые внутри него имеют только прямые или только "
+        "инверсные обозначения.";
     disjunctions.next = "Karno_soedinenie";
     Row conjunctions{"Karno_soedinenie"};
-    conjunctions.texts = {{"Karno_line1", "X2 X3i"}, {"Karno_line2", "X1i X3 X4"}, {"Karno_line3", "X1 X2i X4"}};
+    conjunctions.texts = {
+        {"Karno_line1", "X2 X3i"}, {"Karno_line2", "X1i X3 X4"}, {"Karno_line3", "X1 X2i X4"}};
     conjunctions.comment = "Выполнив процедуру заполнения карты и накрытия множества единиц правильного "
                            "прямоугольника, получим элементарные конъюнкции.";
     conjunctions.next = "Karno_rezultat";
@@ -126,7 +132,8 @@ QList<Row> quineSteps() {
         r.lime = numbered("Kvaina_term", {pairs[k - 1][0], pairs[k - 1][1]});
         r.shown = {"Kvaina_glued" + QString::number(k)};
         if (k == 1)
-            r.comment = "Опредение простых импликант по следующему правилу X1i X2 X3 X4 + X1 X2 X3 X4 = X2 X3 X4";
+            r.comment =
+                "Опредение простых импликант по следующему правилу X1i X2 X3 X4 + X1 X2 X3 X4 = X2 X3 X4";
         r.next = k < 9 ? "Kvaina_next" + QString::number(k) : "Kvaina_prostie_implikanti";
         rows << r;
     }
@@ -136,8 +143,8 @@ QList<Row> quineSteps() {
                      "сравнения 3-9 и 4-6, что дает минитерм 2-го ранга X2 X3i";
     primes.next = "Kvaina_table_prostyh_implikant";
     Row table{"Kvaina_table_prostyh_implikant"};
-    table.shown = QStringList{"Kvaina_grid"} + range("Kvaina_colNumber", 1, 8) + range("Kvaina_colHeading", 1, 8) +
-                  range("Kvaina_rowHeading", 1, 6) +
+    table.shown = QStringList{"Kvaina_grid"} + range("Kvaina_colNumber", 1, 8) +
+                  range("Kvaina_colHeading", 1, 8) + range("Kvaina_rowHeading", 1, 6) +
                   numbered("Kvaina_mark", {11, 14, 21, 26, 33, 34, 45, 46, 55, 58, 62, 63, 67, 68});
     table.comment = kEssential;
     table.next = "Kvaina_vichrknut_stolbcy";
@@ -151,8 +158,9 @@ QList<Row> quineSteps() {
     Row result{"Kvaina_rezultat"};
     result.shown = {"Kvaina_resultPanel"};
     result.texts = {{"Kvaina_result", "F(X1X2X3X4)=X1iX3X4+X1X2iX4+X2X3i"}};
-    result.comment = "Из полученной таблицы видно, что простые импликанты в первой и четвертой строках покрывают все "
-                     "минитермы ДСНФ. Поэтому минимальная ДСНФ имеет следующий вид: X1iX3X4 + X1X2iX4 + X2X3i.";
+    result.comment =
+        "Из полученной таблицы видно, что простые импликанты в первой и четвертой строках покрывают все "
+        "минитермы ДСНФ. Поэтому минимальная ДСНФ имеет следующий вид: X1iX3X4 + X1X2iX4 + X2X3i.";
     return rows << primes << table << strike << noEqual << result;
 }
 
@@ -172,7 +180,8 @@ QList<Row> quineMcCluskeySteps() {
         r.next = k < 8 ? p + "next" + QString::number(k) : p + "group";
         rows << r;
     }
-    const QStringList indexTable = QStringList{p + "indexGrid"} + range(p + "index", 1, 3) + range(p + "set", 1, 8);
+    const QStringList indexTable =
+        QStringList{p + "indexGrid"} + range(p + "index", 1, 3) + range(p + "set", 1, 8);
     Row group{p + "group"};
     group.shown = indexTable;
     group.texts = {{p + "set2", "0100 (2)"}, {p + "set8", "1101 (8)"}};
@@ -181,17 +190,19 @@ QList<Row> quineMcCluskeySteps() {
     group.next = p + "sravnit_i1i2";
     Row first{p + "sravnit_i1i2"};
     first.shown = {p + "comparePanel", p + "compareCaption1", p + "compare1", p + "compare2"};
-    first.comment = "При сравнении склеиваются получим наборы (n-1)-го ранга, в которых вместо склеенного разряда "
-                    "поставим метку \"*\".";
+    first.comment =
+        "При сравнении склеиваются получим наборы (n-1)-го ранга, в которых вместо склеенного разряда "
+        "поставим метку \"*\".";
     first.next = p + "sravnit_i2i3";
     Row second{p + "sravnit_i2i3"};
     second.shown = range(p + "compare", 3, 9) << p + "compareCaption2";
     second.texts = {{p + "compare9", "110* (7-8)"}};
     second.next = p + "razlozhit";
     Row sort{p + "razlozhit"};
-    sort.shown = QStringList{p + "groupPanel"} + range(p + "groupCaption", 1, 4) +
-                 QStringList{p + "group1Set1", p + "group1Set2", p + "group2Set1", p + "group2Set2", p + "group3Set1",
-                             p + "group3Set2", p + "group4Set1", p + "group4Set2", p + "group4Set3"};
+    sort.shown =
+        QStringList{p + "groupPanel"} + range(p + "groupCaption", 1, 4) +
+        QStringList{p + "group1Set1", p + "group1Set2", p + "group2Set1", p + "group2Set2", p + "group3Set1",
+                    p + "group3Set2", p + "group4Set1", p + "group4Set2", p + "group4Set3"};
     sort.comment = "Разобьем полученные наборы n-i=3 ранга на группы в зависимости от метки \"*\".";
     sort.next = p + "sravnit_poslednie_nabory";
     Row glueFirst{p + "sravnit_poslednie_nabory"};
@@ -203,13 +214,15 @@ QList<Row> quineMcCluskeySteps() {
     Row glueFourth{p + "sravnit_poslednie_nabory1"};
     glueFourth.lime = {p + "group4Set1", p + "group4Set3"};
     glueFourth.shown = {p + "glued2"};
-    glueFourth.comment = "Также склеиваются 1-й и 3-й наборы 4-ой группы с таким же результатом *10*. Наборы групп 2 "
-                         "и 3 не склеиваются, т.к. отличаются в двух разрядах.";
+    glueFourth.comment =
+        "Также склеиваются 1-й и 3-й наборы 4-ой группы с таким же результатом *10*. Наборы групп 2 "
+        "и 3 не склеиваются, т.к. отличаются в двух разрядах.";
     glueFourth.next = p + "prostie_implikanty";
     Row primes{p + "prostie_implikanty"};
     primes.shown = range(p + "prime", 1, 6) << p + "separator2" << p + "primeCaption";
-    primes.comment = "Таким образом получим 5 наборов 3-го ранга и 1 набор 2-го ранга, которые являютя простыми "
-                     "импликантами.";
+    primes.comment =
+        "Таким образом получим 5 наборов 3-го ранга и 1 набор 2-го ранга, которые являютя простыми "
+        "импликантами.";
     primes.next = p + "tablica";
     Row table{p + "tablica"};
     table.shown = {p + "tablePanel"};
@@ -225,8 +238,8 @@ QList<Row> quineMcCluskeySteps() {
     noEqual.next = p + "rezultat";
     Row result{p + "rezultat"};
     result.shown = {p + "resultPanel"};
-    return rows << group << first << second << sort << glueFirst << glueFourth << primes << table << strike << noEqual
-                << result;
+    return rows << group << first << second << sort << glueFirst << glueFourth << primes << table << strike
+                << noEqual << result;
 }
 
 QList<Row> booleSteps() {
@@ -242,21 +255,26 @@ QList<Row> booleSteps() {
     buses.shown = range("Bulya_busLabel", 1, 4) + range("Bulya_bus", 1, 4);
     buses.texts = {{"Bulya_operation", "Текущая операция"}};
     buses.next = "Bulya_start";
-    return {buses,
-            step("Bulya_start", {"Bulya_f3"}, {"Bulya_W1", "Bulya_invA"}, "X2i", "Bulya_next1"),
-            step("Bulya_next1", range("Bulya_f", 1, 3), {"Bulya_W2", "Bulya_and1"}, "X1*X2i", "Bulya_next2"),
-            step("Bulya_next2", range("Bulya_f", 5, 7), {"Bulya_W3", "Bulya_W4", "Bulya_and2"}, "X1*X3", "Bulya_next3"),
-            step("Bulya_next3", range("Bulya_f", 5, 9), {"Bulya_W5", "Bulya_and3"}, "X1*X3*X2i", "Bulya_next4"),
-            step("Bulya_next4", range("Bulya_f", 11, 13), {"Bulya_W6", "Bulya_W7", "Bulya_and4"}, "X1*X2",
-                 "Bulya_next5"),
-            step("Bulya_next5", range("Bulya_f", 11, 15), {"Bulya_W8", "Bulya_invB", "Bulya_and5", "Bulya_W9"},
-                 "X1*X2*X4i", "Bulya_next6"),
-            step("Bulya_next6", range("Bulya_f", 1, 9), {"Bulya_W10", "Bulya_or1"}, "X1*X2i+X1*X3*X2i", "Bulya_next7"),
-            step("Bulya_next7", range("Bulya_f", 1, 15), {"Bulya_W11", "Bulya_or2"}, "X1*X2i+X1*X3*X2i+X1*X2*X4i",
-                 "Bulya_refresh")};
+    return {
+        buses,
+        step("Bulya_start", {"Bulya_f3"}, {"Bulya_W1", "Bulya_invA"}, "X2i", "Bulya_next1"),
+        step("Bulya_next1", range("Bulya_f", 1, 3), {"Bulya_W2", "Bulya_and1"}, "X1*X2i", "Bulya_next2"),
+        step("Bulya_next2", range("Bulya_f", 5, 7), {"Bulya_W3", "Bulya_W4", "Bulya_and2"}, "X1*X3",
+             "Bulya_next3"),
+        step("Bulya_next3", range("Bulya_f", 5, 9), {"Bulya_W5", "Bulya_and3"}, "X1*X3*X2i", "Bulya_next4"),
+        step("Bulya_next4", range("Bulya_f", 11, 13), {"Bulya_W6", "Bulya_W7", "Bulya_and4"}, "X1*X2",
+             "Bulya_next5"),
+        step("Bulya_next5", range("Bulya_f", 11, 15), {"Bulya_W8", "Bulya_invB", "Bulya_and5", "Bulya_W9"},
+             "X1*X2*X4i", "Bulya_next6"),
+        step("Bulya_next6", range("Bulya_f", 1, 9), {"Bulya_W10", "Bulya_or1"}, "X1*X2i+X1*X3*X2i",
+             "Bulya_next7"),
+        step("Bulya_next7", range("Bulya_f", 1, 15), {"Bulya_W11", "Bulya_or2"}, "X1*X2i+X1*X3*X2i+X1*X2*X4i",
+             "Bulya_refresh")};
 }
 
-QSet<QString> toSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+QSet<QString> toSet(const QStringList& list) {
+    return QSet<QString>(list.begin(), list.end());
+}
 
 QString describe(const QSet<QString>& set) {
     QStringList l(set.begin(), set.end());
@@ -283,6 +301,7 @@ private slots:
     void inputDuringPauseCannotRevealTwice_data();
     void inputDuringPauseCannotRevealTwice();
     void realPauseLastsASecondAndStaysResponsive();
+    void spaceWalksTheLessonFromTheKeyboard();
     void labelsDoNotOverlapAndFit_data();
     void labelsDoNotOverlapAndFit();
 
@@ -311,7 +330,9 @@ private:
     QMap<QString, QString> m_initial[4];
 };
 
-void LessonsTest::initTestCase() { look::registerFonts(); }
+void LessonsTest::initTestCase() {
+    look::registerFonts();
+}
 
 void LessonsTest::init() {
     LessonPlayer::setPauseMs(30);
@@ -329,7 +350,9 @@ void LessonsTest::init() {
         m_initial[i] = snapshot(i);
 }
 
-void LessonsTest::cleanup() { m_tabs.reset(); }
+void LessonsTest::cleanup() {
+    m_tabs.reset();
+}
 
 LessonPlayer* LessonsTest::player(int lesson) const {
     LessonPlayer* players[4] = {m_lessons->karnaugh(), m_lessons->quine(), m_lessons->quineMcCluskey(),
@@ -359,8 +382,8 @@ QString LessonsTest::commentPane(int lesson) const {
 QSet<QString> LessonsTest::shownItems(int lesson) const {
     QSet<QString> out;
     for (QWidget* w : page(lesson)->findChildren<QWidget*>())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && !qobject_cast<QPushButton*>(w) &&
-            !w->isHidden())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") &&
+            !qobject_cast<QPushButton*>(w) && !w->isHidden())
             out.insert(w->objectName());
     return out;
 }
@@ -402,7 +425,8 @@ QMap<QString, QString> LessonsTest::snapshot(int lesson) const {
     return out;
 }
 
-void LessonsTest::compareSnapshots(const QMap<QString, QString>& actual, const QMap<QString, QString>& expected) {
+void LessonsTest::compareSnapshots(const QMap<QString, QString>& actual,
+                                   const QMap<QString, QString>& expected) {
     QStringList differences;
     for (auto it = expected.begin(); it != expected.end(); ++it)
         if (actual.value(it.key()) != it.value())
@@ -504,8 +528,9 @@ void LessonsTest::walkThrough() {
 void LessonsTest::karnaughMarksKeepTheirColours() {
     playSteps(Karnaugh, 17);
     const QMap<QString, QColor> colours = {
-        {"Karno_cell21", look::clRed()},  {"Karno_cell31", look::clRed()},   {"Karno_cell22", look::clRed()},
-        {"Karno_cell32", look::clRed()},  {"Karno_cell13", look::clBlue()},  {"Karno_cell23", look::clBlue()},
+        {"Karno_cell21", look::clRed()},    {"Karno_cell31", look::clRed()},
+        {"Karno_cell22", look::clRed()},    {"Karno_cell32", look::clRed()},
+        {"Karno_cell13", look::clBlue()},   {"Karno_cell23", look::clBlue()},
         {"Karno_cell42", QColor(0xFF00FF)}, {"Karno_cell43", QColor(0xFF00FF)}};
     for (auto it = colours.begin(); it != colours.end(); ++it)
         QCOMPARE(look::fontColor(find(Karnaugh, it.key())), it.value());
@@ -543,9 +568,9 @@ void LessonsTest::resetInTheMiddle() {
     m_tabs->setCurrentIndex(lesson);
     playSteps(lesson, played);
     m_tabs->setCurrentIndex(shownTab);
-    const std::function<void()> rerun[4] = {[&] { m_lessons->rerunKarnaugh(); }, [&] { m_lessons->rerunQuine(); },
-                                            [&] { m_lessons->rerunQuineMcCluskey(); },
-                                            [&] { m_lessons->rerunBoole(); }};
+    const std::function<void()> rerun[4] = {
+        [&] { m_lessons->rerunKarnaugh(); }, [&] { m_lessons->rerunQuine(); },
+        [&] { m_lessons->rerunQuineMcCluskey(); }, [&] { m_lessons->rerunBoole(); }};
     rerun[lesson]();
     QCOMPARE(m_tabs->currentIndex(), shownTab);
     compareSnapshots(snapshot(lesson), m_initial[lesson]);
@@ -556,7 +581,7 @@ void LessonsTest::resetInTheMiddle() {
 
 void LessonsTest::resetDuringPause_data() {
     QTest::addColumn<int>("lesson");
-    QTest::addColumn<int>("step");   // the pausing step interrupted (0-based)
+    QTest::addColumn<int>("step");     // the pausing step interrupted (0-based)
     QTest::addColumn<bool>("restart"); // start the lesson again while the old pause still runs
     QTest::newRow("Karnaugh step 9") << int(Karnaugh) << 8 << false;
     QTest::newRow("Karnaugh step 1, restarted") << int(Karnaugh) << 0 << true;
@@ -585,9 +610,9 @@ void LessonsTest::resetDuringPause() {
     bool resetInPause = false;
     QTimer::singleShot(0, this, [&] {
         resetInPause = player(lesson)->pausing();
-        const std::function<void()> rerun[4] = {[&] { m_lessons->rerunKarnaugh(); }, [&] { m_lessons->rerunQuine(); },
-                                                [&] { m_lessons->rerunQuineMcCluskey(); },
-                                                [&] { m_lessons->rerunBoole(); }};
+        const std::function<void()> rerun[4] = {
+            [&] { m_lessons->rerunKarnaugh(); }, [&] { m_lessons->rerunQuine(); },
+            [&] { m_lessons->rerunQuineMcCluskey(); }, [&] { m_lessons->rerunBoole(); }};
         rerun[lesson]();
         if (restart)
             click(lesson, rows[0].button);
@@ -655,6 +680,19 @@ void LessonsTest::realPauseLastsASecondAndStaysResponsive() {
     QCOMPARE(look::fontColor(find(Quine, "Kvaina_term1")), look::clBlack());
 }
 
+// The focus follows the step buttons, so Space alone leads from "Начать" to the restart button.
+void LessonsTest::spaceWalksTheLessonFromTheKeyboard() {
+    m_tabs->setCurrentIndex(Boole);
+    m_tabs->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_tabs.get()));
+    find(Boole, "Bulya_1")->setFocus();
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(shownButtons(Boole), QStringList{"Bulya_refresh"});
+    QCOMPARE(QApplication::focusWidget(), find(Boole, "Bulya_refresh"));
+    QCOMPARE(find<QLabel>(Boole, "Bulya_operation")->text(), QStringLiteral("X1*X2i+X1*X3*X2i+X1*X2*X4i"));
+}
+
 void LessonsTest::labelsDoNotOverlapAndFit_data() {
     QTest::addColumn<int>("lesson");
     QTest::addColumn<int>("played");
@@ -686,8 +724,8 @@ void LessonsTest::labelsDoNotOverlapAndFit() {
         if (!a->pixmap().isNull() || areaMark.match(a->objectName()).hasMatch())
             continue;
         for (QLabel* b : labels)
-            if (a != b && b->pixmap().isNull() && b->parentWidget() == a->parentWidget() && b->isVisibleTo(tab) &&
-                !areaMark.match(b->objectName()).hasMatch())
+            if (a != b && b->pixmap().isNull() && b->parentWidget() == a->parentWidget() &&
+                b->isVisibleTo(tab) && !areaMark.match(b->objectName()).hasMatch())
                 QVERIFY2(!a->geometry().intersects(b->geometry()), name + " and " + b->objectName().toUtf8());
     }
     if (!qEnvironmentVariableIsEmpty("BROVINTA_LESSON_SHOTS"))
