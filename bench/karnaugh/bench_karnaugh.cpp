@@ -62,8 +62,9 @@ BENCHMARK(BM_RecomputeParity)->Unit(benchmark::kMicrosecond);
 
 // The fixed inputs: minterm indices with variable 1 as the most significant of eight bits.
 void BM_RecomputeFixedInput(benchmark::State& state) {
-    const QString name = state.range(0) == 0 ? QStringLiteral("min8_parity.txt")
-                                             : QStringLiteral("min8_r%1.txt").arg(state.range(0), 2, 10, QChar('0'));
+    const QString name = state.range(0) == 0
+                             ? QStringLiteral("min8_parity.txt")
+                             : QStringLiteral("min8_r%1.txt").arg(state.range(0), 2, 10, QChar('0'));
     QFile f(QStringLiteral(BENCH_INPUTS "/") + name);
     if (!f.open(QIODevice::ReadOnly)) {
         state.SkipWithError("benchmark input missing");

@@ -63,7 +63,8 @@ QIcon ArrowIcon(bool pointsRight) {
 } // namespace
 
 TKarnaughALL::TKarnaughALL(QWidget* parent)
-    : TForm(QStringLiteral("KarnaughALL"), QStringLiteral("Вычисление выражений методом Карт Карно"), parent) {
+    : TForm(QStringLiteral("KarnaughALL"), QStringLiteral("Вычисление выражений методом Карт Карно"),
+            parent) {
     buildMenu();
     setClientSize(735, 530);
     setBorder(Border::Single);
@@ -96,7 +97,8 @@ QLabel* TKarnaughALL::addCaption(const QString& text, int left, int top, int poi
 }
 
 void TKarnaughALL::buildControls() {
-    addCaption(QStringLiteral("Введите выражение:"), 8, 16)->setObjectName(QStringLiteral("ExpressionCaption"));
+    addCaption(QStringLiteral("Введите выражение:"), 8, 16)
+        ->setObjectName(QStringLiteral("ExpressionCaption"));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setGeometry(157, 15, 571, 21);
@@ -192,8 +194,7 @@ void TKarnaughALL::buildControls() {
     panel->setGeometry(0, 530 - 21, 735, 21);
     auto* negation = new QLabel(QStringLiteral("Для инверсии (отрицания) используйте символ ~"), panel);
     negation->setObjectName(QStringLiteral("NegationHint"));
-    auto* example =
-        new QLabel(QStringLiteral("Пример записи выражения: X1~.X2.X3.X4+X1.X2.X3.X4"), panel);
+    auto* example = new QLabel(QStringLiteral("Пример записи выражения: X1~.X2.X3.X4+X1.X2.X3.X4"), panel);
     example->setObjectName(QStringLiteral("ExampleHint"));
     for (QLabel* label : {negation, example}) {
         label->setFont(look::tahomaPt(8, true));
@@ -338,4 +339,6 @@ void TKarnaughALL::pressepapier1Click() {
     Memo1->copy();
 }
 
-void TKarnaughALL::Quitter1Click() { close(); }
+void TKarnaughALL::Quitter1Click() {
+    close();
+}

@@ -34,7 +34,8 @@ void SetMap(int vars, const std::function<bool(unsigned)>& f, const QStringList&
     LayoutMap();
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapCols; ++c)
-            Controls.Cells[c][r] = f(MintermOf(c, r) & ((1u << vars) - 1)) ? QStringLiteral("1") : QStringLiteral("0");
+            Controls.Cells[c][r] =
+                f(MintermOf(c, r) & ((1u << vars) - 1)) ? QStringLiteral("1") : QStringLiteral("0");
     RecomputeFromGrid();
 }
 
@@ -64,8 +65,8 @@ bool EvaluateResult(const QString& result, const QStringList& names, unsigned m)
     return false;
 }
 
-QByteArray MapFileBytes(int varCount, const std::function<char(int, int)>& cell, const QList<QByteArray>& names,
-                        const QByteArray& expression) {
+QByteArray MapFileBytes(int varCount, const std::function<char(int, int)>& cell,
+                        const QList<QByteArray>& names, const QByteArray& expression) {
     QByteArray bytes(810, '\0');
     auto put16 = [&bytes](int at, int value) {
         bytes[at] = char(value & 0xFF);

@@ -192,7 +192,8 @@ const int kCols[9] = {0, 2, 2, 4, 4, 8, 8, 16, 16};
 
 } // namespace
 
-Outcome Minimise(int varCount, const std::function<bool(int, int)>& isOne, const std::array<QByteArray, 9>& names) {
+Outcome Minimise(int varCount, const std::function<bool(int, int)>& isOne,
+                 const std::array<QByteArray, 9>& names) {
     auto m = std::make_unique<Minimiser>();
     m->vars = varCount;
     m->rows = kRows[varCount];

@@ -16,6 +16,7 @@ struct Outcome {
 };
 
 // isOne(column, row) for the cells of the map; names[v] for variable v.
-Outcome Minimise(int varCount, const std::function<bool(int, int)>& isOne, const std::array<QByteArray, 9>& names);
+Outcome Minimise(int varCount, const std::function<bool(int, int)>& isOne,
+                 const std::array<QByteArray, 9>& names);
 
 } // namespace reference

@@ -126,12 +126,14 @@ void KarnaughEngineTest::layout() {
 }
 
 void KarnaughEngineTest::variablesFollowPositionSets() {
-    const QList<QList<int>> ones = {
-        {2, 3, 6, 7, 10, 11, 14, 15}, {3, 4, 5, 6, 11, 12, 13, 14}, {5, 6, 7, 8, 9, 10, 11, 12},
-        {9, 10, 11, 12, 13, 14, 15, 16}};
+    const QList<QList<int>> ones = {{2, 3, 6, 7, 10, 11, 14, 15},
+                                    {3, 4, 5, 6, 11, 12, 13, 14},
+                                    {5, 6, 7, 8, 9, 10, 11, 12},
+                                    {9, 10, 11, 12, 13, 14, 15, 16}};
     for (int v = 1; v <= 8; ++v)
         for (int p = 1; p <= 16; ++p)
-            QVERIFY2(VariableIsOne(v, p) == ones[(v - 1) / 2].contains(p), qPrintable(QString("v%1 p%2").arg(v).arg(p)));
+            QVERIFY2(VariableIsOne(v, p) == ones[(v - 1) / 2].contains(p),
+                     qPrintable(QString("v%1 p%2").arg(v).arg(p)));
 }
 
 void KarnaughEngineTest::shrinkingHidesAndEmptiesBoxes() {
@@ -177,7 +179,8 @@ void KarnaughEngineTest::tokenize_data() {
     QTest::newRow("constant") << "X1+1" << true << 1 << "a+1" << QStringList{"X1"};
     QTest::newRow("digits after name") << "X10.0" << true << 1 << "a.0" << QStringList{"X10"};
     QTest::newRow("name from 2") << "2X+01" << true << 1 << "a+01" << QStringList{"2X"};
-    QTest::newRow("ten chars match") << "ABCDEFGHIJ+ABCDEFGHIJ" << true << 1 << "a+a" << QStringList{"ABCDEFGHIJ"};
+    QTest::newRow("ten chars match") << "ABCDEFGHIJ+ABCDEFGHIJ" << true << 1 << "a+a"
+                                     << QStringList{"ABCDEFGHIJ"};
     QTest::newRow("eleven chars never match")
         << "ABCDEFGHIJK+ABCDEFGHIJK" << true << 2 << "a+b" << QStringList{"ABCDEFGHIJ", "ABCDEFGHIJ"};
     QTest::newRow("other char ends name") << "Xя1" << true << 1 << "aя1" << QStringList{"X"};
@@ -236,27 +239,48 @@ void KarnaughEngineTest::evaluate_data() {
     // letter form cannot be reduced to one character.
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("truthTable");
-    QTest::newRow("conjunction over equivalence over disjunction") << "A=B+D" << "10011111";
-    QTest::newRow("disjunction over xor") << "A+B*D" << "01111000";
-    QTest::newRow("negated bracket") << "(A+B)~" << "1000";
-    QTest::newRow("double negation") << "X1~~" << "01";
-    QTest::newRow("peirce before disjunction") << "A^B+D" << "10001111";
-    QTest::newRow("peirce after disjunction") << "D+A^B" << "11010101";
-    QTest::newRow("conjunction before equivalence") << "A.B=D" << "11100001";
-    QTest::newRow("bracketed sheffer") << "(A/B).D" << "00001110";
-    QTest::newRow("xor left to right") << "A*B*D" << "01101001";
-    QTest::newRow("sum of products") << "A.B+C.D" << "0001000100011111";
-    QTest::newRow("disjunction of product") << "A+B.D" << "01010111";
-    QTest::newRow("peirce of bracket") << "A^(B/D)" << "00000010";
-    QTest::newRow("constants") << "X1.1+0" << "01";
-    QTest::newRow("peirce chain") << "A^B^D" << "fail";
-    QTest::newRow("conjunction beside peirce") << "A.B^D" << "fail";
-    QTest::newRow("sheffer beside conjunction") << "A/B.D" << "fail";
-    QTest::newRow("constant then name") << "1X" << "fail";
-    QTest::newRow("name then bracket") << "X1(X2)" << "fail";
-    QTest::newRow("dangling operator") << "A+" << "fail";
-    QTest::newRow("open bracket") << "(A" << "fail";
-    QTest::newRow("foreign letter") << "Aя+B" << "fail";
+    QTest::newRow("conjunction over equivalence over disjunction") << "A=B+D"
+                                                                   << "10011111";
+    QTest::newRow("disjunction over xor") << "A+B*D"
+                                          << "01111000";
+    QTest::newRow("negated bracket") << "(A+B)~"
+                                     << "1000";
+    QTest::newRow("double negation") << "X1~~"
+                                     << "01";
+    QTest::newRow("peirce before disjunction") << "A^B+D"
+                                               << "10001111";
+    QTest::newRow("peirce after disjunction") << "D+A^B"
+                                              << "11010101";
+    QTest::newRow("conjunction before equivalence") << "A.B=D"
+                                                    << "11100001";
+    QTest::newRow("bracketed sheffer") << "(A/B).D"
+                                       << "00001110";
+    QTest::newRow("xor left to right") << "A*B*D"
+                                       << "01101001";
+    QTest::newRow("sum of products") << "A.B+C.D"
+                                     << "0001000100011111";
+    QTest::newRow("disjunction of product") << "A+B.D"
+                                            << "01010111";
+    QTest::newRow("peirce of bracket") << "A^(B/D)"
+                                       << "00000010";
+    QTest::newRow("constants") << "X1.1+0"
+                               << "01";
+    QTest::newRow("peirce chain") << "A^B^D"
+                                  << "fail";
+    QTest::newRow("conjunction beside peirce") << "A.B^D"
+                                               << "fail";
+    QTest::newRow("sheffer beside conjunction") << "A/B.D"
+                                                << "fail";
+    QTest::newRow("constant then name") << "1X"
+                                        << "fail";
+    QTest::newRow("name then bracket") << "X1(X2)"
+                                       << "fail";
+    QTest::newRow("dangling operator") << "A+"
+                                       << "fail";
+    QTest::newRow("open bracket") << "(A"
+                                  << "fail";
+    QTest::newRow("foreign letter") << "Aя+B"
+                                    << "fail";
 }
 
 void KarnaughEngineTest::evaluate() {
@@ -373,7 +397,10 @@ void KarnaughEngineTest::mapFileRoundTrip() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     // Three-variable odd parity; a marked cell in the file counts as 0 after the load.
     f.write(MapFileBytes(
-        3, [](int c, int r) { return c <= 4 && r <= 2 ? (std::popcount(MintermOf(c, r) & 7u) % 2 ? '1' : '0') : 'x'; },
+        3,
+        [](int c, int r) {
+            return c <= 4 && r <= 2 ? (std::popcount(MintermOf(c, r) & 7u) % 2 ? '1' : '0') : 'x';
+        },
         {"", "P", "Q", "R", "S"}, "a*b*c"));
     f.close();
     MapFileName = path;
@@ -401,12 +428,13 @@ void KarnaughEngineTest::damagedMapFileChangesNothing_data() {
                              << "Файл карты \"bad.kaw\" повреждён: число переменных 0 вне пределов от 1 до 8";
     QTest::newRow("count 9") << MapFileBytes(9, zeros, {}, "")
                              << "Файл карты \"bad.kaw\" повреждён: число переменных 9 вне пределов от 1 до 8";
-    QTest::newRow("count -1") << MapFileBytes(-1, zeros, {}, "")
-                              << "Файл карты \"bad.kaw\" повреждён: число переменных -1 вне пределов от 1 до 8";
+    QTest::newRow("count -1")
+        << MapFileBytes(-1, zeros, {}, "")
+        << "Файл карты \"bad.kaw\" повреждён: число переменных -1 вне пределов от 1 до 8";
     QByteArray longName = good;
     longName[262 + 4 * 8] = char(200);
-    QTest::newRow("name length") << longName
-                                 << "Файл карты \"bad.kaw\" повреждён: длина имени переменной 8 больше трёх символов";
+    QTest::newRow("name length")
+        << longName << "Файл карты \"bad.kaw\" повреждён: длина имени переменной 8 больше трёх символов";
 }
 
 void KarnaughEngineTest::damagedMapFileChangesNothing() {

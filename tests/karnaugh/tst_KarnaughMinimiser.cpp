@@ -32,7 +32,9 @@ QStringList TableProducts() {
     return terms;
 }
 
-QString Result() { return ansi::toUnicode(ResultText); }
+QString Result() {
+    return ansi::toUnicode(ResultText);
+}
 
 } // namespace
 
@@ -57,15 +59,19 @@ private slots:
 void KarnaughMinimiserTest::expressions_data() {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("result");
-    QTest::newRow("start expression")
-        << QString::fromUtf16(StartExpression) << "X2.X3~+X1.X2~.X4+X1~.X3.X4";
-    QTest::newRow("window example") << "X1~.X2.X3.X4+X1.X2.X3.X4" << "X2.X3.X4";
-    QTest::newRow("checkerboard") << "A*B" << "A.B~+A~.B";
-    QTest::newRow("one-literal term first") << "A=B+D" << "D+A~.B~+A.B";
+    QTest::newRow("start expression") << QString::fromUtf16(StartExpression) << "X2.X3~+X1.X2~.X4+X1~.X3.X4";
+    QTest::newRow("window example") << "X1~.X2.X3.X4+X1.X2.X3.X4"
+                                    << "X2.X3.X4";
+    QTest::newRow("checkerboard") << "A*B"
+                                  << "A.B~+A~.B";
+    QTest::newRow("one-literal term first") << "A=B+D"
+                                            << "D+A~.B~+A.B";
     QTest::newRow("inverted start map") << "(" + QString::fromUtf16(StartExpression) + ")~"
                                         << "X3.X4~+X2~.X4~+X1.X2.X3+X1~.X2~.X3~";
-    QTest::newRow("single variable") << "Q+Q" << "Q";
-    QTest::newRow("contradiction") << "A.A~" << "0";
+    QTest::newRow("single variable") << "Q+Q"
+                                     << "Q";
+    QTest::newRow("contradiction") << "A.A~"
+                                   << "0";
 }
 
 void KarnaughMinimiserTest::expressions() {
@@ -190,14 +196,16 @@ void KarnaughMinimiserTest::resultGivesBackTheMap() {
         QList<bool> truth(1 << vars);
         for (bool& t : truth)
             t = int(rng.bounded(100)) < density;
-        SetMap(vars, [&truth](unsigned m) { return truth[m]; }, names);
+        SetMap(
+            vars, [&truth](unsigned m) { return truth[m]; }, names);
         if (ResultText.size() >= 255)
             continue;
         ++checked;
         const QString result = Result();
         for (unsigned m = 0; m < (1u << vars); ++m) {
             const bool value = result == "1" || (result != "0" && EvaluateResult(result, names, m));
-            QVERIFY2(value == truth[m], qPrintable(QString("%1 vars, minterm %2: %3").arg(vars).arg(m).arg(result)));
+            QVERIFY2(value == truth[m],
+                     qPrintable(QString("%1 vars, minterm %2: %3").arg(vars).arg(m).arg(result)));
         }
     }
     QVERIFY(checked > 200);

@@ -52,9 +52,7 @@ private slots:
 
 private:
     QString memo() const { return m_window->Memo1->toPlainText(); }
-    QString cell(int c, int r) const {
-        return m_window->StringGrid1->model()->index(r, c).data().toString();
-    }
+    QString cell(int c, int r) const { return m_window->StringGrid1->model()->index(r, c).data().toString(); }
     int markedCells() const;
     void clickCell(int c, int r);
     // Shows the window, releases a key in the expression box (which enables "Вычислить") and computes.
@@ -130,7 +128,8 @@ void KarnaughWindowTest::designedGrid() {
     QCOMPARE(grid->size(), QSize(33 * 5 + 5, 17 * 5 + 5));
     // What is drawn where a click lands: each cell is one 33 x 17 pitch from the grid's origin.
     for (int c = 0; c < 5; ++c)
-        QCOMPARE(grid->visualRect(grid->model()->index(2, c)), QRect(33 * c, 34, 32, 16)); // the grid line is the last pixel of the pitch
+        QCOMPARE(grid->visualRect(grid->model()->index(2, c)),
+                 QRect(33 * c, 34, 32, 16)); // the grid line is the last pixel of the pitch
     QCOMPARE(m_window->Edits[8]->geometry(), QRect(443, 118, 30, 21));
     QCOMPARE(m_window->BitBtn2->geometry(), QRect(228, 477, 65, 25));
     QCOMPARE(m_window->clientSize(), QSize(735, 530));
@@ -281,7 +280,8 @@ void KarnaughWindowTest::mapFileAtStart() {
     const QString path = dir.filePath("lecture.kaw");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(MapFileBytes(2, [](int c, int r) { return c == r ? '1' : '0'; }, {"", "A", "B"}, "a=b"));
+    f.write(MapFileBytes(
+        2, [](int c, int r) { return c == r ? '1' : '0'; }, {"", "A", "B"}, "a=b"));
     f.close();
     m_window->LoadMapFileArgument({"brovinta", dir.filePath("other.tr")});
     QCOMPARE(m_window->windowTitle(), "Вычисление выражений методом Карт Карно");
@@ -297,11 +297,13 @@ void KarnaughWindowTest::damagedMapFileAtStart() {
     const QString path = dir.filePath("broken.kaw");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(MapFileBytes(2, [](int, int) { return '1'; }, {"", "A", "ABCD"}, "a+b"));
+    f.write(MapFileBytes(
+        2, [](int, int) { return '1'; }, {"", "A", "ABCD"}, "a+b"));
     f.close();
     const QString caption = m_window->windowTitle();
     QVERIFY_THROWS_EXCEPTION(PlatformError, m_window->LoadMapFileArgument({"brovinta", path}));
-    QVERIFY_THROWS_EXCEPTION(EFOpenError, m_window->LoadMapFileArgument({"brovinta", dir.filePath("none.kaw")}));
+    QVERIFY_THROWS_EXCEPTION(EFOpenError,
+                             m_window->LoadMapFileArgument({"brovinta", dir.filePath("none.kaw")}));
     QCOMPARE(m_window->windowTitle(), caption);
     QCOMPARE(lesvariables::VarCount, 1);
     QCOMPARE(m_window->Edit9->text(), QString::fromUtf16(karnaugh::StartExpression));

@@ -15,9 +15,9 @@ struct CalculatorControls {
     std::array<QString, 9> Boxes;     // Edit1..Edit8 at 1..8 (entry 0 unused)
     std::array<bool, 9> BoxVisible{}; // visibility of Edit1..Edit8
     QString Label1;
-    QStringList Memo1;                // the result memo, line by line
+    QStringList Memo1; // the result memo, line by line
     bool GridVisible = false;
-    int ColCount = 5;                 // StringGrid1's counts, header line included
+    int ColCount = 5; // StringGrid1's counts, header line included
     int RowCount = 5;
     std::array<std::array<QString, GridSide>, GridSide> Cells; // [column][row], as the grid indexes
 };

@@ -18,15 +18,25 @@ bool IsNameChar(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
 }
 
-bool IsDigit(char ch) { return ch == '0' || ch == '1'; }
-bool IsLetter(char ch) { return ch >= 'a' && ch <= 'z'; }
+bool IsDigit(char ch) {
+    return ch == '0' || ch == '1';
+}
+bool IsLetter(char ch) {
+    return ch >= 'a' && ch <= 'z';
+}
 
-void RemoveBlanks(QByteArray& text) { text.replace(' ', QByteArray()); }
+void RemoveBlanks(QByteArray& text) {
+    text.replace(' ', QByteArray());
+}
 
 constexpr char kBinaryOps[] = {'.', '=', '+', '*', '^', '/'};
 
-bool TightNeighbour(char ch) { return ch == '^' || ch == '/'; }
-bool BlocksLooseOperator(char ch) { return ch == '.' || ch == '^' || ch == '/'; }
+bool TightNeighbour(char ch) {
+    return ch == '^' || ch == '/';
+}
+bool BlocksLooseOperator(char ch) {
+    return ch == '.' || ch == '^' || ch == '/';
+}
 
 // Whether digit-op-digit starting at i may be reduced, given its neighbours.
 bool NeighboursAllow(const std::string& t, size_t i, char op) {
@@ -56,8 +66,7 @@ int Apply(char op, int a, int b) {
 
 // One reduction step: the first rule in order that applies anywhere, at its leftmost place.
 // `side` mirrors every change of the text so that a digit can carry more than its value.
-template <class Side>
-bool ReduceStep(std::string& t, Side& side) {
+template <class Side> bool ReduceStep(std::string& t, Side& side) {
     const size_t n = t.size();
     for (size_t i = 0; i + 1 < n; ++i)
         if (IsDigit(t[i]) && t[i + 1] == '~') {
@@ -85,8 +94,7 @@ bool ReduceStep(std::string& t, Side& side) {
     return false;
 }
 
-template <class Side>
-bool Reduce(std::string& t, Side& side) {
+template <class Side> bool Reduce(std::string& t, Side& side) {
     bool changed = true;
     while (changed && t.size() > 1)
         changed = ReduceStep(t, side);

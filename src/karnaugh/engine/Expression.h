@@ -9,7 +9,7 @@
 
 namespace karnaugh {
 
-constexpr int NameSlots = 26;      // letters "a".."z"
+constexpr int NameSlots = 26; // letters "a".."z"
 constexpr int StoredNameLength = 10;
 
 using NameTable = std::array<QByteArray, NameSlots>;

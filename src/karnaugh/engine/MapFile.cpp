@@ -45,8 +45,8 @@ MapFileContents ParseMapFile(const QByteArray& bytes, const QString& fileName) {
     MapFileContents file;
     file.varCount = ReadInt16(bytes, 0);
     if (file.varCount < 1 || file.varCount > MaxVars)
-        throw PlatformError(
-            Damaged(fileName, QStringLiteral("число переменных %1 вне пределов от 1 до 8").arg(file.varCount)));
+        throw PlatformError(Damaged(
+            fileName, QStringLiteral("число переменных %1 вне пределов от 1 до 8").arg(file.varCount)));
     for (int c = 0; c < MaxSide; ++c)
         for (int r = 0; r < MaxSide; ++r)
             file.cells[c][r] = bytes[kCellsAt + MaxSide * c + r];

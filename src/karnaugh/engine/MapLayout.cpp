@@ -15,13 +15,15 @@ struct Geometry {
     int16_t rows, cols, colDigits, rowDigits;
 };
 constexpr Geometry kGeometry[MaxVars + 1] = {
-    {0, 0, 0, 0}, {1, 2, 1, 0}, {2, 2, 1, 1}, {2, 4, 2, 1}, {4, 4, 2, 2},
+    {0, 0, 0, 0}, {1, 2, 1, 0}, {2, 2, 1, 1},  {2, 4, 2, 1},   {4, 4, 2, 2},
     {4, 8, 3, 2}, {8, 8, 3, 3}, {8, 16, 4, 3}, {16, 16, 4, 4},
 };
 
 } // namespace
 
-QByteArray GrayCodeOf(int position) { return QByteArray(kGray + 4 * (position - 1), 4); }
+QByteArray GrayCodeOf(int position) {
+    return QByteArray(kGray + 4 * (position - 1), 4);
+}
 
 bool VariableIsOne(int variable, int position) {
     // Variables 1 and 2 read bit 0 of the position's code, 3 and 4 bit 1, and so on.

@@ -14,7 +14,9 @@ bool VariableIsOne(int variable, int position);
 
 // A set of map cells, one bit per cell: bit (row - 1) * 16 + (column - 1).
 using CellSet = std::bitset<256>;
-constexpr int CellBit(int column, int row) { return (row - 1) * 16 + (column - 1); }
+constexpr int CellBit(int column, int row) {
+    return (row - 1) * 16 + (column - 1);
+}
 // The cells of the full 16 x 16 table where variable v (1..8) is 1.
 const CellSet& VariableCells(int variable);
 

@@ -51,7 +51,9 @@ void RemoveImplicant(int b) {
     --ImplicantCount;
 }
 
-int Wrap(int index, int size) { return index > size ? index - size : index; }
+int Wrap(int index, int size) {
+    return index > size ? index - size : index;
+}
 
 void FindGroup(int c0, int r0, int w, int h) {
     if (w > MapCols || h > MapRows)
@@ -151,10 +153,9 @@ int LiteralCount(const ImplicantRecord& rec) {
 // Swapping neighbours only when the later has fewer literals, restarting after each swap, ends in
 // the stable order by literal count; a stable sort reaches the same order without the restarts.
 void SortImplicants() {
-    std::stable_sort(Implicants.begin() + 1, Implicants.begin() + 1 + ImplicantCount,
-                     [](const ImplicantRecord& x, const ImplicantRecord& y) {
-                         return LiteralCount(x) < LiteralCount(y);
-                     });
+    std::stable_sort(
+        Implicants.begin() + 1, Implicants.begin() + 1 + ImplicantCount,
+        [](const ImplicantRecord& x, const ImplicantRecord& y) { return LiteralCount(x) < LiteralCount(y); });
 }
 
 void MergePhase() {
@@ -200,7 +201,9 @@ void RedundancyPhase(bool& coveredTouched) {
     }
 }
 
-bool CoversOnlyOnes(int k) { return (ImplicantCells(k) & ~g_work.ones).none(); }
+bool CoversOnlyOnes(int k) {
+    return (ImplicantCells(k) & ~g_work.ones).none();
+}
 
 void LiteralDropPhase() {
     for (int i = 1; i <= ImplicantCount; ++i)
@@ -220,7 +223,9 @@ void AppendTo(QByteArray& text, const QByteArray& part, bool negated) {
         text.truncate(ansi::ShortStringMax);
 }
 
-void AppendToResult(const QByteArray& part, bool negated) { AppendTo(ResultText, part, negated); }
+void AppendToResult(const QByteArray& part, bool negated) {
+    AppendTo(ResultText, part, negated);
+}
 
 QByteArray ProductOf(int k) {
     QByteArray text;
@@ -267,7 +272,9 @@ void StoreCoveredCells(bool wholeTable) {
 
 } // namespace
 
-void SetMinimiserObserver(MinimiserObserver observer) { g_observer = std::move(observer); }
+void SetMinimiserObserver(MinimiserObserver observer) {
+    g_observer = std::move(observer);
+}
 
 void MinimiseMap() {
     ResultText.clear();

@@ -24,6 +24,8 @@ void ResetState() {
 
 namespace karnaugh {
 
-void ResetControls() { Controls = CalculatorControls{}; }
+void ResetControls() {
+    Controls = CalculatorControls{};
+}
 
 } // namespace karnaugh
