@@ -223,6 +223,8 @@ void KarnaughWindowTest::newMapOfEight() {
     QTimer::singleShot(0, this, [] {
         QCOMPARE(KarnaughALL2->windowTitle(), "Таблица");
         QVERIFY(KarnaughALL2->RadioButtons[2]->isChecked());
+        if (qEnvironmentVariableIsSet("BROVINTA_GRAB"))
+            KarnaughALL2->grab().save(qEnvironmentVariable("BROVINTA_GRAB") + "-dialog.png");
         KarnaughALL2->RadioButtons[6]->setChecked(true);
         QTest::mouseClick(KarnaughALL2->Button1, Qt::LeftButton);
     });
