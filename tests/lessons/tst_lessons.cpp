@@ -35,6 +35,12 @@ struct Row {
     QString next;                   // the only step button visible afterwards; empty on the last step
 };
 
+Row rowFor(const QString& button) {
+    Row r;
+    r.button = button;
+    return r;
+}
+
 QStringList numbered(const QString& stem, std::initializer_list<int> numbers) {
     QStringList out;
     for (int n : numbers)
@@ -90,7 +96,7 @@ QList<Row> karnaughSteps() {
         r.next = k < 16 ? "Karno_next" + QString::number(k) : "Karno_pokritie";
         rows << r;
     }
-    Row cover{"Karno_pokritie"};
+    Row cover = rowFor("Karno_pokritie");
     cover.shown = {"Karno_L1", "Karno_L2", "Karno_L3"};
     cover.hidden = {"Karno_firstPart", "Karno_secondPart"};
     cover.comment =
@@ -98,7 +104,7 @@ QList<Row> karnaughSteps() {
         "прямоугольников. На карте единичными называются квадраты, в которых поставлены единицы, а "
         "остальные - нулевые.";
     cover.next = "Karno_diz";
-    Row disjunctions{"Karno_diz"};
+    Row disjunctions = rowFor("Karno_diz");
     disjunctions.shown = {"Karno_line1Caption", "Karno_line1",        "Karno_line2Caption",
                           "Karno_line2",        "Karno_line3Caption", "Karno_line3"};
     disjunctions.texts = {{"Karno_line1", "Xi1X2 X3i X4i + X1 X2 X3i X4i + X1i X2 X3i X4 + X1 X2 X3i X4"},
@@ -110,13 +116,13 @@ QList<Row> karnaughSteps() {
         "включаются только, те переменные, которые внутри него имеют только прямые или только "
         "инверсные обозначения.";
     disjunctions.next = "Karno_soedinenie";
-    Row conjunctions{"Karno_soedinenie"};
+    Row conjunctions = rowFor("Karno_soedinenie");
     conjunctions.texts = {
         {"Karno_line1", "X2 X3i"}, {"Karno_line2", "X1i X3 X4"}, {"Karno_line3", "X1 X2i X4"}};
     conjunctions.comment = "Выполнив процедуру заполнения карты и накрытия множества единиц правильного "
                            "прямоугольника, получим элементарные конъюнкции.";
     conjunctions.next = "Karno_rezultat";
-    Row result{"Karno_rezultat"};
+    Row result = rowFor("Karno_rezultat");
     result.shown = {"Karno_resultCaption", "Karno_result"};
     result.texts = {{"Karno_result", "X2 X3i+ X1i X3 X4+ X1 X2i X4"}};
     result.comment = "Конечный результат!";
@@ -137,25 +143,25 @@ QList<Row> quineSteps() {
         r.next = k < 9 ? "Kvaina_next" + QString::number(k) : "Kvaina_prostie_implikanti";
         rows << r;
     }
-    Row primes{"Kvaina_prostie_implikanti"};
+    Row primes = rowFor("Kvaina_prostie_implikanti");
     primes.shown = range("Kvaina_prime", 1, 6) << "Kvaina_separator";
     primes.comment = "Сравнивая минитермы 3-го ранга получаем, что склеивание происходит только в результате "
                      "сравнения 3-9 и 4-6, что дает минитерм 2-го ранга X2 X3i";
     primes.next = "Kvaina_table_prostyh_implikant";
-    Row table{"Kvaina_table_prostyh_implikant"};
+    Row table = rowFor("Kvaina_table_prostyh_implikant");
     table.shown = QStringList{"Kvaina_grid"} + range("Kvaina_colNumber", 1, 8) +
                   range("Kvaina_colHeading", 1, 8) + range("Kvaina_rowHeading", 1, 6) +
                   numbered("Kvaina_mark", {11, 14, 21, 26, 33, 34, 45, 46, 55, 58, 62, 63, 67, 68});
     table.comment = kEssential;
     table.next = "Kvaina_vichrknut_stolbcy";
-    Row strike{"Kvaina_vichrknut_stolbcy"};
+    Row strike = rowFor("Kvaina_vichrknut_stolbcy");
     strike.hidden = struckOut("Kvaina_");
     strike.comment = kAfterStrike;
     strike.next = "Kvaina_vichrknut_lishnie_stolbcy";
-    Row noEqual{"Kvaina_vichrknut_lishnie_stolbcy"};
+    Row noEqual = rowFor("Kvaina_vichrknut_lishnie_stolbcy");
     noEqual.comment = kNoEqualColumns;
     noEqual.next = "Kvaina_rezultat";
-    Row result{"Kvaina_rezultat"};
+    Row result = rowFor("Kvaina_rezultat");
     result.shown = {"Kvaina_resultPanel"};
     result.texts = {{"Kvaina_result", "F(X1X2X3X4)=X1iX3X4+X1X2iX4+X2X3i"}};
     result.comment =
@@ -182,61 +188,61 @@ QList<Row> quineMcCluskeySteps() {
     }
     const QStringList indexTable =
         QStringList{p + "indexGrid"} + range(p + "index", 1, 3) + range(p + "set", 1, 8);
-    Row group{p + "group"};
+    Row group = rowFor(p + "group");
     group.shown = indexTable;
     group.texts = {{p + "set2", "0100 (2)"}, {p + "set8", "1101 (8)"}};
     group.comment = "Наборы 4-го ранга сгруппированные по индексам. Индекс i в таблице показывает позицию "
                     "переменной. т.е. с индексом i=1, только одна конъюнкция 0100 = X1iX2X3iX4i.";
     group.next = p + "sravnit_i1i2";
-    Row first{p + "sravnit_i1i2"};
+    Row first = rowFor(p + "sravnit_i1i2");
     first.shown = {p + "comparePanel", p + "compareCaption1", p + "compare1", p + "compare2"};
     first.comment =
         "При сравнении склеиваются получим наборы (n-1)-го ранга, в которых вместо склеенного разряда "
         "поставим метку \"*\".";
     first.next = p + "sravnit_i2i3";
-    Row second{p + "sravnit_i2i3"};
+    Row second = rowFor(p + "sravnit_i2i3");
     second.shown = range(p + "compare", 3, 9) << p + "compareCaption2";
     second.texts = {{p + "compare9", "110* (7-8)"}};
     second.next = p + "razlozhit";
-    Row sort{p + "razlozhit"};
+    Row sort = rowFor(p + "razlozhit");
     sort.shown =
         QStringList{p + "groupPanel"} + range(p + "groupCaption", 1, 4) +
         QStringList{p + "group1Set1", p + "group1Set2", p + "group2Set1", p + "group2Set2", p + "group3Set1",
                     p + "group3Set2", p + "group4Set1", p + "group4Set2", p + "group4Set3"};
     sort.comment = "Разобьем полученные наборы n-i=3 ранга на группы в зависимости от метки \"*\".";
     sort.next = p + "sravnit_poslednie_nabory";
-    Row glueFirst{p + "sravnit_poslednie_nabory"};
+    Row glueFirst = rowFor(p + "sravnit_poslednie_nabory");
     glueFirst.lime = {p + "group1Set1", p + "group1Set2"};
     glueFirst.during = {p + "separator1"};
     glueFirst.shown = {p + "separator1", p + "glued1"};
     glueFirst.comment = "В результате сравнения наборов первой группы получим набор *10*.";
     glueFirst.next = p + "sravnit_poslednie_nabory1";
-    Row glueFourth{p + "sravnit_poslednie_nabory1"};
+    Row glueFourth = rowFor(p + "sravnit_poslednie_nabory1");
     glueFourth.lime = {p + "group4Set1", p + "group4Set3"};
     glueFourth.shown = {p + "glued2"};
     glueFourth.comment =
         "Также склеиваются 1-й и 3-й наборы 4-ой группы с таким же результатом *10*. Наборы групп 2 "
         "и 3 не склеиваются, т.к. отличаются в двух разрядах.";
     glueFourth.next = p + "prostie_implikanty";
-    Row primes{p + "prostie_implikanty"};
+    Row primes = rowFor(p + "prostie_implikanty");
     primes.shown = range(p + "prime", 1, 6) << p + "separator2" << p + "primeCaption";
     primes.comment =
         "Таким образом получим 5 наборов 3-го ранга и 1 набор 2-го ранга, которые являютя простыми "
         "импликантами.";
     primes.next = p + "tablica";
-    Row table{p + "tablica"};
+    Row table = rowFor(p + "tablica");
     table.shown = {p + "tablePanel"};
     table.hidden = indexTable;
     table.comment = kEssential;
     table.next = p + "stolbcy";
-    Row strike{p + "stolbcy"};
+    Row strike = rowFor(p + "stolbcy");
     strike.hidden = struckOut(p);
     strike.comment = kAfterStrike;
     strike.next = p + "stolbcy1";
-    Row noEqual{p + "stolbcy1"};
+    Row noEqual = rowFor(p + "stolbcy1");
     noEqual.comment = kNoEqualColumns;
     noEqual.next = p + "rezultat";
-    Row result{p + "rezultat"};
+    Row result = rowFor(p + "rezultat");
     result.shown = {p + "resultPanel"};
     return rows << group << first << second << sort << glueFirst << glueFourth << primes << table << strike
                 << noEqual << result;
@@ -245,13 +251,14 @@ QList<Row> quineMcCluskeySteps() {
 QList<Row> booleSteps() {
     const auto step = [](const char* button, QStringList lime, QStringList shown, const char* operation,
                          const char* next) {
-        Row r{button, lime};
+        Row r = rowFor(button);
+        r.lime = lime;
         r.shown = shown;
         r.texts = {{"Bulya_operation", operation}};
         r.next = next;
         return r;
     };
-    Row buses{"Bulya_1"};
+    Row buses = rowFor("Bulya_1");
     buses.shown = range("Bulya_busLabel", 1, 4) + range("Bulya_bus", 1, 4);
     buses.texts = {{"Bulya_operation", "Текущая операция"}};
     buses.next = "Bulya_start";
