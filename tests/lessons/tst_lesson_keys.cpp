@@ -42,6 +42,15 @@ void LessonKeysTest::initTestCase() {
 }
 
 void LessonKeysTest::cleanupTestCase() {
+    // For a look at the finished lessons in the main window: BROVINTA_LESSON_SHOTS=<folder>.
+    const QString dir = qEnvironmentVariable("BROVINTA_LESSON_SHOTS");
+    for (int lesson = 0; lesson < 4 && !dir.isEmpty(); ++lesson) {
+        MainForm->pageControl()->setCurrentIndex(lesson);
+        LessonPlayer* p = player(lesson);
+        p->reset();
+        play(p, int(p->lesson().steps.size()));
+        MainForm->grab().save(QStringLiteral("%1/MainForm-lesson%2.png").arg(dir).arg(lesson));
+    }
     destroyWindows();
 }
 
