@@ -44,7 +44,9 @@ case "$mode" in
   bench)
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBROVINTA_TESTS=OFF -DBROVINTA_BENCH=ON
     cmake --build build/bench -j "$jobs"
-    for b in build/bench/bench/*/bench_*; do [ -x "$b" ] && "$b"; done
+    for b in build/bench/bench/*/bench_*; do
+      [ -f "$b" ] && [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+    done
     ;;
   *)
     echo "usage: $0 run|test|bench" >&2
