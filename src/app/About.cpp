@@ -90,7 +90,9 @@ void TAbout::FormActivate() {
     m_userValue->adjustSize();
 }
 
-void TAbout::Button1Click() { hide(); }
+void TAbout::Button1Click() {
+    hide();
+}
 
 bool TAbout::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate || (event->type() == QEvent::Show && !isActiveWindow()))

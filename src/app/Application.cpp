@@ -54,7 +54,9 @@ void noteCreated(const QString& formName, bool handlerDone) {
     g_creationLog << (handlerDone ? formName + QStringLiteral(".FormCreate") : formName);
 }
 
-QStringList creationLog() { return g_creationLog; }
+QStringList creationLog() {
+    return g_creationLog;
+}
 
 void createWindows() {
     g_creationLog.clear();

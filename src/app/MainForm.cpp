@@ -5,12 +5,12 @@
 #include "Additionally.h"
 #include "Authentication.h"
 #include "ColorSchemes.h"
+#include "FileAssociation.h"
 #include "FindingPrimeImplicants.h"
 #include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
 #include "LinkLabel.h"
-#include "FileAssociation.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "StudentInfo.h"
@@ -27,8 +27,8 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -44,9 +44,12 @@ struct TabInfo {
     const char16_t* caption;
 };
 constexpr TabInfo kTabs[] = {
-    {"TabSheet1", u"Метод Карт Карно"},          {"TabSheet2", u"Метод Квайна"},
-    {"TabSheet3", u"Метод Квайна Мак-Класски"}, {"TabSheet4", u"Построение Базиса Буля"},
-    {"TabSheet5", u"Тестирование"},             {"TabSheet6", u"Инфо о студенте"},
+    {"TabSheet1", u"Метод Карт Карно"},
+    {"TabSheet2", u"Метод Квайна"},
+    {"TabSheet3", u"Метод Квайна Мак-Класски"},
+    {"TabSheet4", u"Построение Базиса Буля"},
+    {"TabSheet5", u"Тестирование"},
+    {"TabSheet6", u"Инфо о студенте"},
 };
 
 QWidget* strip(QWidget* parent, const char* name, bool vertical) {
@@ -69,7 +72,8 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int pixelHeigh
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent) {
+TMainForm::TMainForm(QWidget* parent)
+    : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent) {
     setFont(look::tahoma(11));
     buildMenu();
     buildFrame();
@@ -229,8 +233,8 @@ void TMainForm::buildTestingTab(QWidget* page) {
     next->setEnabled(false);
 }
 
-QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                            int icon, void (TMainForm::*handler)()) {
+QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& caption,
+                            const QKeySequence& shortcut, int icon, void (TMainForm::*handler)()) {
     QAction* a = menu->addAction(menuIcon(static_cast<MenuIcon>(icon)), caption);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(shortcut);
@@ -254,8 +258,8 @@ void TMainForm::buildMenu() {
 
     QMenu* file = bar->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("MenuFile"));
-    addItem(file, "N14", QStringLiteral("Новое окно"), QKeySequence(QStringLiteral("Ctrl+N")), I(MenuIcon::NewWindow),
-            &TMainForm::N14Click);
+    addItem(file, "N14", QStringLiteral("Новое окно"), QKeySequence(QStringLiteral("Ctrl+N")),
+            I(MenuIcon::NewWindow), &TMainForm::N14Click);
     file->addSeparator()->setObjectName(QStringLiteral("N17"));
     addItem(file, "N3", QStringLiteral("Выход"), {}, I(MenuIcon::Exit), &TMainForm::N3Click);
 
@@ -268,11 +272,11 @@ void TMainForm::buildMenu() {
     algorithms->setObjectName(QStringLiteral("MenuAlgorithms"));
     addItem(algorithms, "N45", QStringLiteral("Метод карт Карно"), QKeySequence(QStringLiteral("Ctrl+K")),
             I(MenuIcon::Karnaugh), &TMainForm::N45Click);
-    addItem(algorithms, "N46", QStringLiteral("Метод Квайна-Мак-Класски"), QKeySequence(QStringLiteral("Ctrl+M")),
-            I(MenuIcon::QuineMcCluskey), &TMainForm::N46Click);
+    addItem(algorithms, "N46", QStringLiteral("Метод Квайна-Мак-Класски"),
+            QKeySequence(QStringLiteral("Ctrl+M")), I(MenuIcon::QuineMcCluskey), &TMainForm::N46Click);
     QMenu* more = submenu(algorithms, "N9", QStringLiteral("Дополнительно"), MenuIcon::Formula);
-    addItem(more, "N10", QStringLiteral("Построить таблицу истинности"), QKeySequence(QStringLiteral("Ctrl+T")),
-            I(MenuIcon::Formula), &TMainForm::N10Click);
+    addItem(more, "N10", QStringLiteral("Построить таблицу истинности"),
+            QKeySequence(QStringLiteral("Ctrl+T")), I(MenuIcon::Formula), &TMainForm::N10Click);
     addItem(more, "N11", QStringLiteral("Сравнить выражения"), QKeySequence(QStringLiteral("Ctrl+L")),
             I(MenuIcon::Formula), &TMainForm::N11Click);
     addItem(more, "N12", QStringLiteral("Построить СДНФ (СКНФ)"), QKeySequence(QStringLiteral("Ctrl+S")),
@@ -282,23 +286,26 @@ void TMainForm::buildMenu() {
             &TMainForm::N6Click);
     addItem(rerun, "N7", QStringLiteral("метод Квайна"), QKeySequence(Qt::Key_F6), I(MenuIcon::Rerun),
             &TMainForm::N7Click);
-    addItem(rerun, "N21", QStringLiteral("метод Квайна-Мак-Класски"), QKeySequence(Qt::Key_F7), I(MenuIcon::Rerun),
-            &TMainForm::N21Click);
+    addItem(rerun, "N21", QStringLiteral("метод Квайна-Мак-Класски"), QKeySequence(Qt::Key_F7),
+            I(MenuIcon::Rerun), &TMainForm::N21Click);
     addItem(rerun, "N27", QStringLiteral("Базис Буля"), QKeySequence(Qt::Key_F8), I(MenuIcon::Rerun),
             &TMainForm::N27Click);
 
     QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
     settings->setObjectName(QStringLiteral("MenuSettings"));
-    addItem(settings, "N18", QStringLiteral("Ассоциировать файлы"), {}, I(MenuIcon::Associate), &TMainForm::N18Click);
-    addItem(settings, "N41", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop), &TMainForm::N41Click);
-    QAction* onTopOff =
-        addItem(settings, "N42", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop), &TMainForm::N42Click);
+    addItem(settings, "N18", QStringLiteral("Ассоциировать файлы"), {}, I(MenuIcon::Associate),
+            &TMainForm::N18Click);
+    addItem(settings, "N41", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop),
+            &TMainForm::N41Click);
+    QAction* onTopOff = addItem(settings, "N42", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop),
+                                &TMainForm::N42Click);
     onTopOff->setCheckable(true);
     onTopOff->setChecked(true);
     onTopOff->setVisible(false);
     QMenu* view = submenu(settings, "N15", QStringLiteral("Вид"), MenuIcon::Scheme);
     for (const ColorScheme& scheme : colorSchemes()) {
-        QAction* a = addItem(view, scheme.itemName, QString::fromUtf16(scheme.caption), {}, I(MenuIcon::Scheme), nullptr);
+        QAction* a = addItem(view, scheme.itemName, QString::fromUtf16(scheme.caption), {},
+                             I(MenuIcon::Scheme), nullptr);
         const QColor color = scheme.color();
         connect(a, &QAction::triggered, this, [color] { applyColorScheme(color); });
     }
@@ -326,19 +333,34 @@ void TMainForm::Timer1Timer() {
     // The locale's long time format names the time zone in Qt; the clock shows hours, minutes
     // and seconds only.
     QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+"))).remove(QRegularExpression(QStringLiteral("\\(\\)")));
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+")))
+        .remove(QRegularExpression(QStringLiteral("\\(\\)")));
     setStatus(1, QStringLiteral("Время: ") + QLocale().toString(QTime::currentTime(), format.trimmed()));
 }
 
-void TMainForm::TabSheet1Show() { setStatus(2, QStringLiteral("Метод карт Карно")); }
-void TMainForm::TabSheet2Show() { setStatus(2, QStringLiteral("Метод Квайна")); }
-void TMainForm::TabSheet3Show() { setStatus(2, QStringLiteral("Метод Квайна Мак-Класки")); }
-void TMainForm::TabSheet4Show() { setStatus(2, QStringLiteral("Построение Базиса Буля")); }
-void TMainForm::TabSheet5Show() { setStatus(2, QStringLiteral("Тестирование")); }
+void TMainForm::TabSheet1Show() {
+    setStatus(2, QStringLiteral("Метод карт Карно"));
+}
+void TMainForm::TabSheet2Show() {
+    setStatus(2, QStringLiteral("Метод Квайна"));
+}
+void TMainForm::TabSheet3Show() {
+    setStatus(2, QStringLiteral("Метод Квайна Мак-Класки"));
+}
+void TMainForm::TabSheet4Show() {
+    setStatus(2, QStringLiteral("Построение Базиса Буля"));
+}
+void TMainForm::TabSheet5Show() {
+    setStatus(2, QStringLiteral("Тестирование"));
+}
 
-QString TMainForm::statusPanelText(int panel) const { return m_panels[panel]->text(); }
+QString TMainForm::statusPanelText(int panel) const {
+    return m_panels[panel]->text();
+}
 
-void TMainForm::setStatus(int panel, const QString& text) { m_panels[panel]->setText(text); }
+void TMainForm::setStatus(int panel, const QString& text) {
+    m_panels[panel]->setText(text);
+}
 
 void TMainForm::programWindowActivated(QWidget* window) {
     // Only the program's own windows count: message boxes, menus and other applications leave
@@ -370,19 +392,45 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void TMainForm::N14Click() { platform::startNewInstance(); }
-void TMainForm::N3Click() { close(); }
-void TMainForm::N44Click() { StudentInfo->showOrRaise(); }
-void TMainForm::N45Click() { KarnaughALL->showOrRaise(); }
-void TMainForm::N46Click() { FindingPrimeImplicants->showOrRaise(); }
-void TMainForm::N10Click() { Additionally->showWithTab(0); }
-void TMainForm::N11Click() { Additionally->showWithTab(1); }
-void TMainForm::N12Click() { Additionally->showWithTab(2); }
-void TMainForm::N6Click() { m_lessons->rerunKarnaugh(); }
-void TMainForm::N7Click() { m_lessons->rerunQuine(); }
-void TMainForm::N21Click() { m_lessons->rerunQuineMcCluskey(); }
-void TMainForm::N27Click() { m_lessons->rerunBoole(); }
-void TMainForm::N18Click() { platform::associateTestFiles(QCoreApplication::applicationFilePath()); }
+void TMainForm::N14Click() {
+    platform::startNewInstance();
+}
+void TMainForm::N3Click() {
+    close();
+}
+void TMainForm::N44Click() {
+    StudentInfo->showOrRaise();
+}
+void TMainForm::N45Click() {
+    KarnaughALL->showOrRaise();
+}
+void TMainForm::N46Click() {
+    FindingPrimeImplicants->showOrRaise();
+}
+void TMainForm::N10Click() {
+    Additionally->showWithTab(0);
+}
+void TMainForm::N11Click() {
+    Additionally->showWithTab(1);
+}
+void TMainForm::N12Click() {
+    Additionally->showWithTab(2);
+}
+void TMainForm::N6Click() {
+    m_lessons->rerunKarnaugh();
+}
+void TMainForm::N7Click() {
+    m_lessons->rerunQuine();
+}
+void TMainForm::N21Click() {
+    m_lessons->rerunQuineMcCluskey();
+}
+void TMainForm::N27Click() {
+    m_lessons->rerunBoole();
+}
+void TMainForm::N18Click() {
+    platform::associateTestFiles(QCoreApplication::applicationFilePath());
+}
 
 void TMainForm::N41Click() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -400,9 +448,21 @@ void TMainForm::N42Click() {
     findChild<QAction*>(QStringLiteral("N41"))->setVisible(true);
 }
 
-void TMainForm::N13Click() { platform::openHelp(); }
-void TMainForm::N4Click() { About->showOrRaise(); }
-void TMainForm::Button1Click() { KarnaughALL->showOrRaise(); }
-void TMainForm::Label277Click() { StudentInfo->showOrRaise(); }
-void TMainForm::HistoryLabelClick() { History->showOrRaise(); }
-void TMainForm::AddQuestions_forMainClick() { Authentication->showOrRaise(); }
+void TMainForm::N13Click() {
+    platform::openHelp();
+}
+void TMainForm::N4Click() {
+    About->showOrRaise();
+}
+void TMainForm::Button1Click() {
+    KarnaughALL->showOrRaise();
+}
+void TMainForm::Label277Click() {
+    StudentInfo->showOrRaise();
+}
+void TMainForm::HistoryLabelClick() {
+    History->showOrRaise();
+}
+void TMainForm::AddQuestions_forMainClick() {
+    Authentication->showOrRaise();
+}

@@ -74,6 +74,8 @@ QByteArray toShortString(const QString& text, bool* lossy) {
     return fromUnicode(head, lossy);
 }
 
-QString shortStringOf(const QString& text) { return toUnicode(toShortString(text)); }
+QString shortStringOf(const QString& text) {
+    return toUnicode(toShortString(text));
+}
 
 } // namespace ansi

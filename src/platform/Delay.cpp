@@ -30,7 +30,9 @@ std::uint32_t tickCount() {
     return s ? s() : realTicks();
 }
 
-void setTickSource(TickSource source) { injectedSource() = std::move(source); }
+void setTickSource(TickSource source) {
+    injectedSource() = std::move(source);
+}
 
 void Delay(std::int32_t milliseconds) {
     const std::uint32_t start = tickCount();

@@ -48,14 +48,14 @@ AssociationPaths associateTestFiles(const QString& executable, QString dataHome)
     AssociationPaths paths{home.filePath(QStringLiteral("mime/packages/brovinta-tr.xml")),
                            home.filePath(QStringLiteral("applications/brovinta-tr.desktop"))};
 
-    const QByteArray mime = QByteArrayLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"application/x-brovinta-test\">\n"
-        "    <comment>Brovinta test</comment>\n"
-        "    <glob pattern=\"*.tr\"/>\n"
-        "  </mime-type>\n"
-        "</mime-info>\n");
+    const QByteArray mime =
+        QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "  <mime-type type=\"application/x-brovinta-test\">\n"
+                          "    <comment>Brovinta test</comment>\n"
+                          "    <glob pattern=\"*.tr\"/>\n"
+                          "  </mime-type>\n"
+                          "</mime-info>\n");
     writeWhole(paths.mimePackage, mime, kProgId);
 
     const QString entry = QStringLiteral("[Desktop Entry]\n"

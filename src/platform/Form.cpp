@@ -49,8 +49,8 @@ void TForm::setBorder(Border border) {
         break;
     }
     setWindowFlags(f);
-    const bool fixed = border != Border::Sizeable && border != Border::SizeableNoMaximize &&
-                       border != Border::ToolWindow;
+    const bool fixed =
+        border != Border::Sizeable && border != Border::SizeableNoMaximize && border != Border::ToolWindow;
     if (fixed && m_clientSize.isValid()) {
         const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
         setFixedSize(m_clientSize.width(), m_clientSize.height() + menuHeight);
@@ -92,8 +92,12 @@ void TForm::showOrRaise() {
     activateWindow();
 }
 
-void TForm::setMainForm(QWidget* mainForm) { g_mainForm = mainForm; }
-QWidget* TForm::mainForm() { return g_mainForm; }
+void TForm::setMainForm(QWidget* mainForm) {
+    g_mainForm = mainForm;
+}
+QWidget* TForm::mainForm() {
+    return g_mainForm;
+}
 
 void TForm::placeOnFirstShow() {
     if (m_placed)

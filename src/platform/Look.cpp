@@ -18,7 +18,8 @@ QString registerFonts() {
     if (g_registered)
         return g_family;
     g_registered = true;
-    QStringList dirs = {QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/share/fonts/truetype/wine")};
+    QStringList dirs = {QStringLiteral("/usr/share/wine/fonts"),
+                        QStringLiteral("/usr/share/fonts/truetype/wine")};
     if (QCoreApplication::instance())
         dirs.prepend(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     const QString own = qEnvironmentVariable("BROVINTA_FONT_DIR");
@@ -46,11 +47,19 @@ QFont tahoma(int pixelHeight, bool bold) {
     return f;
 }
 
-QFont tahomaPt(int points, bool bold) { return tahoma(int(std::lround(points * 96.0 / 72.0)), bold); }
+QFont tahomaPt(int points, bool bold) {
+    return tahoma(int(std::lround(points * 96.0 / 72.0)), bold);
+}
 
-QColor clHighlight() { return QColor(0x00, 0x78, 0xD7); }
-QColor clBtnFace() { return QColor(0xF0, 0xF0, 0xF0); }
-QColor clWindow() { return QColor(0xFF, 0xFF, 0xFF); }
+QColor clHighlight() {
+    return QColor(0x00, 0x78, 0xD7);
+}
+QColor clBtnFace() {
+    return QColor(0xF0, 0xF0, 0xF0);
+}
+QColor clWindow() {
+    return QColor(0xFF, 0xFF, 0xFF);
+}
 
 void setFontColor(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
@@ -60,6 +69,8 @@ void setFontColor(QWidget* widget, const QColor& color) {
     widget->setPalette(p);
 }
 
-QColor fontColor(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+QColor fontColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
 
 } // namespace look

@@ -17,11 +17,21 @@ QFont tahomaPt(int points, bool bold = false);
 QColor clHighlight();
 QColor clBtnFace();
 QColor clWindow();
-inline QColor clLime() { return QColor(0x00, 0xFF, 0x00); }
-inline QColor clBlack() { return QColor(0, 0, 0); }
-inline QColor clWhite() { return QColor(0xFF, 0xFF, 0xFF); }
-inline QColor clBlue() { return QColor(0, 0, 0xFF); }
-inline QColor clRed() { return QColor(0xFF, 0, 0); }
+inline QColor clLime() {
+    return QColor(0x00, 0xFF, 0x00);
+}
+inline QColor clBlack() {
+    return QColor(0, 0, 0);
+}
+inline QColor clWhite() {
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+inline QColor clBlue() {
+    return QColor(0, 0, 0xFF);
+}
+inline QColor clRed() {
+    return QColor(0xFF, 0, 0);
+}
 
 // Sets a widget's text colour (VCL's Font.Color) and reads it back.
 void setFontColor(class QWidget* widget, const QColor& color);

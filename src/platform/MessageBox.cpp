@@ -44,7 +44,9 @@ MsgButton showMessage(const MessageRequest& request, QWidget* parent) {
         MsgButton ours;
         QMessageBox::StandardButton qt;
     };
-    const Pair pairs[] = {{MbYes, QMessageBox::Yes}, {MbNo, QMessageBox::No}, {MbOk, QMessageBox::Ok},
+    const Pair pairs[] = {{MbYes, QMessageBox::Yes},
+                          {MbNo, QMessageBox::No},
+                          {MbOk, QMessageBox::Ok},
                           {MbCancel, QMessageBox::Cancel}};
     for (const Pair& p : pairs)
         if (request.buttons & p.ours)
@@ -82,7 +84,11 @@ void messageBeep() {
     QApplication::beep();
 }
 
-void setMessageInterceptor(MessageInterceptor i) { interceptor() = std::move(i); }
-void setBeepHook(std::function<void()> hook) { beepHook() = std::move(hook); }
+void setMessageInterceptor(MessageInterceptor i) {
+    interceptor() = std::move(i);
+}
+void setBeepHook(std::function<void()> hook) {
+    beepHook() = std::move(hook);
+}
 
 } // namespace platform

@@ -15,12 +15,14 @@ EFCreateError::EFCreateError(const QString& path, const QString& reason)
 EConvertError::EConvertError(const QString& text)
     : PlatformError(QStringLiteral("''%1'' is not a valid integer value").arg(text)) {}
 
-EListError::EListError(int index) : PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+EListError::EListError(int index)
+    : PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
 
 EPropertyError::EPropertyError(const QString& name)
     : PlatformError(QStringLiteral("Failed to set data for '%1'").arg(name)) {}
 
-EWriteError::EWriteError(const QString& name) : PlatformError(QStringLiteral("Unable to write to %1").arg(name)) {}
+EWriteError::EWriteError(const QString& name)
+    : PlatformError(QStringLiteral("Unable to write to %1").arg(name)) {}
 
 QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText) {
     const QFileInfo info(path);

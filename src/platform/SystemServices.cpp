@@ -14,7 +14,9 @@
 
 namespace platform {
 
-void startNewInstance() { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); }
+void startNewInstance() {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
 
 void openHelp() {
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("Help.chm"));

@@ -2,8 +2,8 @@
 #include "Additionally.h"
 #include "Application.h"
 #include "History.h"
-#include "Look.h"
 #include "KarnaughALL.h"
+#include "Look.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
@@ -23,9 +23,10 @@ struct Captured {
     QList<platform::MessageRequest> boxes;
 };
 
-const char* kForms[] = {"MainForm",  "About",       "AddQuestion", "History",        "FindingPrimeImplicants",
-                        "StudentInfo", "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
-                        "Additionally"};
+const char* kForms[] = {
+    "MainForm",    "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
+    "StudentInfo", "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
+    "Additionally"};
 
 } // namespace
 
@@ -164,8 +165,9 @@ void MainFormTest::menu_data() {
         {u"N4", u"Справка", u"О программе", u""},
     };
     for (const auto& r : rows)
-        QTest::newRow(QString::fromUtf16(r[0]).toLatin1()) << QString::fromUtf16(r[0]) << QString::fromUtf16(r[1])
-                                                        << QString::fromUtf16(r[2]) << QString::fromUtf16(r[3]);
+        QTest::newRow(QString::fromUtf16(r[0]).toLatin1())
+            << QString::fromUtf16(r[0]) << QString::fromUtf16(r[1]) << QString::fromUtf16(r[2])
+            << QString::fromUtf16(r[3]);
 }
 
 void MainFormTest::menu() {
@@ -191,7 +193,7 @@ void MainFormTest::menu() {
 void MainFormTest::statusPanels() {
     QTabWidget* pages = MainForm->pageControl();
     QCOMPARE(pages->count(), 6);
-    const QStringList captions = {"Метод Карт Карно", "Метод Квайна", "Метод Квайна Мак-Класски",
+    const QStringList captions = {"Метод Карт Карно",       "Метод Квайна", "Метод Квайна Мак-Класски",
                                   "Построение Базиса Буля", "Тестирование", "Инфо о студенте"};
     const QStringList status = {"Метод карт Карно", "Метод Квайна", "Метод Квайна Мак-Класки",
                                 "Построение Базиса Буля", "Тестирование"};
@@ -286,7 +288,8 @@ void MainFormTest::colourSchemesAndStayOnTop() {
     };
     const QColor historyBefore = colour(History);
     MainForm->findChild<QAction*>("N34")->trigger();
-    for (QWidget* w : QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL, Additionally})
+    for (QWidget* w :
+         QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL, Additionally})
         QCOMPARE(colour(w), QColor(255, 0, 0));
     QCOMPARE(colour(History), historyBefore);
     MainForm->findChild<QAction*>("N19")->trigger();

@@ -54,7 +54,8 @@ void PlatformEngineTest::cp1251_roundTrip_data() {
     QTest::newRow("cyrillic") << "Автор" << QByteArray("\xC0\xE2\xF2\xEE\xF0") << false;
     QTest::newRow("yo and numero") << "ё№" << QByteArray("\xB8\xB9") << false;
     QTest::newRow("missing char") << "a∧b" << QByteArray("a?b") << true;
-    QTest::newRow("outside BMP is one char") << QString::fromUcs4(U"x\U0001F600y") << QByteArray("x?y") << true;
+    QTest::newRow("outside BMP is one char")
+        << QString::fromUcs4(U"x\U0001F600y") << QByteArray("x?y") << true;
     QTest::newRow("empty") << "" << QByteArray() << false;
 }
 
@@ -86,19 +87,32 @@ void PlatformEngineTest::decode_data() {
     QTest::addColumn<int>("encoding");
     QTest::addColumn<QStringList>("lines");
     using E = textfile::Encoding;
-    QTest::newRow("ansi crlf") << QByteArray("\xD2\xE5\xF1\xF2\r\nb\r\n") << int(E::Ansi) << QStringList{"Тест", "b"};
-    QTest::newRow("lf and cr mixed") << QByteArray("a\nb\rc\r\n\nd") << int(E::Ansi) << QStringList{"a", "b", "c", "", "d"};
+    QTest::newRow("ansi crlf") << QByteArray("\xD2\xE5\xF1\xF2\r\nb\r\n") << int(E::Ansi)
+                               << QStringList{"Тест", "b"};
+    QTest::newRow("lf and cr mixed") << QByteArray("a\nb\rc\r\n\nd") << int(E::Ansi)
+                                     << QStringList{"a", "b", "c", "", "d"};
     QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF\xD0\xAF\r\n") << int(E::Utf8) << QStringList{"Я"};
-    QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE" "a\0\n\0\x2F\x04", 8) << int(E::Utf16LE) << QStringList{"a", "Я"};
-    QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF\0a\0\r\0\n\x04\x2F", 10) << int(E::Utf16BE) << QStringList{"a", "Я"};
+    QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE"
+                                               "a\0\n\0\x2F\x04",
+                                               8)
+                                 << int(E::Utf16LE) << QStringList{"a", "Я"};
+    QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF\0a\0\r\0\n\x04\x2F", 10) << int(E::Utf16BE)
+                                 << QStringList{"a", "Я"};
     QTest::newRow("nul ends text") << QByteArray("ab\0cd\r\nef", 9) << int(E::Ansi) << QStringList{"ab"};
     QTest::newRow("nul at start") << QByteArray("\0abc", 4) << int(E::Ansi) << QStringList{};
-    QTest::newRow("nul in utf16") << QByteArray("\xFF\xFE" "a\0\0\0b\0", 8) << int(E::Utf16LE) << QStringList{"a"};
-    QTest::newRow("odd utf16 drops last byte") << QByteArray("\xFF\xFE" "a\0b", 5) << int(E::Utf16LE) << QStringList{"a"};
+    QTest::newRow("nul in utf16") << QByteArray("\xFF\xFE"
+                                                "a\0\0\0b\0",
+                                                8)
+                                  << int(E::Utf16LE) << QStringList{"a"};
+    QTest::newRow("odd utf16 drops last byte") << QByteArray("\xFF\xFE"
+                                                             "a\0b",
+                                                             5)
+                                               << int(E::Utf16LE) << QStringList{"a"};
     QTest::newRow("lone utf16 bom") << QByteArray("\xFF\xFE") << int(E::Utf16LE) << QStringList{};
     QTest::newRow("lone utf8 bom") << QByteArray("\xEF\xBB\xBF") << int(E::Utf8) << QStringList{};
-    QTest::newRow("invalid utf8") << QByteArray("\xEF\xBB\xBF" "a\xC3\x28z") << int(E::Utf8)
-                                  << QStringList{QStringLiteral("a\uFFFD(z")};
+    QTest::newRow("invalid utf8") << QByteArray("\xEF\xBB\xBF"
+                                                "a\xC3\x28z")
+                                  << int(E::Utf8) << QStringList{QStringLiteral("a\uFFFD(z")};
     QTest::newRow("empty") << QByteArray() << int(E::Ansi) << QStringList{};
     QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx") << int(E::Ansi) << QStringList{"", "", "x"};
 }
@@ -140,7 +154,8 @@ void PlatformEngineTest::readFile_missingReportsOpenError() {
         textfile::readFile(path);
         QFAIL("no error");
     } catch (const EFOpenError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1\". The specified file was not found").arg(path));
+        QCOMPARE(e.message(),
+                 QStringLiteral("Cannot open file \"%1\". The specified file was not found").arg(path));
     }
     try {
         textfile::writeFile(dir.filePath("no/such/dir/x.txt"), {"a"});
@@ -155,10 +170,12 @@ void PlatformEngineTest::errorTexts_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("open") << EFOpenError("a.tr", "File access denied").message()
                           << "Cannot open file \"a.tr\". File access denied";
-    QTest::newRow("create") << EFCreateError("h.bin", "Disk full").message() << "Cannot create file \"h.bin\". Disk full";
+    QTest::newRow("create") << EFCreateError("h.bin", "Disk full").message()
+                            << "Cannot create file \"h.bin\". Disk full";
     QTest::newRow("convert") << EConvertError("x1").message() << "''x1'' is not a valid integer value";
     QTest::newRow("list") << EListError(5).message() << "List index out of bounds (5)";
-    QTest::newRow("property") << EPropertyError("Brovinta.tr").message() << "Failed to set data for 'Brovinta.tr'";
+    QTest::newRow("property") << EPropertyError("Brovinta.tr").message()
+                              << "Failed to set data for 'Brovinta.tr'";
     QTest::newRow("write") << EWriteError("brovinta.ini").message() << "Unable to write to brovinta.ini";
 }
 

@@ -4,11 +4,11 @@
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QAbstractButton>
-#include <QMessageBox>
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,14 +47,22 @@ void PlatformUiTest::associationIsRepeatableAndQuoted() {
 void PlatformUiTest::errorReportText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter gets stop") << "Disk full" << "Disk full.";
-    QTest::newRow("stop kept") << "Done." << "Done.";
-    QTest::newRow("blank gets none") << "a " << "a ";
-    QTest::newRow("bracket gets none") << "List index out of bounds (5)" << "List index out of bounds (5)";
-    QTest::newRow("digit gets stop") << "code 5" << "code 5.";
-    QTest::newRow("quote gets none") << "Cannot open file \"a\"" << "Cannot open file \"a\"";
-    QTest::newRow("cyrillic gets stop") << "Ошибка" << "Ошибка.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter gets stop") << "Disk full"
+                                      << "Disk full.";
+    QTest::newRow("stop kept") << "Done."
+                               << "Done.";
+    QTest::newRow("blank gets none") << "a "
+                                     << "a ";
+    QTest::newRow("bracket gets none") << "List index out of bounds (5)"
+                                       << "List index out of bounds (5)";
+    QTest::newRow("digit gets stop") << "code 5"
+                                     << "code 5.";
+    QTest::newRow("quote gets none") << "Cannot open file \"a\""
+                                     << "Cannot open file \"a\"";
+    QTest::newRow("cyrillic gets stop") << "Ошибка"
+                                        << "Ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PlatformUiTest::errorReportText() {
@@ -74,7 +82,8 @@ void PlatformUiTest::interceptorSeesEveryBox() {
     platform::showErrorReport("Disk full");
     platform::showPlainMessage("Заполните первое поле!");
     platform::messageBeep();
-    QCOMPARE(platform::showMessage({"Brovinta", "?", platform::MsgIcon::Warning, platform::MbYes}), platform::MbYes);
+    QCOMPARE(platform::showMessage({"Brovinta", "?", platform::MsgIcon::Warning, platform::MbYes}),
+             platform::MbYes);
     platform::setMessageInterceptor({});
     platform::setBeepHook({});
     QCOMPARE(seen.size(), 3);
@@ -96,7 +105,8 @@ void PlatformUiTest::realBoxIsShownAndAnswered() {
                 box->button(QMessageBox::Ok)->click();
             }
     });
-    QCOMPARE(platform::showMessage({"Brovinta", "x", platform::MsgIcon::Error, platform::MbOk}), platform::MbOk);
+    QCOMPARE(platform::showMessage({"Brovinta", "x", platform::MsgIcon::Error, platform::MbOk}),
+             platform::MbOk);
     QCOMPARE(shownText, QStringLiteral("x"));
 }
 
