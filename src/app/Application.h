@@ -1,4 +1,6 @@
 #pragma once
+#include "Form.h"
+
 #include <QApplication>
 #include <QStringList>
 
@@ -19,6 +21,10 @@ void reportCurrentException();
 // the handler is reported and the window stays.
 template <class Window> void createForm(Window*& global) {
     global = new Window;
+    // The main window owns the taskbar button: the other windows belong to it, stay above it
+    // and get no button of their own.
+    if (QWidget* owner = TForm::mainForm(); owner && owner != global)
+        global->setParent(owner, global->windowFlags());
     noteCreated(global->objectName(), false);
     try {
         global->FormCreate();

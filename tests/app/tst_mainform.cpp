@@ -132,6 +132,8 @@ void MainFormTest::windows() {
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->clientSize(), client);
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->parentWidget(), w == MainForm ? nullptr : static_cast<QWidget*>(MainForm));
 }
 
 void MainFormTest::menu_data() {
