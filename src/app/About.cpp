@@ -1,11 +1,11 @@
 #include "About.h"
 
 #include "Look.h"
+#include "MenuIcons.h"
 #include "SystemServices.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 TAbout* About = nullptr;
@@ -18,30 +18,6 @@ QLabel* boldLabel(QWidget* parent, const QString& text, int x, int y) {
     l->adjustSize();
     l->move(x, y);
     return l;
-}
-
-// A small Karnaugh map with one group ringed: the program's emblem.
-QPixmap emblem() {
-    QPixmap pm(75, 75);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawRect(2, 2, 70, 70);
-    for (int i = 1; i < 4; ++i) {
-        p.drawLine(2 + i * 70 / 4, 2, 2 + i * 70 / 4, 72);
-        p.drawLine(2, 2 + i * 70 / 4, 72, 2 + i * 70 / 4);
-    }
-    p.setFont(look::tahoma(11, true));
-    const char* cells = "0110011000010001";
-    for (int i = 0; i < 16; ++i)
-        p.drawText(QRectF(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5), Qt::AlignCenter,
-                   QString(QChar::fromLatin1(cells[i])));
-    p.setPen(QPen(QColor(0, 160, 0), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(20, 4, 34, 31), 6, 6);
-    return pm;
 }
 
 } // namespace
@@ -75,7 +51,7 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
 
     auto* picture = new QLabel(client());
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(emblem());
+    picture->setPixmap(programEmblem());
     picture->setGeometry(321, 114, 75, 75);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), client());

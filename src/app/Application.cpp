@@ -10,6 +10,7 @@
 #include "KarnaughALL2.h"
 #include "Look.h"
 #include "MainForm.h"
+#include "MenuIcons.h"
 #include "MessageBox.h"
 #include "PassChange.h"
 #include "PlatformErrors.h"
@@ -23,6 +24,7 @@ BrovintaApplication::BrovintaApplication(int& argc, char** argv) : QApplication(
     setQuitOnLastWindowClosed(false);
     look::registerFonts();
     setFont(look::tahoma(11));
+    setWindowIcon(QIcon(programEmblem()));
 }
 
 void reportCurrentException() {

@@ -1,5 +1,7 @@
 #include "MenuIcons.h"
 
+#include "Look.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -15,6 +17,30 @@ void grid(QPainter& p, const QColor& c) {
 }
 
 } // namespace
+
+// A small Karnaugh map with one group ringed: the program's emblem.
+QPixmap programEmblem() {
+    QPixmap pm(75, 75);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 2, 70, 70);
+    for (int i = 1; i < 4; ++i) {
+        p.drawLine(2 + i * 70 / 4, 2, 2 + i * 70 / 4, 72);
+        p.drawLine(2, 2 + i * 70 / 4, 72, 2 + i * 70 / 4);
+    }
+    p.setFont(look::tahoma(11, true));
+    const char* cells = "0110011000010001";
+    for (int i = 0; i < 16; ++i)
+        p.drawText(QRectF(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5), Qt::AlignCenter,
+                   QString(QChar::fromLatin1(cells[i])));
+    p.setPen(QPen(QColor(0, 160, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(20, 4, 34, 31), 6, 6);
+    return pm;
+}
 
 QIcon menuIcon(MenuIcon icon) {
     QPixmap pm(16, 16);
