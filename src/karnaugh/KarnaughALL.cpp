@@ -131,6 +131,7 @@ void TKarnaughALL::buildControls() {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(157, 144, 188, 16);
     Label1->setFont(look::tahomaPt(8, true));
+    Label1->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
     Label1->setAutoFillBackground(true);
     QPalette aqua = Label1->palette();
     aqua.setColor(QPalette::Window, QColor(0x00, 0xFF, 0xFF));

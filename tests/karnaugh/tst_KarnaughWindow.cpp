@@ -216,6 +216,12 @@ void KarnaughWindowTest::renameFirstBox() {
     QTest::keyClicks(m_window->Edits[1], "Yes1");
     QCOMPARE(m_window->Edits[1]->text(), "Yes");
     QCOMPARE(memo(), "X2.X3~+Yes.X2~.X4+Yes~.X3.X4");
+    // A name that looks like markup is still shown as typed.
+    m_window->Edits[1]->selectAll();
+    QTest::keyClicks(m_window->Edits[1], "<b>");
+    QTest::mouseClick(m_window->BitBtn1, Qt::LeftButton);
+    QCOMPARE(m_window->Label1->text(), "<b>~.X3.X4");
+    QCOMPARE(m_window->Label1->textFormat(), Qt::PlainText);
 }
 
 void KarnaughWindowTest::newMapOfEight() {
