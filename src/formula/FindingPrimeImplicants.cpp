@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 TFindingPrimeImplicants* FindingPrimeImplicants = nullptr;
 
@@ -34,6 +35,13 @@ QStringList memoLines(const QString& text) {
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The memo's text exactly as typed: the plain-text view would turn no-break spaces into blanks.
+QString typedText(const QPlainTextEdit* memo) {
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    return text;
 }
 
 } // namespace
@@ -77,7 +85,7 @@ void TFindingPrimeImplicants::FormShow() {
 }
 
 void TFindingPrimeImplicants::FindingPrimeButtonClick() {
-    const QString text = Memo1->toPlainText();
+    const QString text = typedText(Memo1);
     if (text.isEmpty()) {
         platform::showPlainMessage(QStringLiteral("Заполните первое поле!"), this);
         return;

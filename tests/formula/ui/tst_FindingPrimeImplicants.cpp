@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTest>
 
 #include <memory>
@@ -17,6 +18,10 @@ private:
 
     QPlainTextEdit* memo(const char* name) const {
         return w->findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+    }
+    // The memo's text with no-break spaces kept (the plain-text view turns them into blanks).
+    QString text(const char* name) const {
+        return memo(name)->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
     }
     void find() {
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("FindingPrimeButton")), Qt::LeftButton);
@@ -58,6 +63,8 @@ private slots:
                                         << "ab -\nab -\nxyz";
         QTest::newRow("final line break") << "0000\n0001\n"
                                           << "000-\n000-\n";
+        QTest::newRow("no-break space is its own character") << QStringLiteral("a\u00A0b\na b")
+                                                             << QStringLiteral("a-b\na-b");
     }
 
     void glueOnce() {
@@ -65,8 +72,8 @@ private slots:
         QFETCH(QString, output);
         memo("Memo1")->setPlainText(input);
         find();
-        QCOMPARE(memo("Memo2")->toPlainText(), output);
-        QCOMPARE(memo("Memo1")->toPlainText(), input);
+        QCOMPARE(text("Memo2"), output);
+        QCOMPARE(text("Memo1"), input);
         QCOMPARE(log->events, QStringList());
     }
 
