@@ -249,6 +249,16 @@ void KarnaughWindowTest::newMapOfEight() {
     QCOMPARE(m_messages[0].text, "Внимание! Укажите все переменные");
     QCOMPARE(m_messages[0].icon, platform::MsgIcon::Warning);
     QCOMPARE(m_messages[0].buttons, unsigned(platform::MbYes));
+    // The previous result's implicants are still stepped through, but must not mark the new
+    // zeros: a marked cell turns into "1" at the next command.
+    QTest::mouseClick(m_window->BitBtn2, Qt::LeftButton);
+    QCOMPARE(m_window->Label1->text(), "X2.X3~");
+    clickCell(1, 1);
+    int ones = 0;
+    for (int r = 1; r <= 16; ++r)
+        for (int c = 1; c <= 16; ++c)
+            ones += cell(c, r) != "0";
+    QCOMPARE(ones, 1);
 }
 
 void KarnaughWindowTest::newMapClosedKeepsCount() {

@@ -344,7 +344,10 @@ void ShowImplicant(int k) {
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapCols; ++c)
             if (cells.test(CellBit(c, r))) {
-                Controls.Cells[c][r] = QStringLiteral("UN");
+                // Only ones are marked: after "Новый" the table still holds the previous map's
+                // implicants, and a marked zero would come back as "1".
+                if (Controls.Cells[c][r] == u"1")
+                    Controls.Cells[c][r] = QStringLiteral("UN");
                 CoveredCells[r][c] = 1;
             }
     ImplicantText = ProductOf(k);
