@@ -708,6 +708,8 @@ void LessonsTest::labelsDoNotOverlapAndFit_data() {
         for (int played : {0, count / 2, count})
             QTest::addRow("lesson %d after %d steps", lesson, played) << lesson << played;
     }
+    // The Quine-McCluskey tab at its fullest: comparison and mark groups, before the table covers them.
+    QTest::addRow("lesson %d after %d steps", int(QuineMcCluskey), 15) << int(QuineMcCluskey) << 15;
 }
 
 // Texts that show at the same time never run into each other, and nothing is cut by its panel
