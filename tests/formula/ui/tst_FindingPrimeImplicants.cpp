@@ -4,8 +4,8 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -63,8 +63,8 @@ private slots:
                                         << "ab -\nab -\nxyz";
         QTest::newRow("final line break") << "0000\n0001\n"
                                           << "000-\n000-\n";
-        QTest::newRow("no-break space is its own character") << QStringLiteral("a\u00A0b\na b")
-                                                             << QStringLiteral("a-b\na-b");
+        QTest::newRow("no-break space is its own character")
+            << QStringLiteral("a\u00A0b\na b") << QStringLiteral("a-b\na-b");
     }
 
     void glueOnce() {
