@@ -63,7 +63,7 @@ void addFunction(Lesson& l) {
 }
 
 void addMap(Lesson& l) {
-    l.items << panel(kMapPanel, {}, QRect(3, 96, 219, 155), Bevel::Soft, kWhite)
+    l.items << panel(kMapPanel, {}, QRect(3, 96, 219, 155), Bevel::Soft, std::nullopt)
             << label(QStringLiteral("Karno_mapTitle"), kMapPanel, {68, 0}, QStringLiteral("Карта Карно"),
                      kBold13);
     Item map =

@@ -51,7 +51,7 @@ void addResult(Lesson& l) {
     const QString form = QStringLiteral("F(X1X2X3X4)=X1iX3X4+X1X2iX4+X2X3i");
     Item result = label(QStringLiteral("Kvaina_result"), kResultPanel, {6, 22}, form, kRegular11);
     result.hint = form;
-    l.items << panel(kResultPanel, {}, QRect(3, 303, 206, 44), Bevel::Soft, kWhite, false)
+    l.items << panel(kResultPanel, {}, QRect(3, 303, 206, 44), Bevel::Soft, std::nullopt, false)
             << label(QStringLiteral("Kvaina_resultTitle"), kResultPanel, {66, 3}, QStringLiteral("Результат"),
                      kBold11)
             << result;

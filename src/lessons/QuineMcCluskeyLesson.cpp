@@ -65,7 +65,7 @@ void addComparison(Lesson& l) {
     const QString p = n("comparePanel");
     static const char* const second[7] = {"0*11 (1-4)", "*011 (1-6)", "01*1 (3-4)", "*101 (3-8)",
                                           "10*1 (5-6)", "1*01 (5-8)", "110* (7-8)"};
-    l.items << panel(p, {}, QRect(362, 99, 376, 126), Bevel::Soft, kWhite, false)
+    l.items << panel(p, {}, QRect(362, 99, 376, 126), Bevel::Soft, std::nullopt, false)
             << label(n("compareCaption1"), p, {8, 5}, QStringLiteral("Результат сравнения групп i=1 и i=2"),
                      kBold11, false)
             << label(n("compare1"), p, {8, 24}, QStringLiteral("010* (2-3)"), kRegular11, false)
@@ -86,7 +86,7 @@ void addMarkGroups(Lesson& l) {
         {QStringLiteral("01*1"), QStringLiteral("10*1")},
         {QStringLiteral("0*11"), QStringLiteral("1*01")},
         {QStringLiteral("*100"), QStringLiteral("*011"), QStringLiteral("*101")}};
-    l.items << panel(p, {}, QRect(155, 231, 583, 67), Bevel::Soft, kWhite, false);
+    l.items << panel(p, {}, QRect(155, 231, 583, 67), Bevel::Soft, std::nullopt, false);
     for (int g = 0; g < 4; ++g) {
         l.items << label(n("groupCaption", g + 1), p, {captionLeft[g], 8}, QStringLiteral("%1)").arg(g + 1),
                          kBold11, false);
@@ -126,7 +126,7 @@ void addTable(Lesson& l) {
 
 void addResult(Lesson& l) {
     const QString p = n("resultPanel");
-    l.items << panel(p, {}, QRect(498, 304, 233, 43), Bevel::Soft, kWhite, false)
+    l.items << panel(p, {}, QRect(498, 304, 233, 43), Bevel::Soft, std::nullopt, false)
             << label(n("resultTitle"), p, {88, 6}, QStringLiteral("Результат"), kBold11)
             << label(n("result"), p, {8, 23}, QStringLiteral("F(X1X2X3X4)=X1iX3X4+X1X2iX4+X2X3i"),
                      kRegular11);

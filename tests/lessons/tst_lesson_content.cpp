@@ -30,6 +30,7 @@ private slots:
     void wiresJoinWhatTheyShould_data();
     void wiresJoinWhatTheyShould();
     void wiresStayInTheirPicturesAndOutOfElements();
+    void onlyTheDesignedPanelsAreWhite();
 };
 
 void LessonContentTest::namesAreUniqueAndParentsComeFirst() {
@@ -166,6 +167,28 @@ void LessonContentTest::wiresStayInTheirPicturesAndOutOfElements() {
                     QVERIFY2(!segment.intersects(body), qPrintable(i.name));
             }
     }
+}
+
+// The lists, the function panels and the comment strips are white; the other panels (the map, the
+// comparison and mark groups, the Quine lessons' results) keep the colour of the tab.
+void LessonContentTest::onlyTheDesignedPanelsAreWhite() {
+    const QSet<QString> white = {"Karno_functionPanel",
+                                 "Karno_selectedPanel",
+                                 "Karno_resultPanel",
+                                 "Karno_commentStrip",
+                                 "Kvaina_functionPanel",
+                                 "Kvaina_gluedPanel",
+                                 "Kvaina_commentStrip",
+                                 "Kvaina_Makklasski_functionPanel",
+                                 "Kvaina_Makklasski_listPanel",
+                                 "Kvaina_Makklasski_commentStrip",
+                                 "Bulya_functionPanel"};
+    QSet<QString> found;
+    for (const Lesson& lesson : allLessons())
+        for (const Item& item : lesson.items)
+            if (item.kind == ItemKind::Panel && item.background == kWhite)
+                found.insert(item.name);
+    QCOMPARE(found, white);
 }
 
 QTEST_APPLESS_MAIN(LessonContentTest)
