@@ -172,16 +172,11 @@ void LessonContentTest::wiresStayInTheirPicturesAndOutOfElements() {
 // The lists, the function panels and the comment strips are white; the other panels (the map, the
 // comparison and mark groups, the Quine lessons' results) keep the colour of the tab.
 void LessonContentTest::onlyTheDesignedPanelsAreWhite() {
-    const QSet<QString> white = {"Karno_functionPanel",
-                                 "Karno_selectedPanel",
-                                 "Karno_resultPanel",
-                                 "Karno_commentStrip",
-                                 "Kvaina_functionPanel",
-                                 "Kvaina_gluedPanel",
-                                 "Kvaina_commentStrip",
-                                 "Kvaina_Makklasski_functionPanel",
-                                 "Kvaina_Makklasski_listPanel",
-                                 "Kvaina_Makklasski_commentStrip",
+    const QSet<QString> white = {"Karno_functionPanel",         "Karno_selectedPanel",
+                                 "Karno_resultPanel",           "Karno_commentStrip",
+                                 "Kvaina_functionPanel",        "Kvaina_gluedPanel",
+                                 "Kvaina_commentStrip",         "Kvaina_Makklasski_functionPanel",
+                                 "Kvaina_Makklasski_listPanel", "Kvaina_Makklasski_commentStrip",
                                  "Bulya_functionPanel"};
     QSet<QString> found;
     for (const Lesson& lesson : allLessons())
