@@ -16,6 +16,16 @@ void grid(QPainter& p, const QColor& c) {
     p.drawLine(1, 8, 14, 8);
 }
 
+void circledLetter(QPainter& p, const QColor& colour, const QString& letter) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(1, 1, 14, 14);
+    p.setPen(Qt::white);
+    p.setFont(look::tahoma(11, true));
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+}
+
 } // namespace
 
 // A small Karnaugh map with one group ringed: the program's emblem.
@@ -119,22 +129,10 @@ QIcon menuIcon(MenuIcon icon) {
         p.drawRect(8, 8, 7, 7);
         break;
     case MenuIcon::Help:
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(blue);
-        p.drawEllipse(1, 1, 14, 14);
-        p.setPen(Qt::white);
-        p.setFont(QFont(QStringLiteral("Tahoma"), 8, QFont::Bold));
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+        circledLetter(p, blue, QStringLiteral("?"));
         break;
     case MenuIcon::About:
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(green);
-        p.drawEllipse(1, 1, 14, 14);
-        p.setPen(Qt::white);
-        p.setFont(QFont(QStringLiteral("Tahoma"), 8, QFont::Bold));
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("i"));
+        circledLetter(p, green, QStringLiteral("i"));
         break;
     }
     return QIcon(pm);
