@@ -113,6 +113,9 @@ void PlatformEngineTest::decode_data() {
     QTest::newRow("invalid utf8") << QByteArray("\xEF\xBB\xBF"
                                                 "a\xC3\x28z")
                                   << int(E::Utf8) << QStringList{QStringLiteral("a\uFFFD(z")};
+    QTest::newRow("second utf8 bom is text") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                           "a")
+                                             << int(E::Utf8) << QStringList{QStringLiteral("\uFEFFa")};
     QTest::newRow("empty") << QByteArray() << int(E::Ansi) << QStringList{};
     QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx") << int(E::Ansi) << QStringList{"", "", "x"};
 }
