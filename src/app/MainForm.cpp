@@ -461,7 +461,7 @@ void TMainForm::Label277Click() {
     StudentInfo->showOrRaise();
 }
 void TMainForm::HistoryLabelClick() {
-    History->showOrRaise();
+    History->showHistory();
 }
 void TMainForm::AddQuestions_forMainClick() {
     Authentication->showOrRaise();

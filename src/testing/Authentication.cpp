@@ -10,3 +10,7 @@ TAuthentication::TAuthentication(QWidget* parent) : TForm(QStringLiteral("Authen
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
 }
+
+void TAuthentication::setStudentName(const QString& givenName) {
+    Q_UNUSED(givenName);
+}

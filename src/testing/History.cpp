@@ -10,3 +10,12 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     setPosition(Position::MainFormCenter);
     setFormColor(look::clBtnFace());
 }
+
+void THistory::writeResultLine(const QString& testTitle, int rightAnswers) {
+    Q_UNUSED(testTitle);
+    Q_UNUSED(rightAnswers);
+}
+
+void THistory::showHistory() {
+    showOrRaise();
+}
