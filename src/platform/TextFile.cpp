@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <unistd.h>
+
 namespace textfile {
 namespace {
 
@@ -103,15 +105,23 @@ Text readFile(const QString& path) {
     return decode(f.readAll());
 }
 
-void writeFile(const QString& path, const QStringList& lines, Encoding encoding) {
+void writeBytes(const QString& path, const QByteArray& data) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw EFCreateError(path, fileErrorReason(path, f.error(), f.errorString()));
-    const QByteArray data = encode(lines, encoding);
-    if (f.write(data) != data.size())
+    // The device buffers: a short write may only show at the flush, and the data may only reach
+    // the disk at fsync. Any failure leaves the old file in place.
+    const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
+    if (!written) {
+        f.cancelWriting();
         throw EWriteError(path);
+    }
     if (!f.commit())
         throw EWriteError(path);
+}
+
+void writeFile(const QString& path, const QStringList& lines, Encoding encoding) {
+    writeBytes(path, encode(lines, encoding));
 }
 
 } // namespace textfile

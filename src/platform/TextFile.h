@@ -25,6 +25,10 @@ QByteArray encode(const QStringList& lines, Encoding encoding = Encoding::Ansi);
 // Reads a whole file. Throws the platform's EFOpenError when it cannot be opened.
 Text readFile(const QString& path);
 
+// Replaces a file with the given bytes, all or nothing: the old file stays whole unless the new
+// contents were written completely. Throws EFCreateError or EWriteError.
+void writeBytes(const QString& path, const QByteArray& data);
+
 // Writes a whole file safely (a temporary file renamed over the old one). Throws
 // EFCreateError when it cannot be created or written.
 void writeFile(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Ansi);
