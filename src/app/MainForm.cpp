@@ -10,7 +10,6 @@
 #include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
-#include "LinkLabel.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "StudentInfo.h"
@@ -18,11 +17,9 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateTime>
 #include <QEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -73,7 +70,8 @@ QLabel* label(QWidget* parent, const QString& text, int x, int y, int pixelHeigh
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent) {
+    : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent),
+      m_testFolder(QCoreApplication::applicationDirPath()) {
     setFont(look::tahoma(11));
     buildMenu();
     buildFrame();
@@ -164,75 +162,6 @@ void TMainForm::buildFrame() {
     label(pages[5], QStringLiteral("Информация о студенте"), 271, 3, 15, true);
 }
 
-void TMainForm::buildTestingTab(QWidget* page) {
-    label(page, QStringLiteral("Тестирование"), 325, 6, 15, true);
-    label(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
-    auto* box = new QComboBox(page);
-    box->setObjectName(QStringLiteral("TestBox"));
-    box->setEditable(false);
-    box->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
-    box->setGeometry(105, 41, 233, 21);
-
-    struct Link {
-        const char* name;
-        const char16_t* caption;
-        const char16_t* hint;
-        int x, y;
-        void (TMainForm::*handler)();
-    };
-    const Link links[] = {
-        {"Label277", u"Указать студента", u"Указать данные о студенте", 469, 40, &TMainForm::Label277Click},
-        {"HistoryLabel", u"История", u"Открыть историю тестирования", 577, 41, &TMainForm::HistoryLabelClick},
-        {"AddQuestions_forMain", u"Добавить вопрос", u"Добавление новых вопросов в файлы тестов", 631, 41,
-         &TMainForm::AddQuestions_forMainClick},
-    };
-    for (const Link& l : links) {
-        auto* link = new LinkLabel(QString::fromUtf16(l.caption), page);
-        link->setObjectName(QString::fromLatin1(l.name));
-        link->setToolTip(QString::fromUtf16(l.hint));
-        link->setFont([&] {
-            QFont f = look::tahoma(11);
-            f.setUnderline(true);
-            return f;
-        }());
-        link->adjustSize();
-        link->move(l.x, l.y);
-        connect(link, &LinkLabel::clicked, this, l.handler);
-    }
-
-    auto* questionBox = new QGroupBox(QStringLiteral("Вопрос:"), page);
-    questionBox->setGeometry(10, 68, 721, 94);
-    auto* question = new QLabel(questionBox);
-    question->setObjectName(QStringLiteral("Question"));
-    question->setFont(look::tahoma(11, true));
-    question->setAlignment(Qt::AlignCenter);
-    question->setWordWrap(true);
-    question->setGeometry(2, 15, 717, 77);
-
-    auto* answers = new QGroupBox(QStringLiteral("Варианты ответа:"), page);
-    answers->setObjectName(QStringLiteral("AnswerGroup"));
-    answers->setGeometry(10, 168, 721, 123);
-
-    auto* result = new QWidget(page);
-    result->setObjectName(QStringLiteral("ResultPanel"));
-    result->setGeometry(10, 304, 498, 65);
-    auto* title = label(result, QStringLiteral("Результат теста"), 4, 5, 12, true);
-    title->setObjectName(QStringLiteral("ResultTitle"));
-    auto* resultPane = new QTextEdit(result);
-    resultPane->setObjectName(QStringLiteral("RichEdit4"));
-    resultPane->setReadOnly(true);
-    resultPane->setFrameShape(QFrame::NoFrame);
-    resultPane->setFont(look::tahoma(12, true));
-    resultPane->viewport()->setCursor(Qt::PointingHandCursor);
-    resultPane->setGeometry(0, 25, 498, 40);
-    result->setStyleSheet(QStringLiteral("#ResultPanel { border: 1px solid #a0a0a0; }"));
-
-    auto* next = new QCommandLinkButton(QStringLiteral("Далее"), page);
-    next->setObjectName(QStringLiteral("TestButton"));
-    next->setGeometry(520, 304, 209, 65);
-    next->setEnabled(false);
-}
-
 QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& caption,
                             const QKeySequence& shortcut, int icon, void (TMainForm::*handler)()) {
     QAction* a = menu->addAction(menuIcon(static_cast<MenuIcon>(icon)), caption);
@@ -320,6 +249,7 @@ void TMainForm::buildMenu() {
 void TMainForm::FormCreate() {
     // The test run shuffles questions with this generator.
     platform::programRandom().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    findTestFiles();
 }
 
 void TMainForm::FormActivate() {

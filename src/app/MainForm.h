@@ -1,8 +1,13 @@
 #pragma once
 #include "Form.h"
+#include "TestRun.h"
 
+class CloseUpComboBox;
 class QAction;
+class QCommandLinkButton;
 class QLabel;
+class QTextEdit;
+class RadioGroup;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
@@ -27,6 +32,16 @@ public:
     void TabSheet3Show();
     void TabSheet4Show();
     void TabSheet5Show();
+
+    // Testing tab. Test files are looked for in the program's folder; tests point this elsewhere
+    // and list the files again.
+    void setTestFolder(const QString& folder) { m_testFolder = folder; }
+    QString testFolder() const { return m_testFolder; }
+    // Fills TestBox with the titles of the test files (part of FormCreate).
+    void findTestFiles();
+    void LoadTest(int Index);
+    void LoadQuestion(int Index);
+    const quiz::TestRun& testRun() const { return m_run; }
 
     QString statusPanelText(int panel) const;
     LessonTabs* lessons() const { return m_lessons; }
@@ -59,6 +74,8 @@ public slots:
     void Label277Click();
     void HistoryLabelClick();
     void AddQuestions_forMainClick();
+    void TestBoxCloseUp();
+    void TestButtonClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +88,8 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      int icon, void (TMainForm::*handler)());
     void setStatus(int panel, const QString& text);
+    void endTestRun();
+    void returnTestingTabToIdle();
 
     QTabWidget* m_pageControl = nullptr;
     QStatusBar* m_statusBar = nullptr;
@@ -78,6 +97,14 @@ private:
     QTimer* m_timer = nullptr;
     LessonTabs* m_lessons = nullptr;
     QWidget* m_lastProgramWindow = nullptr;
+
+    QString m_testFolder;
+    quiz::TestRun m_run;
+    CloseUpComboBox* m_testBox = nullptr;
+    QLabel* m_question = nullptr;
+    RadioGroup* m_answerGroup = nullptr;
+    QTextEdit* m_resultPane = nullptr;
+    QCommandLinkButton* m_testButton = nullptr;
 };
 
 extern TMainForm* MainForm;

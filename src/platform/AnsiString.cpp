@@ -53,11 +53,11 @@ QByteArray fromUnicode(const QString& text, bool* lossy) {
 }
 
 QString toUnicode(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        out.append(b < 0x80 ? QChar(b) : QChar(kUpper[b - 0x80]));
+        *d++ = b < 0x80 ? QChar(b) : QChar(kUpper[b - 0x80]);
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 
 PlatformError::PlatformError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -38,9 +39,29 @@ QString fileErrorReason(const QString& path, QFileDevice::FileError error, const
 }
 
 int strToInt(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (!ok)
+    // Blanks may lead, a sign may follow them, then decimal digits and nothing else, within the
+    // range of a 32-bit integer.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    if (i == n)
         throw EConvertError(text);
-    return v;
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            throw EConvertError(text);
+        value = value * 10 + (c - u'0');
+        if (value > qint64(INT_MAX) + 1)
+            throw EConvertError(text);
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        throw EConvertError(text);
+    return int(value);
 }

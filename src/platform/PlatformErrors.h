@@ -49,5 +49,6 @@ inline constexpr const char16_t* DiskFull = u"Disk full";
 // system's own words.
 QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText = {});
 
-// StrToInt: a decimal integer with optional sign and surrounding blanks, else EConvertError.
+// StrToInt: leading blanks, an optional sign and decimal digits with nothing after them, within
+// the 32-bit range; else EConvertError.
 int strToInt(const QString& text);

@@ -26,28 +26,34 @@ QString decodeUtf16(const QByteArray& bytes, qsizetype from, bool bigEndian) {
 
 QStringList splitLines(QStringView text) {
     QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(current);
-            current.clear();
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            current.append(c);
-        }
-    }
-    if (!current.isEmpty())
-        lines.append(current);
+    LineCursor cursor(text);
+    for (QStringView line; cursor.next(line);)
+        lines.append(line.toString());
     return lines;
 }
 
 } // namespace
 
-Text decode(const QByteArray& bytes) {
-    Text t;
-    QString text;
+bool LineCursor::next(QStringView& line) {
+    const qsizetype size = m_text.size();
+    if (m_pos >= size)
+        return false;
+    qsizetype end = m_pos;
+    while (end < size && m_text[end] != u'\r' && m_text[end] != u'\n')
+        ++end;
+    line = m_text.sliced(m_pos, end - m_pos);
+    m_pos = end;
+    if (m_pos < size) {
+        if (m_text[m_pos] == u'\r' && m_pos + 1 < size && m_text[m_pos + 1] == u'\n')
+            ++m_pos;
+        ++m_pos;
+    }
+    return true;
+}
+
+RawText decodeText(const QByteArray& bytes) {
+    RawText t;
+    QString& text = t.text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         t.encoding = Encoding::Utf8;
         // Only our own check removes the mark: a second one is a character of the text.
@@ -67,8 +73,12 @@ Text decode(const QByteArray& bytes) {
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
-    t.lines = splitLines(text);
     return t;
+}
+
+Text decode(const QByteArray& bytes) {
+    const RawText raw = decodeText(bytes);
+    return {raw.encoding, splitLines(raw.text)};
 }
 
 QByteArray encode(const QStringList& lines, Encoding encoding) {
@@ -103,6 +113,13 @@ Text readFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
     return decode(f.readAll());
+}
+
+RawText readFileText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
+    return decodeText(f.readAll());
 }
 
 void writeBytes(const QString& path, const QByteArray& data) {

@@ -197,6 +197,16 @@ void PlatformEngineTest::strToInt_data() {
     QTest::newRow("plus") << "+1" << 1 << true;
     QTest::newRow("trailing text") << "2a" << 0 << false;
     QTest::newRow("empty") << "" << 0 << false;
+    QTest::newRow("trailing blank") << "2 " << 0 << false;
+    QTest::newRow("blank after sign") << "- 2" << 0 << false;
+    QTest::newRow("sign alone") << "  +" << 0 << false;
+    QTest::newRow("leading zeros") << "007" << 7 << true;
+    QTest::newRow("largest") << "2147483647" << 2147483647 << true;
+    QTest::newRow("smallest") << "-2147483648" << int(-2147483647 - 1) << true;
+    QTest::newRow("above range") << "2147483648" << 0 << false;
+    QTest::newRow("far above range") << "99999999999999999999999" << 0 << false;
+    QTest::newRow("hex") << "0x10" << 0 << false;
+    QTest::newRow("other digits") << QString::fromUtf16(u"\u0662") << 0 << false;
 }
 
 void PlatformEngineTest::strToInt() {

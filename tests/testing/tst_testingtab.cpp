@@ -1,0 +1,356 @@
+// The testing tab of the real main window, driven as a user drives it, over test files written
+// into a temporary folder that stands for the program's folder.
+#include "AnsiString.h"
+#include "Application.h"
+#include "Authentication.h"
+#include "CloseUpComboBox.h"
+#include "History.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "RadioGroup.h"
+#include "StudentInfo.h"
+#include "TestFile.h"
+
+#include <QAbstractItemView>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+const QByteArray Sep = "__________";
+
+QByteArray block(const QByteArray& question, int right, const QByteArray& rightLine = {}) {
+    return Sep + "\r\n" + question + "\r\n1\r\n2\r\n3\r\n" +
+           (rightLine.isNull() ? QByteArray::number(right) : rightLine) + "\r\n";
+}
+
+// A test whose question i is "Q<i>" with right variant rights[i].
+QByteArray testWith(const QByteArray& title, const QList<int>& rights) {
+    QByteArray bytes = title + "\r\n";
+    for (int i = 0; i < rights.size(); ++i)
+        bytes += block("Q" + QByteArray::number(i), rights[i]);
+    return bytes;
+}
+
+} // namespace
+
+class TestingTabTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void listShowsDiscoveredTests();
+    void everyQuestionOnceAndCountFollowsChoices();
+    void nextWithoutChoice_data();
+    void nextWithoutChoice();
+    void testWithoutQuestionsEndsAtOnce();
+    void reselectionRestarts();
+    void shorterTestAfterLongerOne();
+    void keyboardChangeAloneDoesNotLoad();
+    void closingListWithNothingSelectedChangesNothing();
+    void loadingErrorLeavesTabIdle_data();
+    void loadingErrorLeavesTabIdle();
+    void linksOpenTheirWindows();
+
+private:
+    void useTests(const QList<QByteArray>& files);
+    void closeList(int row, bool pick = true);
+    void answer(int variant); // 1..3, 0 = none
+    QString question() const { return m_question->text(); }
+
+    QList<platform::MessageRequest> m_boxes;
+    QTemporaryDir m_cwd;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    CloseUpComboBox* m_box = nullptr;
+    QLabel* m_question = nullptr;
+    RadioGroup* m_answers = nullptr;
+    QTextEdit* m_result = nullptr;
+    QCommandLinkButton* m_next = nullptr;
+};
+
+void TestingTabTest::initTestCase() {
+    platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+        m_boxes << r;
+        return platform::MbOk;
+    });
+    // The history log goes to the working directory; keep it out of the build tree.
+    QVERIFY(QDir::setCurrent(m_cwd.path()));
+    createWindows();
+    MainForm->show();
+    MainForm->pageControl()->setCurrentIndex(4);
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
+    m_question = MainForm->findChild<QLabel*>("Question");
+    m_answers = MainForm->findChild<RadioGroup*>("AnswerGroup");
+    m_result = MainForm->findChild<QTextEdit*>("RichEdit4");
+    m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+    QVERIFY(m_box && m_question && m_answers && m_result && m_next);
+    // The real program looks beside its executable.
+    QCOMPARE(MainForm->testFolder(), QCoreApplication::applicationDirPath());
+}
+
+void TestingTabTest::init() {
+    m_boxes.clear();
+}
+
+void TestingTabTest::cleanupTestCase() {
+    // For a look at the tab: BROVINTA_GRAB_DIR=/tmp/shots ./testingtab_test
+    const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+    if (!dir.isEmpty()) {
+        useTests({"Карты Карно: основы\r\n" +
+                  block("Сколько клеток содержит карта Карно для функции четырёх переменных?", 2)});
+        closeList(0);
+        QTest::mouseClick(m_answers->button(1), Qt::LeftButton, {}, QPoint(6, 6));
+        MainForm->grab().save(dir + "/MainForm-testing.png");
+        QTest::mouseClick(m_next, Qt::LeftButton);
+        MainForm->grab().save(dir + "/MainForm-testing-result.png");
+    }
+    destroyWindows();
+}
+
+void TestingTabTest::useTests(const QList<QByteArray>& files) {
+    m_folder = std::make_unique<QTemporaryDir>();
+    for (int n = 0; n < files.size(); ++n) {
+        // Written here as UTF-8, stored as the program expects them: in Windows-1251.
+        const QByteArray bytes = ansi::fromUnicode(QString::fromUtf8(files[n]));
+        QFile f(quiz::testFilePath(m_folder->path(), n));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    MainForm->setTestFolder(m_folder->path());
+    MainForm->findTestFiles();
+}
+
+// Opens the list and closes it: with Return on `row`, or with Escape when `pick` is false.
+void TestingTabTest::closeList(int row, bool pick) {
+    m_box->showPopup();
+    QAbstractItemView* view = m_box->view();
+    QTRY_VERIFY(view->isVisible());
+    if (pick) {
+        view->setCurrentIndex(m_box->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        QTest::keyClick(view, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!view->isVisible());
+    QCoreApplication::processEvents();
+}
+
+void TestingTabTest::answer(int variant) {
+    if (variant >= 1 && variant <= 3) {
+        QRadioButton* b = m_answers->button(variant - 1);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        QCOMPARE(m_answers->itemIndex(), variant - 1);
+    }
+    QVERIFY(m_next->isEnabled());
+    QTest::mouseClick(m_next, Qt::LeftButton);
+}
+
+void TestingTabTest::listShowsDiscoveredTests() {
+    useTests({"", "Первый", "Второй\r\n" + block("Q", 1)});
+    QCOMPARE(m_box->count(), 2);
+    QCOMPARE(m_box->itemText(0), QStringLiteral("Первый"));
+    QCOMPARE(m_box->itemText(1), QStringLiteral("Второй"));
+    QCOMPARE(m_box->currentIndex(), -1);
+    // The entry stands for its file: the second entry is Test_2.tr.
+    closeList(1);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
+    QCOMPARE(question(), QStringLiteral("Q"));
+}
+
+void TestingTabTest::everyQuestionOnceAndCountFollowsChoices() {
+    const QList<int> rights{1, 2, 3, 2, 1};
+    useTests({testWith("Пять вопросов", rights)});
+    // Answer right on Q0, Q2, Q4 only; the count must be 3 whatever the order.
+    const QList<int> choices{1, 3, 3, 1, 1};
+    QSet<QStringList> orders;
+    for (int run = 0; run < 8; ++run) {
+        closeList(0);
+        QCOMPARE(MainForm->windowTitle(), QStringLiteral("Пять вопросов"));
+        QStringList shown;
+        while (m_next->isEnabled()) {
+            QVERIFY(!shown.contains(question()));
+            shown << question();
+            QCOMPARE(m_answers->items(), (QStringList{"1", "2", "3"}));
+            QCOMPARE(m_answers->itemIndex(), -1);
+            answer(choices[question().mid(1).toInt()]);
+            QVERIFY(shown.size() <= rights.size());
+        }
+        QCOMPARE(shown.size(), rights.size());
+        QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 3"));
+        // The last question stays on display.
+        QCOMPARE(question(), shown.last());
+        QCOMPARE(m_answers->count(), 3);
+        orders.insert(shown);
+    }
+    QVERIFY2(orders.size() > 1, "the order never changed");
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestingTabTest::nextWithoutChoice_data() {
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("counts as wrong") << 2 << "0";
+    QTest::newRow("right when the file says 0") << 0 << "1";
+    QTest::newRow("257 is variant 1, not none") << 257 << "0";
+}
+
+void TestingTabTest::nextWithoutChoice() {
+    QFETCH(int, right);
+    QFETCH(QString, count);
+    useTests({"T\r\n" + block("Q", right)});
+    closeList(0);
+    answer(0);
+    QCOMPARE(m_result->toPlainText(), "Тест завершен!\nПравильных ответов: " + count);
+    QVERIFY(!m_next->isEnabled());
+}
+
+void TestingTabTest::testWithoutQuestionsEndsAtOnce() {
+    useTests({"Без вопросов\r\n" + Sep + " \r\nQ\r\n1\r\n2\r\n3\r\n1\r\n"});
+    MainForm->setWindowTitle("Brovinta");
+    closeList(0);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Без вопросов"));
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 0"));
+    QVERIFY(!m_next->isEnabled());
+    QCOMPARE(question(), QString());
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestingTabTest::reselectionRestarts() {
+    useTests({testWith("A", {1, 1, 1, 1}), testWith("B", {1, 1})});
+    closeList(0);
+    answer(1);
+    answer(1);
+    QCOMPARE(MainForm->testRun().position(), 2);
+    // Closing the list without changing the choice starts over.
+    closeList(0, false);
+    QCOMPARE(MainForm->testRun().position(), 0);
+    QCOMPARE(MainForm->testRun().rightCount(), 0);
+    // So does choosing the same entry again; then all four right gives 4, not 6.
+    answer(1);
+    closeList(0);
+    for (int i = 0; i < 4; ++i)
+        answer(1);
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 4"));
+    // A finished run starts again from the list, with the button enabled.
+    closeList(0, false);
+    QVERIFY(m_next->isEnabled());
+    QCOMPARE(MainForm->testRun().position(), 0);
+}
+
+void TestingTabTest::shorterTestAfterLongerOne() {
+    QList<int> ten(10, 1);
+    useTests({testWith("Десять", ten), testWith("Три", {1, 1, 1})});
+    closeList(0);
+    answer(1);
+    closeList(1);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Три"));
+    int presses = 0;
+    while (m_next->isEnabled() && presses < 20) {
+        answer(1);
+        ++presses;
+    }
+    QCOMPARE(presses, 3);
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 3"));
+}
+
+void TestingTabTest::keyboardChangeAloneDoesNotLoad() {
+    useTests({testWith("Первый", {1}), testWith("Второй", {2, 2})});
+    closeList(0);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Первый"));
+    m_box->setFocus();
+    QTest::keyClick(m_box, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_box->currentIndex(), 1);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Первый"));
+    QCOMPARE(MainForm->testRun().questionCount(), 1);
+    // The next opening and closing of the list loads the entry now selected.
+    closeList(1, false);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
+    QCOMPARE(MainForm->testRun().questionCount(), 2);
+}
+
+void TestingTabTest::closingListWithNothingSelectedChangesNothing() {
+    useTests({testWith("A", {1})});
+    MainForm->setWindowTitle("Brovinta");
+    QVERIFY(!m_next->isEnabled());
+    closeList(0, false);
+    QCOMPARE(m_box->currentIndex(), -1);
+    QVERIFY(!m_next->isEnabled());
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Brovinta"));
+    QCOMPARE(question(), QString());
+}
+
+void TestingTabTest::loadingErrorLeavesTabIdle_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bad number") << "Плохой\r\n" + block("Q0", 1) + block("Q1", 0, "два") << false
+                                << "''два'' is not a valid integer value.";
+    QTest::newRow("block past the end") << "Короткий\r\n" + block("Q0", 1) + Sep + "\r\nQ1\r\n"
+                                        << false << "List index out of bounds (9)";
+    QTest::newRow("file deleted after the start")
+        << testWith("Удалённый", {1}) << true << "Cannot open file \"%1\". The specified file was not found.";
+}
+
+void TestingTabTest::loadingErrorLeavesTabIdle() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, deleted);
+    QFETCH(QString, error);
+    // A good test is running when the broken one is chosen.
+    useTests({testWith("Хороший", {1, 2}), bytes});
+    closeList(0);
+    answer(1);
+    QVERIFY(!question().isEmpty());
+    const QString path = quiz::testFilePath(MainForm->testFolder(), 1);
+    if (deleted)
+        QVERIFY(QFile::remove(path));
+    m_boxes.clear();
+    closeList(1);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.first().text, error.contains("%1") ? error.arg(path) : error);
+    QCOMPARE(int(m_boxes.first().icon), int(platform::MsgIcon::Error));
+    QCOMPARE(question(), QString());
+    QCOMPARE(m_answers->count(), 0);
+    QVERIFY(!m_next->isEnabled());
+    QCOMPARE(m_result->toPlainText(), QString());
+    QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Idle);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Хороший"));
+    // The good test still runs afterwards.
+    closeList(0);
+    QVERIFY(m_next->isEnabled());
+    QCOMPARE(MainForm->testRun().questionCount(), 2);
+}
+
+void TestingTabTest::linksOpenTheirWindows() {
+    const struct {
+        const char* link;
+        QWidget* window;
+    } links[] = {
+        {"Label277", StudentInfo}, {"HistoryLabel", History}, {"AddQuestions_forMain", Authentication}};
+    for (const auto& l : links) {
+        l.window->hide();
+        auto* label = MainForm->findChild<QLabel*>(l.link);
+        QVERIFY2(label, l.link);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QVERIFY2(l.window->isVisible(), l.link);
+        l.window->hide();
+    }
+}
+
+int main(int argc, char** argv) {
+    BrovintaApplication app(argc, argv);
+    TestingTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_testingtab.moc"
