@@ -58,8 +58,9 @@ QString value(const QString& letterFree) {
 
 // The calculator's result for an expression typed into it.
 QString minimised(const QString& expression) {
-    karnaugh_test::FreshCalculator();
-    return karnaugh_test::Compute(expression);
+    karnaugh::lesvariables calculator;
+    karnaugh_test::FreshCalculator(calculator);
+    return karnaugh_test::Compute(calculator, expression);
 }
 
 // The minterms of f(X1..Xn) (X1 the most significant digit) as a calculator expression.
