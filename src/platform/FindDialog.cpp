@@ -35,9 +35,9 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
         place(new QCheckBox(QStringLiteral("С учетом регистра"), this), "MatchCase", 6, 68, 150, 20);
 
     auto* direction =
-        place(new QGroupBox(QStringLiteral("Направление"), this), "Direction", 160, 42, 102, 48);
-    place(new QRadioButton(QStringLiteral("Вверх"), direction), "Up", 6, 20, 46, 20);
-    m_down = place(new QRadioButton(QStringLiteral("Вниз"), direction), "Down", 52, 20, 46, 20);
+        place(new QGroupBox(QStringLiteral("Направление"), this), "Direction", 160, 42, 106, 48);
+    place(new QRadioButton(QStringLiteral("Вверх"), direction), "Up", 6, 20, 52, 20);
+    m_down = place(new QRadioButton(QStringLiteral("Вниз"), direction), "Down", 58, 20, 46, 20);
     m_down->setChecked(true);
 
     m_findNext = place(new QPushButton(QStringLiteral("Найти далее"), this), "FindNext", 272, 8, 76, 23);
