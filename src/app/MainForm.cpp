@@ -11,9 +11,11 @@
 #include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
+#include "LocaleText.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "StudentInfo.h"
+#include "StudentTab.h"
 #include "SystemServices.h"
 
 #include <QApplication>
@@ -22,11 +24,9 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -58,14 +58,6 @@ QWidget* strip(QWidget* parent, const char* name, bool vertical) {
     else
         w->setFixedHeight(5);
     return w;
-}
-
-QLabel* label(QWidget* parent, const QString& text, int x, int y, int pixelHeight, bool bold) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(look::tahoma(pixelHeight, bold));
-    l->adjustSize();
-    l->move(x, y);
-    return l;
 }
 
 } // namespace
@@ -160,7 +152,7 @@ void TMainForm::buildFrame() {
     connect(minimise, &QPushButton::clicked, this, &TMainForm::Button1Click);
 
     buildTestingTab(pages[4]);
-    label(pages[5], QStringLiteral("Информация о студенте"), 271, 3, 15, true);
+    studenttab::build(pages[5]);
 }
 
 QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& caption,
@@ -257,16 +249,11 @@ void TMainForm::FormActivate() {
     for (const char* name : {"RichEdit1", "RichEdit2", "RichEdit3", "RichEdit4"})
         if (auto* pane = findChild<QTextEdit*>(QString::fromLatin1(name)))
             pane->clear();
-    setStatus(0, QStringLiteral("Дата: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    setStatus(0, QStringLiteral("Дата: ") + platform::shortDateText(QDate::currentDate()));
 }
 
 void TMainForm::Timer1Timer() {
-    // The locale's long time format names the time zone in Qt; the clock shows hours, minutes
-    // and seconds only.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")))
-        .remove(QRegularExpression(QStringLiteral("\\(\\)")));
-    setStatus(1, QStringLiteral("Время: ") + QLocale().toString(QTime::currentTime(), format.trimmed()));
+    setStatus(1, QStringLiteral("Время: ") + platform::longTimeText(QTime::currentTime()));
 }
 
 void TMainForm::TabSheet1Show() {

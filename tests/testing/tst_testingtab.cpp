@@ -59,6 +59,8 @@ private slots:
     void loadingErrorLeavesTabIdle_data();
     void loadingErrorLeavesTabIdle();
     void linksOpenTheirWindows();
+    void endOfRunWritesResultLine();
+    void logFailureStillEndsRun();
 
 private:
     void useTests(const QList<QByteArray>& files);
@@ -345,6 +347,43 @@ void TestingTabTest::linksOpenTheirWindows() {
         QVERIFY2(l.window->isVisible(), l.link);
         l.window->hide();
     }
+}
+
+void TestingTabTest::endOfRunWritesResultLine() {
+    QFile::remove("history.bin");
+    useTests({testWith("Журнал", {1, 2})});
+    closeList(0);
+    answer(1);
+    answer(1);
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+    const QStringList items = History->items();
+    QCOMPARE(items.size(), 1);
+    QVERIFY2(items.first().startsWith(
+                 QStringLiteral("Тест: Журнал (студент - неизвестен) - правильных ответов: 1 Дата: ")),
+             qPrintable(items.first()));
+    QVERIFY(QFile::exists(QDir::current().filePath("history.bin")));
+    // A test without questions writes its line at once.
+    useTests({"Пустой"});
+    closeList(0);
+    QCOMPARE(History->items().size(), 2);
+    QVERIFY(History->items().last().startsWith(QStringLiteral("Тест: Пустой (")));
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestingTabTest::logFailureStillEndsRun() {
+    // A folder in the log's place cannot be read: the error is reported, and the run is over all
+    // the same ("Далее" must not step past the last question).
+    QFile::remove("history.bin");
+    QVERIFY(QDir::current().mkdir("history.bin"));
+    useTests({testWith("Без журнала", {1})});
+    closeList(0);
+    answer(1);
+    QVERIFY(QDir::current().rmdir("history.bin"));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY2(m_boxes.first().text.startsWith("Cannot "), qPrintable(m_boxes.first().text));
+    QVERIFY(!m_next->isEnabled());
+    QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Finished);
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
 }
 
 int main(int argc, char** argv) {
