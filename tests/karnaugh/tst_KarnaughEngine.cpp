@@ -365,31 +365,46 @@ void KarnaughEngineTest::fillMap() {
 
 void KarnaughEngineTest::fillMapFailures_data() {
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<int>("varCountAfter");
     QTest::addColumn<QString>("label");
-    QTest::newRow("nine names") << "A+B+C+D+E+F+G+H+I" << 4 << "Переменные от 1 до 8";
-    QTest::newRow("25 names") << "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y" << 4 << "";
-    QTest::newRow("no names") << "1+0" << 4 << "";
-    // Malformed: count and names are taken, cells and boxes are not.
-    QTest::newRow("peirce chain") << "A^B^D" << 3 << "";
-    QTest::newRow("conjunction beside peirce") << "A.B^D" << 3 << "";
-    QTest::newRow("constant then name") << "1X" << 1 << "";
+    QTest::newRow("nine names") << "A+B+C+D+E+F+G+H+I"
+                                << "Переменные от 1 до 8";
+    QTest::newRow("25 names") << "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y"
+                              << "";
+    QTest::newRow("no names") << "1+0"
+                              << "";
+    QTest::newRow("open bracket") << "a+(b"
+                                  << "Ошибка в выражении";
+    QTest::newRow("peirce chain") << "A^B^D"
+                                  << "Ошибка в выражении";
+    QTest::newRow("conjunction beside peirce") << "A.B^D"
+                                               << "Ошибка в выражении";
+    QTest::newRow("constant then name") << "1X"
+                                        << "Ошибка в выражении";
+    QTest::newRow("name then bracket") << "X1(X2)"
+                                       << "Ошибка в выражении";
+    QTest::newRow("one name, malformed") << "Q~Q"
+                                         << "Ошибка в выражении";
 }
 
 void KarnaughEngineTest::fillMapFailures() {
+    // "Вычислить" with an expression that cannot fill the map leaves the map, the count, the
+    // names and the result as they were; the recompute that follows finds the same result.
     QFETCH(QString, expression);
-    QFETCH(int, varCountAfter);
     QFETCH(QString, label);
-    QCOMPARE(Compute(lv, QString::fromUtf16(StartExpression)), "X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    const QString result = QStringLiteral("X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    QCOMPARE(Compute(lv, QString::fromUtf16(StartExpression)), result);
     const QStringList cells = DataCells(lv);
+    const auto names = lv.VarNames;
     lv.Controls.Label1.clear();
-    lv.Controls.Edit9 = expression;
-    FillMapFromExpression(lv);
-    QCOMPARE(DataCells(lv), cells);
-    QCOMPARE(int(lv.VarCount), varCountAfter);
+    QCOMPARE(Compute(lv, expression), result);
     QCOMPARE(lv.Controls.Label1, label);
-    for (int i = 1; i <= 4; ++i)
-        QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+    QCOMPARE(DataCells(lv), cells);
+    QCOMPARE(int(lv.VarCount), 4);
+    QCOMPARE(int(lv.MapCols), 4);
+    QCOMPARE(lv.Controls.ColCount, 5);
+    QVERIFY(lv.VarNames == names);
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(lv.Controls.Boxes[i], i <= 4 ? QStringLiteral("X%1").arg(i) : QString());
 }
 
 void KarnaughEngineTest::mapFileRoundTrip() {
