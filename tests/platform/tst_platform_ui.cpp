@@ -1,3 +1,4 @@
+#include "ConnectHandler.h"
 #include "FileAssociation.h"
 #include "Form.h"
 #include "Look.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,8 @@ private slots:
     void associationIsRepeatableAndQuoted();
     void associationFailureReplacesNothing_data();
     void associationFailureReplacesNothing();
+    void handlerErrorsAreReportedAtTheSlot_data();
+    void handlerErrorsAreReportedAtTheSlot();
     void formBorderFixesSize_data();
     void formBorderFixesSize();
     void formPositionCentres_data();
@@ -38,6 +42,22 @@ private slots:
 };
 
 namespace {
+
+// A receiver with handlers of the usual shapes.
+class Handlers : public QObject {
+public:
+    int calls = 0;
+    QString lastText;
+    void noArguments() {
+        ++calls;
+        throw EListError(7);
+    }
+    void withText(const QString& text) {
+        ++calls;
+        lastText = text;
+        throw std::runtime_error("bad text");
+    }
+};
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);
@@ -164,6 +184,48 @@ void PlatformUiTest::associationFailureReplacesNothing() {
         const QStringList left = QDir(folder).entryList({"brovinta-tr.*.*"}, QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u',')));
     }
+}
+
+void PlatformUiTest::handlerErrorsAreReportedAtTheSlot_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("method without the signal's argument") << 0 << "List index out of bounds (7)";
+    QTest::newRow("method with the signal's argument") << 1 << "bad text.";
+    QTest::newRow("lambda") << 2 << "Unknown error.";
+}
+
+// The signal is emitted straight from the test, with no event loop and no notify() around it:
+// an exception that escaped the wrapper would end the test function.
+void PlatformUiTest::handlerErrorsAreReportedAtTheSlot() {
+    QFETCH(int, shape);
+    QFETCH(QString, shown);
+    QList<platform::MessageRequest> seen;
+    platform::setMessageInterceptor([&](const platform::MessageRequest& r) {
+        seen << r;
+        return platform::MbOk;
+    });
+    const auto restore = qScopeGuard([] { platform::setMessageInterceptor({}); });
+    QObject sender;
+    Handlers handlers;
+    if (shape == 0)
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, &Handlers::noArguments);
+    else if (shape == 1)
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, &Handlers::withText);
+    else
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, [&] {
+            ++handlers.calls;
+            throw 5;
+        });
+    try {
+        sender.setObjectName("Edit9");
+    } catch (...) {
+        QFAIL("the handler's error went through the signal");
+    }
+    QCOMPARE(handlers.calls, 1);
+    QCOMPARE(handlers.lastText, shape == 1 ? QStringLiteral("Edit9") : QString());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, shown);
+    QCOMPARE(int(seen[0].icon), int(platform::MsgIcon::Error));
 }
 
 void PlatformUiTest::formBorderFixesSize_data() {
