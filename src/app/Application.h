@@ -15,6 +15,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Loads Qt's own texts (context menus, standard buttons) in Russian, from a "translations"
+// folder beside the executable or from Qt's translations path. Returns false when neither has
+// them; the program then goes on with Qt's English texts.
+bool installRussianQtTexts();
+
 using platform::reportCurrentException;
 
 // Constructs one window into its global pointer, then runs its creation handler; an error in
