@@ -1,8 +1,8 @@
 // The testing tab of the main window: the list of tests, the question, its variants, "Далее"
 // and the result pane, and the run behind them.
-#include "Application.h"
 #include "Authentication.h"
 #include "CloseUpComboBox.h"
+#include "ConnectHandler.h"
 #include "History.h"
 #include "LinkLabel.h"
 #include "Look.h"
@@ -39,7 +39,7 @@ void TMainForm::buildTestingTab(QWidget* page) {
     m_testBox->setEditable(false);
     m_testBox->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
     m_testBox->setGeometry(105, 41, 233, 21);
-    connect(m_testBox, &CloseUpComboBox::closedUp, this, &TMainForm::TestBoxCloseUp);
+    platform::connectHandler(m_testBox, &CloseUpComboBox::closedUp, this, &TMainForm::TestBoxCloseUp);
 
     struct Link {
         const char* name;
@@ -65,7 +65,7 @@ void TMainForm::buildTestingTab(QWidget* page) {
         }());
         link->adjustSize();
         link->move(l.x, l.y);
-        connect(link, &LinkLabel::clicked, this, l.handler);
+        platform::connectHandler(link, &LinkLabel::clicked, this, l.handler);
     }
 
     auto* questionBox = new QGroupBox(QStringLiteral("Вопрос:"), page);
@@ -111,7 +111,7 @@ void TMainForm::buildTestingTab(QWidget* page) {
     m_testButton->setObjectName(QStringLiteral("TestButton"));
     m_testButton->setGeometry(520, 304, 209, 65);
     m_testButton->setEnabled(false);
-    connect(m_testButton, &QPushButton::clicked, this, &TMainForm::TestButtonClick);
+    platform::connectHandler(m_testButton, &QPushButton::clicked, this, &TMainForm::TestButtonClick);
 }
 
 void TMainForm::findTestFiles() {
@@ -137,7 +137,7 @@ void TMainForm::TestBoxCloseUp() {
     } catch (...) {
         // A run never goes on over a table that was only partly read.
         returnTestingTabToIdle();
-        reportCurrentException();
+        platform::reportCurrentException();
     }
 }
 
@@ -179,7 +179,7 @@ void TMainForm::endTestRun() {
     } catch (...) {
         // The log could not be written; the run is over all the same, and "Далее" must not
         // step past the last question.
-        reportCurrentException();
+        platform::reportCurrentException();
     }
     m_resultPane->setPlainText(
         QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(m_run.rightCount()));
