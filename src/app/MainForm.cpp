@@ -116,11 +116,8 @@ void TMainForm::buildFrame() {
     m_statusBar = new QStatusBar(client());
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setFixedHeight(19);
-    m_statusBar->setAutoFillBackground(true);
     m_statusBar->setSizeGripEnabled(true);
-    QPalette sp = m_statusBar->palette();
-    sp.setColor(QPalette::Window, look::clBtnFace());
-    m_statusBar->setPalette(sp);
+    look::setBackground(m_statusBar, look::clBtnFace());
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(m_statusBar);
         m_panels[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
@@ -135,10 +132,7 @@ void TMainForm::buildFrame() {
     for (int i = 0; i < 6; ++i) {
         pages[i] = new QWidget;
         pages[i]->setObjectName(QString::fromLatin1(kTabs[i].name));
-        pages[i]->setAutoFillBackground(true);
-        QPalette pp = pages[i]->palette();
-        pp.setColor(QPalette::Window, look::clWindow());
-        pages[i]->setPalette(pp);
+        look::setBackground(pages[i], look::clWindow());
         m_pageControl->addTab(pages[i], QString::fromUtf16(kTabs[i].caption));
         if (i < 5)
             pages[i]->installEventFilter(this);

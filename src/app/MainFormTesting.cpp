@@ -91,10 +91,7 @@ void TMainForm::buildTestingTab(QWidget* page) {
     strip->setObjectName(QStringLiteral("ResultTitleStrip"));
     strip->setGeometry(1, 1, 496, 25);
     strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    strip->setAutoFillBackground(true);
-    QPalette white = strip->palette();
-    white.setColor(QPalette::Window, look::clWindow());
-    strip->setPalette(white);
+    look::setBackground(strip, look::clWindow());
     auto* title = tabLabel(strip, QStringLiteral("Результат теста"), 6, 6, 12, true);
     title->setObjectName(QStringLiteral("ResultTitle"));
     m_resultPane = new QTextEdit(result);
