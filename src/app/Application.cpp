@@ -15,6 +15,7 @@
 #include "PassChange.h"
 #include "PlatformErrors.h"
 #include "StudentInfo.h"
+#include "Trainer.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -99,6 +100,8 @@ void createWindows() {
     createForm(Authentication);
     createForm(PassChange);
     createForm(Additionally);
+    // Beyond the eleven windows of old: the minimisation trainer.
+    createForm(Trainer);
 }
 
 void destroyWindows() {
@@ -106,6 +109,7 @@ void destroyWindows() {
         delete w;
         w = nullptr;
     };
+    drop(Trainer);
     drop(Additionally);
     drop(PassChange);
     drop(Authentication);

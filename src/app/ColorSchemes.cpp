@@ -11,6 +11,7 @@
 #include "MainForm.h"
 #include "PassChange.h"
 #include "StudentInfo.h"
+#include "Trainer.h"
 
 QColor ColorScheme::color() const {
     return rgb == 0 ? look::clHighlight() : QColor::fromRgb(rgb);
@@ -56,4 +57,5 @@ void applyColorScheme(const QColor& color) {
     paint(Authentication, color);
     paint(PassChange, color);
     paint(Additionally, color);
+    paint(Trainer, color);
 }

@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
+#include "Trainer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,9 +25,8 @@ struct Captured {
 };
 
 const char* kForms[] = {
-    "MainForm",    "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
-    "StudentInfo", "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
-    "Additionally"};
+    "MainForm",    "About",        "AddQuestion",    "History",    "FindingPrimeImplicants", "StudentInfo",
+    "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange", "Additionally",           "Trainer"};
 
 } // namespace
 
@@ -40,6 +40,7 @@ private slots:
     void windows();
     void menu_data();
     void menu();
+    void trainerItemComesLast();
     void statusPanels();
     void clockWritesAfterTick();
     void formActivateRules();
@@ -113,8 +114,9 @@ void MainFormTest::windows_data() {
         {"TAuthentication", u"Аутентификация", {273, 184}},
         {"TPassChange", u"Сменить пароль", {260, 166}},
         {"TAdditionally", u"Дискретная математика", {676, 495}},
+        {"TTrainer", u"Тренажёр минимизации", {760, 620}},
     };
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         QTest::newRow(kForms[i]) << QString::fromLatin1(kForms[i]) << QString::fromLatin1(rows[i].cls)
                                  << QString::fromUtf16(rows[i].caption) << rows[i].client;
 }
@@ -152,6 +154,7 @@ void MainFormTest::menu_data() {
         {u"N11", u"Дополнительно", u"Сравнить выражения", u"Ctrl+L"},
         {u"N12", u"Дополнительно", u"Построить СДНФ (СКНФ)", u"Ctrl+S"},
         {u"N5", u"Алгоритмы", u"Выполнить заново", u""},
+        {u"N47", u"Алгоритмы", u"Тренажёр минимизации", u""},
         {u"N6", u"Выполнить заново", u"метод Карт Карно", u"F5"},
         {u"N7", u"Выполнить заново", u"метод Квайна", u"F6"},
         {u"N21", u"Выполнить заново", u"метод Квайна-Мак-Класски", u"F7"},
@@ -190,6 +193,20 @@ void MainFormTest::menu() {
         if (m->title() == parentTitle && m->actions().contains(a))
             found = true;
     QVERIFY(found);
+}
+
+void MainFormTest::trainerItemComesLast() {
+    QMenu* algorithms = MainForm->findChild<QMenu*>("MenuAlgorithms");
+    QVERIFY(algorithms);
+    QStringList order;
+    for (QAction* a : algorithms->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    // The items of old keep their places; the trainer follows a separator at the end.
+    QCOMPARE(order, (QStringList{"N45", "N46", "N9", "N5", "|", "N47"}));
+    MainForm->findChild<QAction*>("N47")->trigger();
+    QVERIFY(Trainer->isVisible());
+    QVERIFY(!Trainer->isModal());
+    Trainer->hide();
 }
 
 void MainFormTest::statusPanels() {
@@ -290,8 +307,8 @@ void MainFormTest::colourSchemesAndStayOnTop() {
     };
     const QColor historyBefore = colour(History);
     MainForm->findChild<QAction*>("N34")->trigger();
-    for (QWidget* w :
-         QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL, Additionally})
+    for (QWidget* w : QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL,
+                                      Additionally, Trainer})
         QCOMPARE(colour(w), QColor(255, 0, 0));
     QCOMPARE(colour(History), historyBefore);
     MainForm->findChild<QAction*>("N19")->trigger();
