@@ -65,6 +65,8 @@ private slots:
     void clearWithoutLogIsSilent();
     void encodingFollowsLastRead_data();
     void encodingFollowsLastRead();
+    void oddLogKeepsEveryLineRead_data();
+    void oddLogKeepsEveryLineRead();
     void readOnlyLogKeepsOldFile();
     void unreadableLogWritesNothing();
     void lockHeldByAnotherCopy();
@@ -205,6 +207,31 @@ void HistoryLogTest::encodingFollowsLastRead() {
     writeRaw("history.bin", "plain\r\n");
     log.appendLine("after", lines);
     QCOMPARE(fileBytes("history.bin"), QByteArray("plain\r\nafter\r\n"));
+}
+
+void HistoryLogTest::oddLogKeepsEveryLineRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF"
+                                                                "a\xC3\x28"
+                                                                "b\r\n\xFF\xFEtail\r\n");
+    QTest::newRow("binary, no NUL") << QByteArray("\x01\x02\x98\xFF\r\x7F\n\x1A\x1B");
+    QTest::newRow("lone CR and LF line ends") << QByteArray("one\rtwo\nthree\r\n\r\nfive");
+    QTest::newRow("UTF-16 with an odd last byte") << QByteArray("\xFF\xFE"
+                                                                "a\0\r\0\n\0b\0c",
+                                                                11);
+    QTest::newRow("text after a NUL is not part of the log") << QByteArray("seen\r\n\0unseen\r\n", 16);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void HistoryLogTest::oddLogKeepsEveryLineRead() {
+    QFETCH(QByteArray, bytes);
+    writeRaw("history.bin", bytes);
+    HistoryLog log;
+    const QStringList before = log.read();
+    QStringList lines;
+    log.appendLine("new", lines);
+    QCOMPARE(lines, before + QStringList{"new"});
+    QCOMPARE(HistoryLog().read(), lines);
 }
 
 void HistoryLogTest::readOnlyLogKeepsOldFile() {
