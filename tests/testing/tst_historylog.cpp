@@ -10,11 +10,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 using history::HistoryLog;
 using textfile::Encoding;
 
 Q_DECLARE_METATYPE(std::optional<history::Student>)
+Q_DECLARE_METATYPE(textfile::WriteStep)
 
 namespace {
 
@@ -68,6 +70,8 @@ private slots:
     void oddLogKeepsEveryLineRead_data();
     void oddLogKeepsEveryLineRead();
     void readOnlyLogKeepsOldFile();
+    void failedWriteKeepsOldLog_data();
+    void failedWriteKeepsOldLog();
     void unreadableLogWritesNothing();
     void lockHeldByAnotherCopy();
     void staleLockDoesNotBlock();
@@ -252,6 +256,37 @@ void HistoryLogTest::readOnlyLogKeepsOldFile() {
     QCOMPARE(fileBytes("history.bin"), old);
     const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList{"history.bin"});
+}
+
+void HistoryLogTest::failedWriteKeepsOldLog_data() {
+    QTest::addColumn<textfile::WriteStep>("step");
+    QTest::newRow("create") << textfile::WriteStep::Open;
+    QTest::newRow("disk full mid-write") << textfile::WriteStep::Write;
+    QTest::newRow("sync") << textfile::WriteStep::Sync;
+    QTest::newRow("rename") << textfile::WriteStep::Commit;
+}
+
+void HistoryLogTest::failedWriteKeepsOldLog() {
+    QFETCH(textfile::WriteStep, step);
+    const QByteArray old("first\r\nsecond\r\n");
+    writeRaw("history.bin", old);
+    HistoryLog log;
+    QStringList lines;
+    textfile::setWriteFault(textfile::WriteFault{step, ENOSPC});
+    try {
+        log.appendLine("third", lines);
+        textfile::setWriteFault(std::nullopt);
+        QFAIL("the write was reported as done");
+    } catch (const EFCreateError& e) {
+        textfile::setWriteFault(std::nullopt);
+        QCOMPARE(e.message(), QStringLiteral("Cannot create file \"%1\". Disk full").arg(log.path()));
+    }
+    QCOMPARE(lines, (QStringList{"first", "second", "third"}));
+    QCOMPARE(fileBytes("history.bin"), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.bin"});
+    // The lock went with the failed write: the next run appends.
+    log.appendLine("third", lines);
+    QCOMPARE(fileBytes("history.bin"), old + "third\r\n");
 }
 
 void HistoryLogTest::unreadableLogWritesNothing() {
