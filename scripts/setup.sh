@@ -4,15 +4,19 @@
 #   scripts/setup.sh run    build (release) and start the program
 #   scripts/setup.sh test   build with AddressSanitizer/UBSan and libFuzzer (clang), run all tests
 #   scripts/setup.sh bench  build and run the engine benchmarks
+#   scripts/setup.sh package  build (release) the .deb and the portable .tar.gz into build/package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine)
+          libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine qt6-translations-l10n)
 case "$mode" in
-  test) packages+=(clang libclang-rt-14-dev) ;;
+  # The desktop and MIME tools check the installed desktop entry and test-file type.
+  test) packages+=(clang libclang-rt-14-dev desktop-file-utils shared-mime-info) ;;
   bench) packages+=(libbenchmark-dev) ;;
+  # dpkg-shlibdeps (dpkg-dev) and file find the .deb's library dependencies.
+  package) packages+=(dpkg-dev file) ;;
 esac
 
 missing=()
@@ -48,8 +52,14 @@ case "$mode" in
       [ -f "$b" ] && [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
     done
     ;;
+  package)
+    cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBROVINTA_TESTS=OFF
+    cmake --build build/package -j "$jobs"
+    (cd build/package && cpack -G DEB && cpack -G TGZ)
+    ls -l build/package/*.deb build/package/*.tar.gz
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,12 @@
 #include "About.h"
 
+#include "BuildInfo.h"
+
 #include "Look.h"
 #include "MenuIcons.h"
 #include "SystemServices.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,15 +34,20 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
 
     boldLabel(client(), QStringLiteral("Обучающая программа минимизации булевых выражений"), 24, 8);
     boldLabel(client(), QString(55, u'_'), 8, 30);
+    auto* version =
+        new QLabel(QStringLiteral("Brovinta, версия ") + QString::fromUtf16(BROVINTA_VERSION), client());
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    version->adjustSize();
+    version->move(8, 47);
     const struct {
         const char16_t* caption;
         const char16_t* value;
         int top;
     } credits[] = {
-        {u"Разработка:", u"разработчики Brovinta", 64},
-        {u"Вуз:", u"кафедра дискретной математики", 83},
-        {u"Факультет:", u"информационных технологий", 102},
-        {u"Группа:", u"учебный проект", 121},
+        {u"Разработка:", BROVINTA_CREDIT_DEVELOPERS, 64},
+        {u"Вуз:", BROVINTA_CREDIT_UNIVERSITY, 83},
+        {u"Факультет:", BROVINTA_CREDIT_FACULTY, 102},
+        {u"Группа:", BROVINTA_CREDIT_GROUP, 121},
     };
     for (const auto& c : credits) {
         QLabel* caption = boldLabel(client(), QString::fromUtf16(c.caption), 8, c.top);
@@ -51,7 +59,7 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
 
     auto* picture = new QLabel(client());
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(programEmblem());
+    picture->setPixmap(programEmblem(75, qApp->devicePixelRatio()));
     picture->setGeometry(321, 114, 75, 75);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), client());

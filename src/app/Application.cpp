@@ -16,7 +16,12 @@
 #include "PlatformErrors.h"
 #include "StudentInfo.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 #include <exception>
+#include <memory>
 
 BrovintaApplication::BrovintaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Brovinta"));
@@ -24,7 +29,28 @@ BrovintaApplication::BrovintaApplication(int& argc, char** argv) : QApplication(
     setQuitOnLastWindowClosed(false);
     look::registerFonts();
     setFont(look::tahoma(11));
-    setWindowIcon(QIcon(programEmblem()));
+    setWindowIcon(programIcon());
+    installRussianQtTexts();
+}
+
+bool installRussianQtTexts() {
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    // A portable copy may carry its own catalogue beside the executable; an installed one uses
+    // the system's (Debian's qt6-translations-l10n).
+    const QStringList dirs = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& dir : dirs) {
+        if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                             QStringLiteral("_"), dir) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            installed = translator.release();
+            return true;
+        }
+    }
+    return false;
 }
 
 void reportCurrentException() {

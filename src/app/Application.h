@@ -14,6 +14,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Loads Qt's own texts (context menus, standard buttons) in Russian, from a "translations"
+// folder beside the executable or from Qt's translations path. Returns false when neither has
+// them; the program then goes on with Qt's English texts.
+bool installRussianQtTexts();
+
 // Reports an exception the way an escaped handler error is reported. Call inside a catch block.
 void reportCurrentException();
 

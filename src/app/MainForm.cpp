@@ -7,6 +7,7 @@
 #include "ColorSchemes.h"
 #include "FileAssociation.h"
 #include "FindingPrimeImplicants.h"
+#include "HelpWindow.h"
 #include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
@@ -449,7 +450,8 @@ void TMainForm::N42Click() {
 }
 
 void TMainForm::N13Click() {
-    platform::openHelp();
+    if (!platform::openHelpFile())
+        HelpWindow::showHelp();
 }
 void TMainForm::N4Click() {
     About->showOrRaise();

@@ -28,34 +28,55 @@ void circledLetter(QPainter& p, const QColor& colour, const QString& letter) {
 
 } // namespace
 
-// A small Karnaugh map with one group ringed: the program's emblem.
-QPixmap programEmblem() {
-    QPixmap pm(75, 75);
+// A small Karnaugh map with one group ringed: the program's emblem. Drawn on a 75-unit square
+// scaled to the size asked for; below 48 pixels the digits would be specks, so the ones are
+// shaded instead.
+QPixmap programEmblem(int size, qreal devicePixelRatio) {
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pm(pixels, pixels);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawRect(2, 2, 70, 70);
-    for (int i = 1; i < 4; ++i) {
-        p.drawLine(2 + i * 70 / 4, 2, 2 + i * 70 / 4, 72);
-        p.drawLine(2, 2 + i * 70 / 4, 72, 2 + i * 70 / 4);
-    }
-    p.setFont(look::tahoma(11, true));
+    p.scale(pixels / 75.0, pixels / 75.0);
+    const bool digits = pixels >= 48;
     const char* cells = "0110011000010001";
-    for (int i = 0; i < 16; ++i)
-        p.drawText(QRectF(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5), Qt::AlignCenter,
-                   QString(QChar::fromLatin1(cells[i])));
-    p.setPen(QPen(QColor(0, 160, 0), 2));
+    p.setPen(QPen(Qt::black, digits ? 1.0 : 75.0 / pixels));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2, 2, 70, 70));
+    for (int i = 0; i < 16; ++i) {
+        const QRectF cell(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5);
+        if (!digits && cells[i] == '1')
+            p.fillRect(cell, QColor(150, 230, 150));
+    }
+    for (int i = 1; i < 4; ++i) {
+        p.drawLine(QLineF(2 + i * 17.5, 2, 2 + i * 17.5, 72));
+        p.drawLine(QLineF(2, 2 + i * 17.5, 72, 2 + i * 17.5));
+    }
+    if (digits) {
+        p.setFont(look::tahoma(11, true));
+        for (int i = 0; i < 16; ++i)
+            p.drawText(QRectF(2 + (i % 4) * 17.5, 2 + (i / 4) * 17.5, 17.5, 17.5), Qt::AlignCenter,
+                       QString(QChar::fromLatin1(cells[i])));
+    }
+    p.setPen(QPen(QColor(0, 160, 0), digits ? 2.0 : 4.0));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(20, 4, 34, 31), 6, 6);
+    p.end();
+    pm.setDevicePixelRatio(devicePixelRatio);
     return pm;
 }
 
-QIcon menuIcon(MenuIcon icon) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : kProgramIconSizes)
+        icon.addPixmap(programEmblem(size));
+    return icon;
+}
+
+namespace {
+
+// Paints one 16 x 16 picture in logical pixels; the painter may be scaled for a sharper copy.
+void paintMenuIcon(QPainter& p, MenuIcon icon) {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QColor blue(0, 90, 200), green(0, 140, 60), red(200, 30, 30), dark(60, 60, 60);
     switch (icon) {
@@ -135,5 +156,22 @@ QIcon menuIcon(MenuIcon icon) {
         circledLetter(p, green, QStringLiteral("i"));
         break;
     }
-    return QIcon(pm);
+}
+
+} // namespace
+
+// Each picture is drawn at 1x and at 2x, so that a doubled screen gets a sharp copy rather than
+// an enlarged one.
+QIcon menuIcon(MenuIcon icon) {
+    QIcon result;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pm(qRound(16 * ratio), qRound(16 * ratio));
+        pm.setDevicePixelRatio(ratio);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paintMenuIcon(p, icon);
+        p.end();
+        result.addPixmap(pm);
+    }
+    return result;
 }

@@ -20,5 +20,10 @@ enum class MenuIcon {
 
 QIcon menuIcon(MenuIcon icon);
 
-// The program's emblem, 75 x 75: a small Karnaugh map with one group ringed. Also its icon.
-QPixmap programEmblem();
+// The program's emblem: a small Karnaugh map with one group ringed, `size` logical pixels square
+// (75 in the About box).
+QPixmap programEmblem(int size = 75, qreal devicePixelRatio = 1.0);
+
+// The emblem at the icon sizes the desktop asks for, up to 256 pixels.
+inline constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+QIcon programIcon();

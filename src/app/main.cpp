@@ -1,11 +1,21 @@
 #include "Application.h"
 #include "MainForm.h"
+#include "StartupReport.h"
+
+#include <QTimer>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     BrovintaApplication app(argc, argv);
     createWindows();
     MainForm->show();
     MainForm->activateWindow();
+    if (startupReportRequested())
+        QTimer::singleShot(0, &app, [] {
+            std::fputs(startupReport().toUtf8().constData(), stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     const int code = app.exec();
     destroyWindows();
     return code;

@@ -8,9 +8,10 @@ namespace platform {
 // Starts a second, independent copy of the running program. The result is not reported.
 void startNewInstance();
 
-// Opens "Help.chm" from the current working directory with the system's viewer, if there is
-// one. Nothing is reported when it cannot be opened.
-void openHelp();
+// Opens "Help.chm" from the current working directory with the desktop's handler for its type.
+// Returns false, having started nothing, when the file is missing or the desktop has no handler
+// for it (the caller then shows the program's own help).
+bool openHelpFile();
 
 // The login name of the user running the program, or an empty string when unknown.
 QString userName();

@@ -1,0 +1,77 @@
+# Installation and packages.
+#
+# The program keeps its test files and brovinta.ini in the executable's folder, so everything it
+# reads lives in one program folder, <prefix>/lib/brovinta, with a link in <prefix>/bin and the
+# desktop entry, icons and MIME type in the freedesktop places.
+#
+# Components:
+#   program       the executable, help, link, desktop integration (always)
+#   local_data    the shipped tests as plain files in the program folder: `cmake --install` and
+#                 the portable .tar.gz
+#   system_data   for the .deb: pristine tests in <prefix>/share/brovinta/tests, and links in the
+#                 program folder to /var/lib/brovinta, where postinst puts the group-writable
+#                 copies (the program folder stays root's)
+
+set(BROVINTA_PROGRAM_DIR lib/brovinta)
+set(BROVINTA_SYSTEM_DATA_DIR /var/lib/brovinta)
+
+install(TARGETS brovinta RUNTIME DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT program)
+
+set(link_dir ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${link_dir}/bin)
+file(CREATE_LINK ../${BROVINTA_PROGRAM_DIR}/brovinta ${link_dir}/bin/brovinta SYMBOLIC)
+install(FILES ${link_dir}/bin/brovinta DESTINATION bin COMPONENT program)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help DESTINATION ${BROVINTA_PROGRAM_DIR}
+        COMPONENT program)
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brovinta.desktop DESTINATION share/applications
+        COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brovinta-mime.xml DESTINATION share/mime/packages
+        RENAME brovinta.xml COMPONENT program)
+install(DIRECTORY ${BROVINTA_ICON_DIR}/ DESTINATION share/icons/hicolor COMPONENT program)
+
+# The shipped tests, picked up when CMake runs (a new Test_<n>.tr re-runs it).
+file(GLOB shipped_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/tests/*.tr)
+install(FILES ${shipped_tests} DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT local_data)
+
+install(FILES ${shipped_tests} DESTINATION share/brovinta/tests COMPONENT system_data EXCLUDE_FROM_ALL)
+set(data_links ${link_dir}/system_data)
+file(REMOVE_RECURSE ${data_links})
+file(MAKE_DIRECTORY ${data_links})
+set(linked_names brovinta.ini)
+foreach(test ${shipped_tests})
+  get_filename_component(name ${test} NAME)
+  list(APPEND linked_names ${name})
+endforeach()
+foreach(name ${linked_names})
+  file(CREATE_LINK ${BROVINTA_SYSTEM_DATA_DIR}/${name} ${data_links}/${name} SYMBOLIC)
+  install(FILES ${data_links}/${name} DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT system_data
+          EXCLUDE_FROM_ALL)
+endforeach()
+
+# Packages: `cpack -G DEB` and `cpack -G TGZ` in the build folder (scripts/setup.sh package).
+set(CPACK_PACKAGE_NAME brovinta)
+set(CPACK_PACKAGE_VENDOR "Brovinta")
+set(CPACK_PACKAGE_CONTACT "Brovinta developers <dev@brovinta.local>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Teaching program for minimising Boolean functions (Russian)")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Guided lessons on Karnaugh maps, Quine and Quine-McCluskey minimisation and the Boole basis, "
+       "a Karnaugh-map calculator for 1 to 8 variables, formula tools and multiple-choice tests "
+       "with a history log. The interface is Russian.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB TGZ)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's Russian texts and the Tahoma font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wine")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/resources/debian/postinst ${PROJECT_SOURCE_DIR}/resources/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackComponents.cmake)
+include(CPack)
