@@ -341,6 +341,22 @@ private slots:
                  QStringList{QStringLiteral("brovinta.ini")});
     }
 
+    // An installation may keep the file elsewhere and link it into the program folder: the
+    // change goes to the linked file and the link stays.
+    void changeThroughLink() {
+        QTemporaryDir data;
+        const QString target = data.filePath(QStringLiteral("brovinta.ini"));
+        QVERIFY(writeAll(target, QByteArray()));
+        QFile::remove(iniPath());
+        QVERIFY(QFile::link(target, iniPath()));
+        PasswordStore store;
+        store.load(m_dir.path());
+        store.change(QStringLiteral("new"));
+        QVERIFY(QFileInfo(iniPath()).isSymLink());
+        QVERIFY(readAll(target).startsWith("[Pas]\r\nPass=$argon2id$"));
+        QFile::remove(iniPath());
+    }
+
     void changeInMissingFolderFails() {
         PasswordStore store;
         const QString gone = m_dir.filePath(QStringLiteral("gone"));
@@ -468,6 +484,17 @@ private slots:
         QCOMPARE(readAll(path(name80)), QByteArray("T\r\nx\r\n"));
         QCOMPARE(teacher::questionFilePath(QStringLiteral("/f"), QString(300, u'a')),
                  QStringLiteral("/f/") + QString(80, u'a'));
+    }
+
+    void appendThroughLink() {
+        QTemporaryDir data;
+        const QString target = data.filePath(QStringLiteral("Test_5.tr"));
+        QVERIFY(writeAll(target, "T\r\n"));
+        QVERIFY(QFile::link(target, path(QStringLiteral("Test_5.tr"))));
+        teacher::appendQuestionLines(m_dir.path(), QStringLiteral("Test_5.tr"), {QStringLiteral("x")});
+        QVERIFY(QFileInfo(path(QStringLiteral("Test_5.tr"))).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("T\r\nx\r\n"));
+        QFile::remove(path(QStringLiteral("Test_5.tr")));
     }
 
     void readOnlyFileUnchanged() {
