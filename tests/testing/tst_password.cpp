@@ -357,6 +357,19 @@ private slots:
         QFile::remove(iniPath());
     }
 
+    // The INI reader runs an unclosed heading on into the next line, so this file's Pass is in
+    // no Pas section it knows: a hash written there would be lost at the next start.
+    void changeRefusesWhatItCannotReadBack() {
+        const QByteArray before = "[\r\n[Pas]\r\nPass=old\r\n";
+        putIni(&before);
+        PasswordStore store;
+        store.load(m_dir.path());
+        QVERIFY(store.check(DefaultPassword));
+        QVERIFY_THROWS_EXCEPTION(EWriteError, store.change(QStringLiteral("new")));
+        QCOMPARE(readAll(iniPath()), before);
+        QVERIFY(store.check(DefaultPassword));
+    }
+
     void changeInMissingFolderFails() {
         PasswordStore store;
         const QString gone = m_dir.filePath(QStringLiteral("gone"));

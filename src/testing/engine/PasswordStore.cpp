@@ -249,9 +249,12 @@ bool isPasswordHash(QByteArrayView stored) {
     if (!form || memory > MaxMemoryKiB || passes > MaxPasses)
         return false;
     ensureSodium();
-    const QByteArray terminated(stored.data(), stored.size());
-    return crypto_pwhash_str_needs_rehash(terminated.constData(), crypto_pwhash_argon2id_OPSLIMIT_MIN,
-                                          crypto_pwhash_argon2id_MEMLIMIT_MIN) != -1;
+    QByteArray terminated(stored.data(), stored.size());
+    const bool decodes =
+        crypto_pwhash_str_needs_rehash(terminated.constData(), crypto_pwhash_argon2id_OPSLIMIT_MIN,
+                                       crypto_pwhash_argon2id_MEMLIMIT_MIN) != -1;
+    wipe(terminated);
+    return decodes;
 }
 
 // --- the settings file ---
@@ -281,7 +284,9 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
     const auto wipeRaw = qScopeGuard([raw] { sodium_memzero(const_cast<char*>(raw), std::strlen(raw)); });
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    QString decoded = ansi ? ansi::toUnicode(v.toByteArray()) : QString::fromUtf8(v);
+    QByteArray rawCopy = v.toByteArray();
+    QString decoded = ansi ? ansi::toUnicode(rawCopy) : QString::fromUtf8(rawCopy);
+    wipe(rawCopy);
     if (decoded.size() > ValueMax)
         decoded.truncate(ValueMax);
     value = Secret::fromText(decoded);
@@ -375,7 +380,7 @@ void PasswordStore::load(const QString& folder) {
     m_stored = Stored::Nothing;
     m_value = Secret();
     QFile file(settingsPath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     QByteArray bytes = file.readAll();
     Secret value;
@@ -418,39 +423,37 @@ void PasswordStore::change(const QString& newPassword) {
     if (crypto_pwhash_str(hash, reinterpret_cast<const char*>(pw.data()), pw.size(), cost.opsLimit,
                           cost.memLimit) != 0)
         throw EWriteError(path); // out of memory for the hash: nothing is written
-    const QByteArray hashText(hash);
+    QByteArray hashText(hash);
     sodium_memzero(hash, sizeof hash);
+    QByteArray old, updated;
+    const auto wipeAll = qScopeGuard([&] {
+        wipe(hashText);
+        wipe(old);
+        wipe(updated);
+    });
 
-    QByteArray old;
     QFile file(path);
     if (file.exists()) {
         // What cannot be read cannot be kept: better no change than a file that lost its rest.
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw EWriteError(path);
         old = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw EWriteError(path);
         file.close();
     }
-    QByteArray updated = withStoredValue(old, hashText);
+    updated = withStoredValue(old, hashText);
     // A file mangled beyond what the writer understands (an unclosed section heading that the
     // reader runs on into the next line) must not take a hash the next start would not find.
     Secret readBack;
     if (!readStoredValue(updated, readBack) ||
-        QByteArrayView(readBack.data(), qsizetype(readBack.size())) != QByteArrayView(hashText)) {
-        wipe(old);
-        wipe(updated);
+        QByteArrayView(readBack.data(), qsizetype(readBack.size())) != QByteArrayView(hashText))
         throw EWriteError(path);
-    }
     try {
         textfile::writeBytes(path, updated);
     } catch (const PlatformError&) {
-        wipe(old);
-        wipe(updated);
         throw EWriteError(path);
     }
-    wipe(old);
-    wipe(updated);
     m_value = Secret(hashText);
     m_stored = Stored::Hashed;
 }
