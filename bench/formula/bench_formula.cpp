@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace formula;
@@ -33,7 +35,13 @@ QByteArray expectedDigest(const QString& key) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    return root.value(QStringLiteral("truth_table")).toObject().value(key).toObject().value(QStringLiteral("digest")).toString().toLatin1();
+    return root.value(QStringLiteral("truth_table"))
+        .toObject()
+        .value(key)
+        .toObject()
+        .value(QStringLiteral("digest"))
+        .toString()
+        .toLatin1();
 }
 
 QByteArray digestOf(const std::vector<quint64>& bits, int n) {
@@ -110,7 +118,8 @@ void EquivalenceLiteral(benchmark::State& state, const char* stem) {
         same = true;
         for (quint32 k = 0; same && k < (quint32(1) << n); ++k) {
             const QByteArray s = BinaryDigits(k, quint8(n));
-            same = EvaluateFormula(SubstituteValues(a, vars, s)) == EvaluateFormula(SubstituteValues(b, vars, s));
+            same = EvaluateFormula(SubstituteValues(a, vars, s)) ==
+                   EvaluateFormula(SubstituteValues(b, vars, s));
         }
     }
     if (!same)
@@ -129,7 +138,34 @@ void PerfectFormsOf(benchmark::State& state, const char* file, bool literal) {
     state.counters["chars"] = double(r.disjunctive.size() + r.conjunctive.size());
 }
 
+// One gluing pass over `lines` codes of 16 digits: seeded random codes (shape 0, duplicates
+// included), or every code in counting order (shape 1, 16 partners per line).
+void GlueLines(benchmark::State& state) {
+    const qsizetype lines = state.range(0);
+    const bool everyCode = state.range(1) == 1;
+    QRandomGenerator rng(16);
+    QStringList input;
+    input.reserve(lines);
+    for (qsizetype i = 0; i < lines; ++i) {
+        const quint32 code = everyCode ? quint32(i) : rng.bounded(1u << 16);
+        input << QString::number(code, 2).rightJustified(16, QLatin1Char('0')).right(16);
+    }
+    QStringList output;
+    for (auto _ : state) {
+        output = GlueOnce(input);
+        benchmark::DoNotOptimize(output.data());
+    }
+    state.counters["glued"] = double(std::count_if(
+        output.cbegin(), output.cend(), [](const QString& l) { return l.contains(QLatin1Char('-')); }));
+}
+
 } // namespace
+
+BENCHMARK(GlueLines)
+    ->ArgsProduct({{16384, 65536}, {0, 1}})
+    ->ArgNames({"lines", "every_code"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(TruthTableCompiled)
     ->ArgsProduct({{12, 16, 20, 24, 26}, {0}})
@@ -150,8 +186,14 @@ BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n16, "eq_n16")->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n20, "eq_n20")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_CAPTURE(PerfectFormsOf, tt_n26, "tt_n26.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PerfectFormsOf, eq_n26_1, "eq_n26_1.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PerfectFormsOf, eqx_n26_1, "eqx_n26_1.txt", false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PerfectFormsOf, tt_n16_literal, "tt_n16.txt", true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(PerfectFormsOf, eq_n26_1, "eq_n26_1.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PerfectFormsOf, eqx_n26_1, "eqx_n26_1.txt", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PerfectFormsOf, tt_n16_literal, "tt_n16.txt", true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -11,36 +11,37 @@
 #include <bit>
 #include <random>
 
-using namespace lesvariables;
 using namespace karnaugh;
 
 namespace {
 
+// The one calculator of this harness.
+lesvariables lv;
+
 // Minterm m has variable v in bit v - 1.
 void LayOutEightVariables(const std::function<bool(unsigned)>& f) {
-    ResetState();
-    ResetControls();
-    PrepareCalculator();
-    VarCount = 8;
+    lv = lesvariables{};
+    PrepareCalculator(lv);
+    lv.VarCount = 8;
     for (int i = 1; i <= 8; ++i)
-        Controls.Boxes[i] = QStringLiteral("X%1").arg(i);
-    LayoutMap();
+        lv.Controls.Boxes[i] = QStringLiteral("X%1").arg(i);
+    LayoutMap(lv);
     for (int r = 1; r <= 16; ++r)
         for (int c = 1; c <= 16; ++c) {
             unsigned m = 0;
             for (int v = 1; v <= 8; ++v)
                 if (VariableIsOne(v, v % 2 ? c : r))
                     m |= 1u << (v - 1);
-            Controls.Cells[c][r] = f(m) ? QStringLiteral("1") : QStringLiteral("0");
+            lv.Controls.Cells[c][r] = f(m) ? QStringLiteral("1") : QStringLiteral("0");
         }
 }
 
 void RunRecompute(benchmark::State& state) {
     for (auto _ : state) {
-        RecomputeFromGrid();
-        benchmark::DoNotOptimize(ResultText.data());
+        RecomputeFromGrid(lv);
+        benchmark::DoNotOptimize(lv.ResultText.data());
     }
-    state.counters["implicants"] = ImplicantCount;
+    state.counters["implicants"] = lv.ImplicantCount;
 }
 
 void BM_RecomputeRandom(benchmark::State& state) {
@@ -87,17 +88,16 @@ BENCHMARK(BM_RecomputeFixedInput)->DenseRange(0, 10)->Unit(benchmark::kMicroseco
 
 // "Вычислить" on a 255-character eight-variable expression: filling and minimising.
 void BM_ComputeLongExpression(benchmark::State& state) {
-    ResetState();
-    ResetControls();
-    PrepareCalculator();
+    lv = lesvariables{};
+    PrepareCalculator(lv);
     QString e = QStringLiteral("(A*B*C*D*E*F*G*H)");
     while (e.size() + 18 <= 255)
         e += QStringLiteral("+(A.B~=C)^(D/E)+F~");
-    Controls.Edit9 = e.left(255);
+    lv.Controls.Edit9 = e.left(255);
     for (auto _ : state) {
-        FillMapFromExpression();
-        RecomputeFromGrid();
-        benchmark::DoNotOptimize(ResultText.data());
+        FillMapFromExpression(lv);
+        RecomputeFromGrid(lv);
+        benchmark::DoNotOptimize(lv.ResultText.data());
     }
 }
 BENCHMARK(BM_ComputeLongExpression)->Unit(benchmark::kMicrosecond);

@@ -12,14 +12,16 @@
 #include <cstdint>
 #include <cstdlib>
 
-using namespace lesvariables;
 using namespace karnaugh;
 
 namespace {
 
+// The one calculator of this harness.
+lesvariables lv;
+
 // The one-pass map fill must agree with the rule-by-rule reduction of the same letter form.
 void CheckOneCell() {
-    QByteArray text = ansi::toShortString(Controls.Edit9);
+    QByteArray text = ansi::toShortString(lv.Controls.Edit9);
     NameTable names;
     if (!TokenizeExpression(text, names).ok)
         return;
@@ -32,15 +34,15 @@ void CheckOneCell() {
 }
 
 void RunCommands() {
-    NextImplicant();
-    NextImplicant();
-    PreviousImplicant();
-    MouseX = 40;
-    MouseY = 20;
-    ToggleCellAtMouse();
-    InvertMap();
-    BuildClipboardMemo();
-    if (ResultText.size() > 255 || ImplicantText.size() > 255)
+    NextImplicant(lv);
+    NextImplicant(lv);
+    PreviousImplicant(lv);
+    lv.MouseX = 40;
+    lv.MouseY = 20;
+    ToggleCellAtMouse(lv);
+    InvertMap(lv);
+    BuildClipboardMemo(lv);
+    if (lv.ResultText.size() > 255 || lv.ImplicantText.size() > 255)
         std::abort();
 }
 
@@ -49,19 +51,18 @@ void RunCommands() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    ResetState();
-    ResetControls();
-    PrepareCalculator();
+    lv = lesvariables{};
+    PrepareCalculator(lv);
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     if (data[0] % 2 == 0) {
-        Controls.Edit9 = ansi::toUnicode(bytes.left(400));
+        lv.Controls.Edit9 = ansi::toUnicode(bytes.left(400));
         CheckOneCell();
-        FillMapFromExpression();
-        if (VarCount > 0)
-            RecomputeFromGrid();
+        FillMapFromExpression(lv);
+        if (lv.VarCount > 0)
+            RecomputeFromGrid(lv);
     } else {
         try {
-            ApplyMapFile(ParseMapFile(bytes, QStringLiteral("fuzz.kaw")));
+            ApplyMapFile(lv, ParseMapFile(bytes, QStringLiteral("fuzz.kaw")));
         } catch (const PlatformError&) {
             return 0;
         }

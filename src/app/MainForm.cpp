@@ -12,9 +12,11 @@
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
 #include "LinkLabel.h"
+#include "LocaleText.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "StudentInfo.h"
+#include "StudentTab.h"
 #include "SystemServices.h"
 
 #include <QApplication>
@@ -25,11 +27,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -162,7 +162,7 @@ void TMainForm::buildFrame() {
     connect(minimise, &QPushButton::clicked, this, &TMainForm::Button1Click);
 
     buildTestingTab(pages[4]);
-    label(pages[5], QStringLiteral("Информация о студенте"), 271, 3, 15, true);
+    studenttab::build(pages[5]);
 }
 
 void TMainForm::buildTestingTab(QWidget* page) {
@@ -327,16 +327,11 @@ void TMainForm::FormActivate() {
     for (const char* name : {"RichEdit1", "RichEdit2", "RichEdit3", "RichEdit4"})
         if (auto* pane = findChild<QTextEdit*>(QString::fromLatin1(name)))
             pane->clear();
-    setStatus(0, QStringLiteral("Дата: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    setStatus(0, QStringLiteral("Дата: ") + platform::shortDateText(QDate::currentDate()));
 }
 
 void TMainForm::Timer1Timer() {
-    // The locale's long time format names the time zone in Qt; the clock shows hours, minutes
-    // and seconds only.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")))
-        .remove(QRegularExpression(QStringLiteral("\\(\\)")));
-    setStatus(1, QStringLiteral("Время: ") + QLocale().toString(QTime::currentTime(), format.trimmed()));
+    setStatus(1, QStringLiteral("Время: ") + platform::longTimeText(QTime::currentTime()));
 }
 
 void TMainForm::TabSheet1Show() {

@@ -28,8 +28,6 @@
 #include <QRadioButton>
 #include <QTableView>
 
-using karnaugh::Controls;
-
 TKarnaughALL* KarnaughALL = nullptr;
 
 namespace {
@@ -103,7 +101,8 @@ void TKarnaughALL::buildControls() {
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setGeometry(157, 15, 571, 21);
     Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
-    connect(Edit9, &QLineEdit::textChanged, this, [](const QString& text) { Controls.Edit9 = text; });
+    connect(Edit9, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_state.Controls.Edit9 = text; });
     Edit9->installEventFilter(this);
 
     addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
@@ -121,7 +120,8 @@ void TKarnaughALL::buildControls() {
         box->setObjectName(QStringLiteral("Edit%1").arg(i));
         box->setGeometry(lefts[i], 118, 30, 21);
         box->setMaxLength(3);
-        connect(box, &QLineEdit::textChanged, this, [i](const QString& text) { Controls.Boxes[i] = text; });
+        connect(box, &QLineEdit::textChanged, this,
+                [this, i](const QString& text) { m_state.Controls.Boxes[i] = text; });
         box->installEventFilter(this);
         Edits[i] = box;
     }
@@ -139,7 +139,7 @@ void TKarnaughALL::buildControls() {
     Label1->setPalette(aqua);
 
     addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
-    m_gridModel = new MapGridModel(this);
+    m_gridModel = new MapGridModel(m_state, this);
     StringGrid1 = new QTableView(client());
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(m_gridModel);
@@ -207,25 +207,26 @@ void TKarnaughALL::buildControls() {
 }
 
 void TKarnaughALL::showEngineState() {
-    if (Edit9->text() != Controls.Edit9)
-        Edit9->setText(Controls.Edit9);
+    if (Edit9->text() != m_state.Controls.Edit9)
+        Edit9->setText(m_state.Controls.Edit9);
     for (int i = 1; i <= 8; ++i) {
-        if (Edits[i]->text() != Controls.Boxes[i])
-            Edits[i]->setText(Controls.Boxes[i]);
-        Edits[i]->setVisible(Controls.BoxVisible[i]);
+        if (Edits[i]->text() != m_state.Controls.Boxes[i])
+            Edits[i]->setText(m_state.Controls.Boxes[i]);
+        Edits[i]->setVisible(m_state.Controls.BoxVisible[i]);
     }
-    Label1->setText(Controls.Label1);
-    const QString memo = Controls.Memo1.join(u'\n');
-    if (Memo1->toPlainText() != memo || Controls.Memo1.isEmpty())
+    Label1->setText(m_state.Controls.Label1);
+    const QString memo = m_state.Controls.Memo1.join(u'\n');
+    if (Memo1->toPlainText() != memo || m_state.Controls.Memo1.isEmpty())
         Memo1->setPlainText(memo);
     m_gridModel->refresh();
-    StringGrid1->setFixedSize(kColumnPitch * Controls.ColCount + 5, kRowPitch * Controls.RowCount + 5);
-    StringGrid1->setVisible(Controls.GridVisible);
+    StringGrid1->setFixedSize(kColumnPitch * m_state.Controls.ColCount + 5,
+                              kRowPitch * m_state.Controls.RowCount + 5);
+    StringGrid1->setVisible(m_state.Controls.GridVisible);
 }
 
 void TKarnaughALL::FormCreate() {
-    karnaugh::PrepareCalculator();
-    Controls.Label1 = Label1->text();
+    karnaugh::PrepareCalculator(m_state);
+    m_state.Controls.Label1 = Label1->text();
     Button1->setEnabled(false);
     showEngineState();
     LoadMapFileArgument(QCoreApplication::arguments());
@@ -235,14 +236,14 @@ void TKarnaughALL::LoadMapFileArgument(const QStringList& arguments) {
     const QString file = karnaugh::MapFileFromArguments(arguments);
     if (file.isEmpty())
         return;
-    lesvariables::MapFileName = file;
-    karnaugh::LoadMapFile(); // checks the whole file first: a fault leaves everything as it was
+    m_state.MapFileName = file;
+    karnaugh::LoadMapFile(m_state); // checks the whole file first: a fault leaves everything as it was
     showEngineState();
     setWindowTitle(QStringLiteral("Таблица ") + QFileInfo(file).fileName());
 }
 
 void TKarnaughALL::FormShow() {
-    karnaugh::ResetOnShow();
+    karnaugh::ResetOnShow(m_state);
     showEngineState();
 }
 
@@ -274,67 +275,68 @@ bool TKarnaughALL::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TKarnaughALL::Edit9KeyUp() {
-    Controls.Memo1.clear();
+    m_state.Controls.Memo1.clear();
     Button1->setEnabled(!Edit9->text().isEmpty());
     showEngineState();
 }
 
 void TKarnaughALL::Button1Click() {
-    karnaugh::FillMapFromExpression();
-    if (lesvariables::VarCount > 0)
-        karnaugh::RecomputeFromGrid();
-    Controls.GridVisible = true;
+    karnaugh::FillMapFromExpression(m_state);
+    if (m_state.VarCount > 0)
+        karnaugh::RecomputeFromGrid(m_state);
+    m_state.Controls.GridVisible = true;
     showEngineState();
 }
 
 void TKarnaughALL::BitBtn1Click() {
-    karnaugh::PreviousImplicant();
+    karnaugh::PreviousImplicant(m_state);
     showEngineState();
 }
 
 void TKarnaughALL::BitBtn2Click() {
-    karnaugh::NextImplicant();
+    karnaugh::NextImplicant(m_state);
     showEngineState();
 }
 
 void TKarnaughALL::Button2Click() {
-    karnaugh::InvertMap();
+    karnaugh::InvertMap(m_state);
     showEngineState();
 }
 
 void TKarnaughALL::EditKeyUp(int box) {
-    karnaugh::RenameVariable(box);
+    karnaugh::RenameVariable(m_state, box);
     showEngineState();
 }
 
 void TKarnaughALL::StringGrid1MouseMove(int x, int y) {
-    lesvariables::MouseX = int16_t(x);
-    lesvariables::MouseY = int16_t(y);
+    m_state.MouseX = int16_t(x);
+    m_state.MouseY = int16_t(y);
 }
 
 void TKarnaughALL::StringGrid1Click() {
-    karnaugh::ToggleCellAtMouse();
+    karnaugh::ToggleCellAtMouse(m_state);
     showEngineState();
 }
 
 void TKarnaughALL::Nouveau1Click() {
-    karnaugh::RestoreMarkedCells();
+    karnaugh::RestoreMarkedCells(m_state);
     showEngineState();
     KarnaughALL2->setWindowTitle(QStringLiteral("Таблица"));
     KarnaughALL2->GroupBox1->setTitle(QStringLiteral("Количество пременных:"));
     KarnaughALL2->RadioButtons[2]->setChecked(true);
+    KarnaughALL2->Target = &m_state;
     KarnaughALL2->showModal();
-    karnaugh::ClearAllCells();
-    karnaugh::LayoutMap();
+    karnaugh::ClearAllCells(m_state);
+    karnaugh::LayoutMap(m_state);
     showEngineState();
-    if (karnaugh::NamesMissing())
+    if (karnaugh::NamesMissing(m_state))
         platform::showMessage({QStringLiteral("Warning"), QStringLiteral("Внимание! Укажите все переменные"),
                                platform::MsgIcon::Warning, platform::MbYes},
                               this);
 }
 
 void TKarnaughALL::pressepapier1Click() {
-    karnaugh::BuildClipboardMemo();
+    karnaugh::BuildClipboardMemo(m_state);
     showEngineState();
     Memo1->selectAll();
     Memo1->copy();

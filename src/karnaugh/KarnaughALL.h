@@ -1,6 +1,8 @@
 #pragma once
 #include "Form.h"
 
+#include "lesvariables.h"
+
 #include <array>
 
 class MapGridModel;
@@ -21,6 +23,8 @@ public:
     void FormCreate() override;
     // Loads the map file named by the command line, if any (see FormCreate).
     void LoadMapFileArgument(const QStringList& arguments);
+    // This calculator's state; the engine routines get it as their first argument.
+    karnaugh::lesvariables& state() { return m_state; }
 
     QLineEdit* Edit9 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -68,6 +72,7 @@ private:
     // Brings every control in line with the engine's values.
     void showEngineState();
 
+    karnaugh::lesvariables m_state;
     MapGridModel* m_gridModel = nullptr;
 };
 

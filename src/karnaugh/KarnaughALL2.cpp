@@ -37,7 +37,8 @@ TKarnaughALL2::TKarnaughALL2(QWidget* parent)
 void TKarnaughALL2::Button1Click() {
     for (int i = 0; i < 7; ++i)
         if (RadioButtons[i]->isChecked()) {
-            lesvariables::VarCount = int16_t(i + 2);
+            if (Target)
+                Target->VarCount = int16_t(i + 2);
             break;
         }
     setModalResult(mrOk);

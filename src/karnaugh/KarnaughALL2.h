@@ -3,6 +3,10 @@
 
 #include <array>
 
+namespace karnaugh {
+struct lesvariables;
+}
+
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -16,6 +20,9 @@ public:
     QGroupBox* GroupBox1 = nullptr;
     std::array<QRadioButton*, 7> RadioButtons{}; // RadioButton1..RadioButton7: "2".."8"
     QPushButton* Button1 = nullptr;
+    // The calculator whose variable count "OK" sets; the calculator names itself before it opens
+    // the dialog.
+    karnaugh::lesvariables* Target = nullptr;
 
 public slots:
     void Button1Click();

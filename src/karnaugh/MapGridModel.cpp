@@ -3,14 +3,12 @@
 #include "CalculatorControls.h"
 #include "Look.h"
 
-using karnaugh::Controls;
-
 int MapGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Controls.RowCount;
+    return parent.isValid() ? 0 : m_state.Controls.RowCount;
 }
 
 int MapGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Controls.ColCount;
+    return parent.isValid() ? 0 : m_state.Controls.ColCount;
 }
 
 QVariant MapGridModel::data(const QModelIndex& index, int role) const {
@@ -19,7 +17,7 @@ QVariant MapGridModel::data(const QModelIndex& index, int role) const {
     const bool fixed = index.row() == 0 || index.column() == 0;
     switch (role) {
     case Qt::DisplayRole:
-        return Controls.Cells[index.column()][index.row()];
+        return m_state.Controls.Cells[index.column()][index.row()];
     case Qt::BackgroundRole:
         return fixed ? look::clBtnFace() : look::clWindow();
     case Qt::ForegroundRole:

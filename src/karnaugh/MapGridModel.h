@@ -1,12 +1,15 @@
 #pragma once
 // Shows the engine's grid texts, the one copy of the map, to StringGrid1. Line 0 and column 0 are
 // the header lines, painted like a grid's fixed cells.
+#include "lesvariables.h"
+
 #include <QAbstractTableModel>
 
 class MapGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    MapGridModel(const karnaugh::lesvariables& state, QObject* parent)
+        : QAbstractTableModel(parent), m_state(state) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -14,4 +17,7 @@ public:
 
     // Picks up new counts and texts after an engine command.
     void refresh();
+
+private:
+    const karnaugh::lesvariables& m_state;
 };

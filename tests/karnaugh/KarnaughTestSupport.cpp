@@ -8,15 +8,13 @@
 #include "Minimiser.h"
 #include "lesvariables.h"
 
-using namespace lesvariables;
 using namespace karnaugh;
 
 namespace karnaugh_test {
 
-void FreshCalculator() {
-    ResetState();
-    ResetControls();
-    PrepareCalculator();
+void FreshCalculator(lesvariables& lv) {
+    lv = lesvariables{};
+    PrepareCalculator(lv);
 }
 
 unsigned MintermOf(int column, int row) {
@@ -27,24 +25,24 @@ unsigned MintermOf(int column, int row) {
     return m;
 }
 
-void SetMap(int vars, const std::function<bool(unsigned)>& f, const QStringList& names) {
-    VarCount = int16_t(vars);
+void SetMap(lesvariables& lv, int vars, const std::function<bool(unsigned)>& f, const QStringList& names) {
+    lv.VarCount = int16_t(vars);
     for (int i = 1; i <= MaxVars; ++i)
-        Controls.Boxes[i] = i - 1 < names.size() ? names[i - 1] : QStringLiteral("X%1").arg(i);
-    LayoutMap();
-    for (int r = 1; r <= MapRows; ++r)
-        for (int c = 1; c <= MapCols; ++c)
-            Controls.Cells[c][r] =
+        lv.Controls.Boxes[i] = i - 1 < names.size() ? names[i - 1] : QStringLiteral("X%1").arg(i);
+    LayoutMap(lv);
+    for (int r = 1; r <= lv.MapRows; ++r)
+        for (int c = 1; c <= lv.MapCols; ++c)
+            lv.Controls.Cells[c][r] =
                 f(MintermOf(c, r) & ((1u << vars) - 1)) ? QStringLiteral("1") : QStringLiteral("0");
-    RecomputeFromGrid();
+    RecomputeFromGrid(lv);
 }
 
-QString Compute(const QString& expression) {
-    Controls.Edit9 = expression;
-    FillMapFromExpression();
-    if (VarCount > 0)
-        RecomputeFromGrid();
-    return ansi::toUnicode(ResultText);
+QString Compute(lesvariables& lv, const QString& expression) {
+    lv.Controls.Edit9 = expression;
+    FillMapFromExpression(lv);
+    if (lv.VarCount > 0)
+        RecomputeFromGrid(lv);
+    return ansi::toUnicode(lv.ResultText);
 }
 
 bool EvaluateResult(const QString& result, const QStringList& names, unsigned m) {

@@ -1,5 +1,7 @@
 #pragma once
 // Shared set-up for the calculator tests: a fresh state, maps from functions, and map files.
+#include "lesvariables.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,17 +10,18 @@
 namespace karnaugh_test {
 
 // Program-start state of the calculator, then what the window's creation does.
-void FreshCalculator();
+void FreshCalculator(karnaugh::lesvariables& lv);
 
 // Lays out a map of `vars` variables with the given names (X1.. by default), sets every cell to
 // f(m), where bit v - 1 of m is the value of variable v at that cell, and recomputes.
-void SetMap(int vars, const std::function<bool(unsigned)>& f, const QStringList& names = {});
+void SetMap(karnaugh::lesvariables& lv, int vars, const std::function<bool(unsigned)>& f,
+            const QStringList& names = {});
 
 // The minterm m of cell (column, row) as SetMap uses it.
 unsigned MintermOf(int column, int row);
 
 // The result of typing `expression` and pressing "Вычислить".
-QString Compute(const QString& expression);
+QString Compute(karnaugh::lesvariables& lv, const QString& expression);
 
 // Evaluates a result such as "X2.X3~+X1.X2~.X4" at minterm m; names[v - 1] is variable v.
 bool EvaluateResult(const QString& result, const QStringList& names, unsigned m);

@@ -15,17 +15,16 @@
 #include <QtTest>
 #include <bit>
 
-using namespace lesvariables;
 using namespace karnaugh;
 using namespace karnaugh_test;
 
 namespace {
 
-QStringList DataCells() {
+QStringList DataCells(const lesvariables& lv) {
     QStringList cells;
     for (int c = 1; c <= 16; ++c)
         for (int r = 1; r <= 16; ++r)
-            cells << Controls.Cells[c][r];
+            cells << lv.Controls.Cells[c][r];
     return cells;
 }
 
@@ -37,21 +36,21 @@ struct Snapshot {
     int varCount, rows, cols, colCount, rowCount;
     QByteArray names, result, expression;
 
-    static Snapshot take() {
+    static Snapshot take(const lesvariables& lv) {
         Snapshot s;
-        s.cells = DataCells();
+        s.cells = DataCells(lv);
         for (int i = 1; i <= 8; ++i)
-            s.boxes << Controls.Boxes[i];
-        s.edit9 = Controls.Edit9;
-        s.varCount = VarCount;
-        s.rows = MapRows;
-        s.cols = MapCols;
-        s.colCount = Controls.ColCount;
-        s.rowCount = Controls.RowCount;
-        for (const QByteArray& n : VarNames)
+            s.boxes << lv.Controls.Boxes[i];
+        s.edit9 = lv.Controls.Edit9;
+        s.varCount = lv.VarCount;
+        s.rows = lv.MapRows;
+        s.cols = lv.MapCols;
+        s.colCount = lv.Controls.ColCount;
+        s.rowCount = lv.Controls.RowCount;
+        for (const QByteArray& n : lv.VarNames)
             s.names += n + '|';
-        s.result = ResultText;
-        s.expression = ExpressionText;
+        s.result = lv.ResultText;
+        s.expression = lv.ExpressionText;
         return s;
     }
     bool operator==(const Snapshot&) const = default;
@@ -62,7 +61,7 @@ struct Snapshot {
 class KarnaughEngineTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { FreshCalculator(); }
+    void init() { FreshCalculator(lv); }
 
     void layout_data();
     void layout();
@@ -88,6 +87,9 @@ private slots:
     void damagedMapFileChangesNothing();
     void mapFileArgument_data();
     void mapFileArgument();
+
+private:
+    lesvariables lv;
 };
 
 void KarnaughEngineTest::layout_data() {
@@ -111,18 +113,18 @@ void KarnaughEngineTest::layout() {
     QFETCH(QStringList, columnHeaders);
     QFETCH(QStringList, rowHeaders);
     QFETCH(QSize, gridPixels);
-    VarCount = int16_t(vars);
-    LayoutMap();
-    QCOMPARE(MapCols, columnHeaders.size());
-    QCOMPARE(MapRows, rowHeaders.size());
-    QCOMPARE(QSize(33 * Controls.ColCount + 5, 17 * Controls.RowCount + 5), gridPixels);
-    QCOMPARE(Controls.Cells[0][0], QString());
-    for (int p = 1; p <= MapCols; ++p)
-        QCOMPARE(Controls.Cells[p][0], columnHeaders[p - 1]);
-    for (int p = 1; p <= MapRows; ++p)
-        QCOMPARE(Controls.Cells[0][p], rowHeaders[p - 1]);
+    lv.VarCount = int16_t(vars);
+    LayoutMap(lv);
+    QCOMPARE(lv.MapCols, columnHeaders.size());
+    QCOMPARE(lv.MapRows, rowHeaders.size());
+    QCOMPARE(QSize(33 * lv.Controls.ColCount + 5, 17 * lv.Controls.RowCount + 5), gridPixels);
+    QCOMPARE(lv.Controls.Cells[0][0], QString());
+    for (int p = 1; p <= lv.MapCols; ++p)
+        QCOMPARE(lv.Controls.Cells[p][0], columnHeaders[p - 1]);
+    for (int p = 1; p <= lv.MapRows; ++p)
+        QCOMPARE(lv.Controls.Cells[0][p], rowHeaders[p - 1]);
     for (int i = 1; i <= 8; ++i)
-        QCOMPARE(Controls.BoxVisible[i], i == 1 || i <= vars);
+        QCOMPARE(lv.Controls.BoxVisible[i], i == 1 || i <= vars);
 }
 
 void KarnaughEngineTest::variablesFollowPositionSets() {
@@ -137,32 +139,32 @@ void KarnaughEngineTest::variablesFollowPositionSets() {
 }
 
 void KarnaughEngineTest::shrinkingHidesAndEmptiesBoxes() {
-    VarCount = 6;
+    lv.VarCount = 6;
     for (int i = 1; i <= 8; ++i)
-        Controls.Boxes[i] = QStringLiteral("N%1").arg(i);
-    LayoutMap();
-    VarCount = 4;
-    LayoutMap();
+        lv.Controls.Boxes[i] = QStringLiteral("N%1").arg(i);
+    LayoutMap(lv);
+    lv.VarCount = 4;
+    LayoutMap(lv);
     for (int i = 1; i <= 4; ++i)
-        QCOMPARE(Controls.Boxes[i], QStringLiteral("N%1").arg(i));
+        QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("N%1").arg(i));
     for (int i = 5; i <= 8; ++i) {
-        QVERIFY(!Controls.BoxVisible[i]);
-        QVERIFY(Controls.Boxes[i].isEmpty());
-        QVERIFY(VarNames[i].isEmpty());
+        QVERIFY(!lv.Controls.BoxVisible[i]);
+        QVERIFY(lv.Controls.Boxes[i].isEmpty());
+        QVERIFY(lv.VarNames[i].isEmpty());
     }
-    QCOMPARE(VarNames[3], QByteArray("N3"));
+    QCOMPARE(lv.VarNames[3], QByteArray("N3"));
 }
 
 void KarnaughEngineTest::restoreMarkedCells() {
-    VarCount = 2;
-    LayoutMap();
-    Controls.Cells[1][1] = "UN";
-    Controls.Cells[2][2] = "UN";
-    Controls.Cells[3][3] = "UN"; // outside the grid: not a data cell now
-    RestoreMarkedCells();
-    QCOMPARE(Controls.Cells[1][1], "1");
-    QCOMPARE(Controls.Cells[2][2], "1");
-    QCOMPARE(Controls.Cells[3][3], "UN");
+    lv.VarCount = 2;
+    LayoutMap(lv);
+    lv.Controls.Cells[1][1] = "UN";
+    lv.Controls.Cells[2][2] = "UN";
+    lv.Controls.Cells[3][3] = "UN"; // outside the grid: not a data cell now
+    RestoreMarkedCells(lv);
+    QCOMPARE(lv.Controls.Cells[1][1], "1");
+    QCOMPARE(lv.Controls.Cells[2][2], "1");
+    QCOMPARE(lv.Controls.Cells[3][3], "UN");
 }
 
 void KarnaughEngineTest::tokenize_data() {
@@ -334,31 +336,31 @@ void KarnaughEngineTest::compiledAgreesWithReduction() {
 }
 
 void KarnaughEngineTest::fillMap() {
-    Controls.Edit9 = "X1~.X2.X3.X4+X1.X2.X3.X4";
-    FillMapFromExpression();
-    QCOMPARE(VarCount, 4);
-    QCOMPARE(ExpressionText, QByteArray("a~.b.c.d+a.b.c.d"));
+    lv.Controls.Edit9 = "X1~.X2.X3.X4+X1.X2.X3.X4";
+    FillMapFromExpression(lv);
+    QCOMPARE(lv.VarCount, 4);
+    QCOMPARE(lv.ExpressionText, QByteArray("a~.b.c.d+a.b.c.d"));
     QStringList ones;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
-            if (Controls.Cells[c][r] == "1")
-                ones << Controls.Cells[0][r] + "/" + Controls.Cells[c][0];
+            if (lv.Controls.Cells[c][r] == "1")
+                ones << lv.Controls.Cells[0][r] + "/" + lv.Controls.Cells[c][0];
     QCOMPARE(ones, (QStringList{"11/11", "11/10"}));
     for (int i = 1; i <= 4; ++i)
-        QCOMPARE(Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+        QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("X%1").arg(i));
 
-    Controls.Edit9 = "X1+1";
-    FillMapFromExpression();
-    QCOMPARE(Controls.Cells[1][1], "1");
-    QCOMPARE(Controls.Cells[2][1], "1");
-    QCOMPARE(Controls.Cells[3][3], "1"); // outside the new size: kept from the four-variable map
-    QCOMPARE(Controls.Cells[1][2], "0");
+    lv.Controls.Edit9 = "X1+1";
+    FillMapFromExpression(lv);
+    QCOMPARE(lv.Controls.Cells[1][1], "1");
+    QCOMPARE(lv.Controls.Cells[2][1], "1");
+    QCOMPARE(lv.Controls.Cells[3][3], "1"); // outside the new size: kept from the four-variable map
+    QCOMPARE(lv.Controls.Cells[1][2], "0");
 
-    Controls.Edit9 = "Alpha.Beta~";
-    FillMapFromExpression();
-    QCOMPARE(Controls.Boxes[1], "Alp");
-    QCOMPARE(Controls.Boxes[2], "Bet");
-    QVERIFY(Controls.Boxes[3].isEmpty());
+    lv.Controls.Edit9 = "Alpha.Beta~";
+    FillMapFromExpression(lv);
+    QCOMPARE(lv.Controls.Boxes[1], "Alp");
+    QCOMPARE(lv.Controls.Boxes[2], "Bet");
+    QVERIFY(lv.Controls.Boxes[3].isEmpty());
 }
 
 void KarnaughEngineTest::fillMapFailures_data() {
@@ -378,16 +380,16 @@ void KarnaughEngineTest::fillMapFailures() {
     QFETCH(QString, expression);
     QFETCH(int, varCountAfter);
     QFETCH(QString, label);
-    QCOMPARE(Compute(QString::fromUtf16(StartExpression)), "X2.X3~+X1.X2~.X4+X1~.X3.X4");
-    const QStringList cells = DataCells();
-    Controls.Label1.clear();
-    Controls.Edit9 = expression;
-    FillMapFromExpression();
-    QCOMPARE(DataCells(), cells);
-    QCOMPARE(int(VarCount), varCountAfter);
-    QCOMPARE(Controls.Label1, label);
+    QCOMPARE(Compute(lv, QString::fromUtf16(StartExpression)), "X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    const QStringList cells = DataCells(lv);
+    lv.Controls.Label1.clear();
+    lv.Controls.Edit9 = expression;
+    FillMapFromExpression(lv);
+    QCOMPARE(DataCells(lv), cells);
+    QCOMPARE(int(lv.VarCount), varCountAfter);
+    QCOMPARE(lv.Controls.Label1, label);
     for (int i = 1; i <= 4; ++i)
-        QCOMPARE(Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+        QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("X%1").arg(i));
 }
 
 void KarnaughEngineTest::mapFileRoundTrip() {
@@ -403,18 +405,18 @@ void KarnaughEngineTest::mapFileRoundTrip() {
         },
         {"", "P", "Q", "R", "S"}, "a*b*c"));
     f.close();
-    MapFileName = path;
-    LoadMapFile();
-    QCOMPARE(VarCount, 3);
-    QCOMPARE(Controls.ColCount, 5);
-    QCOMPARE(Controls.RowCount, 3);
-    QCOMPARE(Controls.Edit9, "a*b*c");
-    QCOMPARE(ExpressionText, QByteArray("a*b*c"));
-    QCOMPARE(Controls.Boxes[1], "P");
-    QCOMPARE(Controls.Boxes[3], "R");
-    QVERIFY(Controls.Boxes[4].isEmpty()); // hidden by the layout
-    QCOMPARE(Controls.Cells[5][5], "x");
-    QCOMPARE(ansi::toUnicode(ResultText), "P.Q~.R~+P~.Q~.R+P~.Q.R~+P.Q.R");
+    lv.MapFileName = path;
+    LoadMapFile(lv);
+    QCOMPARE(lv.VarCount, 3);
+    QCOMPARE(lv.Controls.ColCount, 5);
+    QCOMPARE(lv.Controls.RowCount, 3);
+    QCOMPARE(lv.Controls.Edit9, "a*b*c");
+    QCOMPARE(lv.ExpressionText, QByteArray("a*b*c"));
+    QCOMPARE(lv.Controls.Boxes[1], "P");
+    QCOMPARE(lv.Controls.Boxes[3], "R");
+    QVERIFY(lv.Controls.Boxes[4].isEmpty()); // hidden by the layout
+    QCOMPARE(lv.Controls.Cells[5][5], "x");
+    QCOMPARE(ansi::toUnicode(lv.ResultText), "P.Q~.R~+P~.Q~.R+P~.Q.R~+P.Q.R");
 }
 
 void KarnaughEngineTest::damagedMapFileChangesNothing_data() {
@@ -446,16 +448,16 @@ void KarnaughEngineTest::damagedMapFileChangesNothing() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     f.close();
-    RecomputeFromGrid();
-    const Snapshot before = Snapshot::take();
-    MapFileName = path;
+    RecomputeFromGrid(lv);
+    const Snapshot before = Snapshot::take(lv);
+    lv.MapFileName = path;
     try {
-        LoadMapFile();
+        LoadMapFile(lv);
         QFAIL("a damaged file was accepted");
     } catch (const PlatformError& e) {
         QCOMPARE(e.message(), message);
     }
-    QVERIFY(Snapshot::take() == before);
+    QVERIFY(Snapshot::take(lv) == before);
 }
 
 void KarnaughEngineTest::mapFileArgument_data() {

@@ -13,27 +13,26 @@
 #include <QtTest>
 #include <bit>
 
-using namespace lesvariables;
 using namespace karnaugh;
 using namespace karnaugh_test;
 
 namespace {
 
 // The products of the implicant table, in table order, with the current names.
-QStringList TableProducts() {
+QStringList TableProducts(const lesvariables& lv) {
     QStringList terms;
-    for (int k = 1; k <= ImplicantCount; ++k) {
+    for (int k = 1; k <= lv.ImplicantCount; ++k) {
         QStringList literals;
-        for (int v = 1; v <= VarCount; ++v)
-            if (Implicants[k][v] != 0)
-                literals << ansi::toUnicode(VarNames[v]) + (Implicants[k][v] < 0 ? "~" : "");
+        for (int v = 1; v <= lv.VarCount; ++v)
+            if (lv.Implicants[k][v] != 0)
+                literals << ansi::toUnicode(lv.VarNames[v]) + (lv.Implicants[k][v] < 0 ? "~" : "");
         terms << literals.join('.');
     }
     return terms;
 }
 
-QString Result() {
-    return ansi::toUnicode(ResultText);
+QString Result(const lesvariables& lv) {
+    return ansi::toUnicode(lv.ResultText);
 }
 
 } // namespace
@@ -41,8 +40,7 @@ QString Result() {
 class KarnaughMinimiserTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { FreshCalculator(); }
-    void cleanup() { SetMinimiserObserver({}); }
+    void init() { FreshCalculator(lv); }
 
     void expressions_data();
     void expressions();
@@ -54,6 +52,9 @@ private slots:
     void showImplicantMarksCells();
     void agreesWithReference();
     void resultGivesBackTheMap();
+
+private:
+    lesvariables lv;
 };
 
 void KarnaughMinimiserTest::expressions_data() {
@@ -77,80 +78,80 @@ void KarnaughMinimiserTest::expressions_data() {
 void KarnaughMinimiserTest::expressions() {
     QFETCH(QString, expression);
     QFETCH(QString, result);
-    QCOMPARE(Compute(expression), result);
-    QCOMPARE(Controls.Memo1, QStringList{result});
+    QCOMPARE(Compute(lv, expression), result);
+    QCOMPARE(lv.Controls.Memo1, QStringList{result});
 }
 
 void KarnaughMinimiserTest::startExpressionSteps() {
     QMap<QString, QStringList> stages;
-    SetMinimiserObserver([&stages](const char* stage) {
+    SetMinimiserObserver(lv, [this, &stages](const char* stage) {
         if (!stages.contains(stage))
-            stages[stage] = TableProducts();
+            stages[stage] = TableProducts(lv);
     });
-    Compute(QString::fromUtf16(StartExpression));
+    Compute(lv, QString::fromUtf16(StartExpression));
     QCOMPARE(stages["groups"], (QStringList{"X2.X3~", "X1.X3~.X4", "X1~.X3.X4", "X1.X2~.X4"}));
     // X1.X3~.X4 is covered by the others; the last record takes its place.
     QCOMPARE(stages["redundancy"], (QStringList{"X2.X3~", "X1.X2~.X4", "X1~.X3.X4"}));
 }
 
 void KarnaughMinimiserTest::cornersWrapAround() {
-    SetMap(4, [](unsigned m) { return (m & 0b11) == 0; });
+    SetMap(lv, 4, [](unsigned m) { return (m & 0b11) == 0; });
     int ones = 0;
     for (int r : {1, 4})
         for (int c : {1, 4})
-            ones += Controls.Cells[c][r] == "1";
+            ones += lv.Controls.Cells[c][r] == "1";
     QCOMPARE(ones, 4);
-    QCOMPARE(Result(), "X1~.X2~");
-    QCOMPARE(ImplicantCount, 1);
+    QCOMPARE(Result(lv), "X1~.X2~");
+    QCOMPARE(lv.ImplicantCount, 1);
 }
 
 void KarnaughMinimiserTest::constantMaps() {
-    SetMap(3, [](unsigned) { return false; });
-    QCOMPARE(Result(), "0");
-    QCOMPARE(ImplicantCount, 0);
-    SetMap(3, [](unsigned) { return true; });
-    QCOMPARE(Result(), "1");
-    QCOMPARE(ImplicantCount, 1);
+    SetMap(lv, 3, [](unsigned) { return false; });
+    QCOMPARE(Result(lv), "0");
+    QCOMPARE(lv.ImplicantCount, 0);
+    SetMap(lv, 3, [](unsigned) { return true; });
+    QCOMPARE(Result(lv), "1");
+    QCOMPARE(lv.ImplicantCount, 1);
     for (int v = 1; v <= 9; ++v)
-        QCOMPARE(Implicants[1][v], 0);
-    ShowImplicant(1);
-    QCOMPARE(Controls.Label1, QString());
-    for (int r = 1; r <= MapRows; ++r)
-        for (int c = 1; c <= MapCols; ++c)
-            QCOMPARE(Controls.Cells[c][r], "UN");
+        QCOMPARE(lv.Implicants[1][v], 0);
+    ShowImplicant(lv, 1);
+    QCOMPARE(lv.Controls.Label1, QString());
+    for (int r = 1; r <= lv.MapRows; ++r)
+        for (int c = 1; c <= lv.MapCols; ++c)
+            QCOMPARE(lv.Controls.Cells[c][r], "UN");
 }
 
 void KarnaughMinimiserTest::parityIsCutAt255() {
-    SetMap(8, [](unsigned m) { return std::popcount(m) % 2 == 1; });
-    QCOMPARE(ImplicantCount, 128);
-    QCOMPARE(ResultText.size(), 255);
+    SetMap(lv, 8, [](unsigned m) { return std::popcount(m) % 2 == 1; });
+    QCOMPARE(lv.ImplicantCount, 128);
+    QCOMPARE(lv.ResultText.size(), 255);
     // Cells are found row by row: the first two odd cells of row 1 are X1 alone and X3 alone.
-    QVERIFY2(Result().startsWith("X1.X2~.X3~.X4~.X5~.X6~.X7~.X8~+X1~.X2~.X3.X4~.X5~.X6~.X7~.X8~+"),
-             qPrintable(Result()));
+    QVERIFY2(Result(lv).startsWith("X1.X2~.X3~.X4~.X5~.X6~.X7~.X8~+X1~.X2~.X3.X4~.X5~.X6~.X7~.X8~+"),
+             qPrintable(Result(lv)));
 }
 
 void KarnaughMinimiserTest::renamingChangesOnlyNames() {
-    Compute(QString::fromUtf16(StartExpression));
-    Controls.Boxes[1] = "Abc";
-    RenameVariable(1);
-    QCOMPARE(Result(), "X2.X3~+Abc.X2~.X4+Abc~.X3.X4");
-    Controls.Boxes[1] = "";
-    RenameVariable(1);
-    QCOMPARE(Result(), "X2.X3~+.X2~.X4+~.X3.X4");
+    Compute(lv, QString::fromUtf16(StartExpression));
+    lv.Controls.Boxes[1] = "Abc";
+    RenameVariable(lv, 1);
+    QCOMPARE(Result(lv), "X2.X3~+Abc.X2~.X4+Abc~.X3.X4");
+    lv.Controls.Boxes[1] = "";
+    RenameVariable(lv, 1);
+    QCOMPARE(Result(lv), "X2.X3~+.X2~.X4+~.X3.X4");
 }
 
 void KarnaughMinimiserTest::showImplicantMarksCells() {
-    Compute(QString::fromUtf16(StartExpression));
-    ShowImplicant(1);
-    QCOMPARE(Controls.Label1, "X2.X3~");
+    Compute(lv, QString::fromUtf16(StartExpression));
+    ShowImplicant(lv, 1);
+    QCOMPARE(lv.Controls.Label1, "X2.X3~");
     QStringList marked;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
-            if (Controls.Cells[c][r] == "UN")
+            if (lv.Controls.Cells[c][r] == "UN")
                 marked << QStringLiteral("%1,%2").arg(c).arg(r);
     QCOMPARE(marked, (QStringList{"1,2", "2,2", "1,3", "2,3"}));
-    RecomputeFromGrid();
-    QCOMPARE(Result(), "X2.X3~+X1.X2~.X4+X1~.X3.X4"); // marked cells still count as ones
+    RecomputeFromGrid(lv);
+    QCOMPARE(Result(lv), "X2.X3~+X1.X2~.X4+X1~.X3.X4"); // marked cells still count as ones
 }
 
 void KarnaughMinimiserTest::agreesWithReference() {
@@ -169,20 +170,20 @@ void KarnaughMinimiserTest::agreesWithReference() {
         QStringList boxNames;
         for (int v = 1; v <= 8; ++v)
             boxNames << QString::fromLatin1(names[v]);
-        VarCount = int16_t(vars);
+        lv.VarCount = int16_t(vars);
         for (int i = 1; i <= 8; ++i)
-            Controls.Boxes[i] = boxNames[i - 1];
-        LayoutMap();
-        for (int r = 1; r <= MapRows; ++r)
-            for (int c = 1; c <= MapCols; ++c)
-                Controls.Cells[c][r] = isOne(c, r) ? "1" : "0";
-        RecomputeFromGrid();
+            lv.Controls.Boxes[i] = boxNames[i - 1];
+        LayoutMap(lv);
+        for (int r = 1; r <= lv.MapRows; ++r)
+            for (int c = 1; c <= lv.MapCols; ++c)
+                lv.Controls.Cells[c][r] = isOne(c, r) ? "1" : "0";
+        RecomputeFromGrid(lv);
         const reference::Outcome expected = reference::Minimise(vars, isOne, names);
-        QCOMPARE(ImplicantCount, expected.records.size());
-        for (int k = 1; k <= ImplicantCount; ++k)
+        QCOMPARE(lv.ImplicantCount, expected.records.size());
+        for (int k = 1; k <= lv.ImplicantCount; ++k)
             for (int v = 1; v <= 8; ++v)
-                QCOMPARE(Implicants[k][v], expected.records[k - 1][v]);
-        QCOMPARE(ResultText, expected.result);
+                QCOMPARE(lv.Implicants[k][v], expected.records[k - 1][v]);
+        QCOMPARE(lv.ResultText, expected.result);
     }
 }
 
@@ -197,11 +198,11 @@ void KarnaughMinimiserTest::resultGivesBackTheMap() {
         for (bool& t : truth)
             t = int(rng.bounded(100)) < density;
         SetMap(
-            vars, [&truth](unsigned m) { return truth[m]; }, names);
-        if (ResultText.size() >= 255)
+            lv, vars, [&truth](unsigned m) { return truth[m]; }, names);
+        if (lv.ResultText.size() >= 255)
             continue;
         ++checked;
-        const QString result = Result();
+        const QString result = Result(lv);
         for (unsigned m = 0; m < (1u << vars); ++m) {
             const bool value = result == "1" || (result != "0" && EvaluateResult(result, names, m));
             QVERIFY2(value == truth[m],

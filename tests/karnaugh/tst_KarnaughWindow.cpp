@@ -49,6 +49,7 @@ private slots:
     void namesLostAfterReshow();
     void mapFileAtStart();
     void damagedMapFileAtStart();
+    void twoCalculatorsSideBySide();
 
 private:
     QString memo() const { return m_window->Memo1->toPlainText(); }
@@ -75,8 +76,6 @@ void KarnaughWindowTest::initTestCase() {
 }
 
 void KarnaughWindowTest::init() {
-    lesvariables::ResetState();
-    karnaugh::ResetControls();
     m_messages.clear();
     KarnaughALL = m_window = new TKarnaughALL();
     KarnaughALL->FormCreate();
@@ -93,8 +92,8 @@ void KarnaughWindowTest::cleanup() {
 
 int KarnaughWindowTest::markedCells() const {
     int marked = 0;
-    for (int r = 1; r < karnaugh::Controls.RowCount; ++r)
-        for (int c = 1; c < karnaugh::Controls.ColCount; ++c)
+    for (int r = 1; r < m_window->state().Controls.RowCount; ++r)
+        for (int c = 1; c < m_window->state().Controls.ColCount; ++c)
             marked += cell(c, r) == "UN";
     return marked;
 }
@@ -235,7 +234,7 @@ void KarnaughWindowTest::newMapOfEight() {
         QTest::mouseClick(KarnaughALL2->Button1, Qt::LeftButton);
     });
     m_window->Nouveau1->trigger();
-    QCOMPARE(lesvariables::VarCount, 8);
+    QCOMPARE(m_window->state().VarCount, 8);
     QCOMPARE(m_window->StringGrid1->size(), QSize(566, 294));
     for (int r = 1; r <= 16; ++r)
         for (int c = 1; c <= 16; ++c)
@@ -265,7 +264,7 @@ void KarnaughWindowTest::newMapClosedKeepsCount() {
     compute();
     QTimer::singleShot(0, this, [] { KarnaughALL2->close(); });
     m_window->Nouveau1->trigger();
-    QCOMPARE(lesvariables::VarCount, 4);
+    QCOMPARE(m_window->state().VarCount, 4);
     QCOMPARE(cell(2, 3), "0");
     QVERIFY(m_messages.isEmpty()); // X1..X4 are all named
 }
@@ -323,9 +322,40 @@ void KarnaughWindowTest::damagedMapFileAtStart() {
     QVERIFY_THROWS_EXCEPTION(EFOpenError,
                              m_window->LoadMapFileArgument({"brovinta", dir.filePath("none.kaw")}));
     QCOMPARE(m_window->windowTitle(), caption);
-    QCOMPARE(lesvariables::VarCount, 1);
+    QCOMPARE(m_window->state().VarCount, 1);
     QCOMPARE(m_window->Edit9->text(), QString::fromUtf16(karnaugh::StartExpression));
     QCOMPARE(cell(1, 1), "0");
+}
+
+void KarnaughWindowTest::twoCalculatorsSideBySide() {
+    // Each window computes with its own state: what one does never shows in the other.
+    TKarnaughALL second;
+    second.FormCreate();
+    second.showOrRaise();
+    second.Edit9->setText("A*B");
+    QTest::keyClick(second.Edit9, Qt::Key_End);
+    QTest::mouseClick(second.Button1, Qt::LeftButton);
+    compute();
+    QCOMPARE(memo(), kStartResult);
+    QCOMPARE(second.Memo1->toPlainText(), "A.B~+A~.B");
+    QCOMPARE(second.state().VarCount, 2);
+
+    QTest::mouseClick(second.BitBtn2, Qt::LeftButton);
+    QCOMPARE(second.Label1->text(), "A.B~");
+    QCOMPARE(markedCells(), 0);
+    QTest::mouseClick(m_window->Button2, Qt::LeftButton);
+    QCOMPARE(memo(), "X3.X4~+X2~.X4~+X1.X2.X3+X1~.X2~.X3~");
+    QCOMPARE(second.Memo1->toPlainText(), "A.B~+A~.B");
+    QCOMPARE(second.Label1->text(), "A.B~");
+
+    // The count dialog sets the count of the calculator that opened it.
+    QTimer::singleShot(0, this, [] {
+        KarnaughALL2->RadioButtons[1]->setChecked(true);
+        QTest::mouseClick(KarnaughALL2->Button1, Qt::LeftButton);
+    });
+    second.Nouveau1->trigger();
+    QCOMPARE(second.state().VarCount, 3);
+    QCOMPARE(m_window->state().VarCount, 4);
 }
 
 QTEST_MAIN(KarnaughWindowTest)

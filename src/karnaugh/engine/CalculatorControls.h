@@ -22,8 +22,4 @@ struct CalculatorControls {
     std::array<std::array<QString, GridSide>, GridSide> Cells; // [column][row], as the grid indexes
 };
 
-inline CalculatorControls Controls;
-
-void ResetControls();
-
 } // namespace karnaugh

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-using namespace lesvariables;
-
 namespace karnaugh {
 namespace {
 
@@ -243,31 +241,31 @@ Cells CompiledExpression::evaluate() const {
     return value[m_root];
 }
 
-void FillMapFromExpression() {
-    ExpressionText = ansi::toShortString(Controls.Edit9);
+void FillMapFromExpression(lesvariables& lv) {
+    lv.ExpressionText = ansi::toShortString(lv.Controls.Edit9);
     NameTable names;
-    const TokenizeResult tokens = TokenizeExpression(ExpressionText, names);
+    const TokenizeResult tokens = TokenizeExpression(lv.ExpressionText, names);
     if (!tokens.ok)
         return;
     if (tokens.nameCount > MaxVars) {
-        Controls.Label1 = QStringLiteral("Переменные от 1 до 8");
+        lv.Controls.Label1 = QStringLiteral("Переменные от 1 до 8");
         return;
     }
-    VarCount = int16_t(tokens.nameCount);
-    SetMapGeometry();
-    for (int i = 1; i <= VarCount; ++i)
-        VarNames[i] = names[i - 1].left(3);
+    lv.VarCount = int16_t(tokens.nameCount);
+    SetMapGeometry(lv);
+    for (int i = 1; i <= lv.VarCount; ++i)
+        lv.VarNames[i] = names[i - 1].left(3);
     // Every cell reduces the same way, so either all cells evaluate or none does.
-    const auto compiled = CompiledExpression::compile(ExpressionText);
+    const auto compiled = CompiledExpression::compile(lv.ExpressionText);
     if (!compiled)
         return;
     const Cells cells = compiled->evaluate();
-    for (int r = 1; r <= MapRows; ++r)
-        for (int c = 1; c <= MapCols; ++c)
-            Controls.Cells[c][r] = cells.test(CellBit(c, r)) ? QStringLiteral("1") : QStringLiteral("0");
+    for (int r = 1; r <= lv.MapRows; ++r)
+        for (int c = 1; c <= lv.MapCols; ++c)
+            lv.Controls.Cells[c][r] = cells.test(CellBit(c, r)) ? QStringLiteral("1") : QStringLiteral("0");
     for (int i = 1; i <= MaxVars; ++i)
-        Controls.Boxes[i] = ansi::toUnicode(VarNames[i]);
-    LayoutMap();
+        lv.Controls.Boxes[i] = ansi::toUnicode(lv.VarNames[i]);
+    LayoutMap(lv);
 }
 
 } // namespace karnaugh

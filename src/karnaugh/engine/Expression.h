@@ -1,6 +1,8 @@
 #pragma once
 // The calculator's expression notation: names become letters, then the letter form is reduced one
 // rule at a time to a single digit.
+#include "lesvariables.h"
+
 #include <QByteArray>
 #include <array>
 #include <bitset>
@@ -49,6 +51,6 @@ private:
 
 // Reads the expression box, sets the count, names and cells of the map (see the window's
 // "Вычислить").
-void FillMapFromExpression();
+void FillMapFromExpression(lesvariables& lv);
 
 } // namespace karnaugh

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-using namespace lesvariables;
-
 namespace karnaugh {
 namespace {
 
@@ -62,27 +60,27 @@ MapFileContents ParseMapFile(const QByteArray& bytes, const QString& fileName) {
     return file;
 }
 
-void ApplyMapFile(const MapFileContents& file) {
-    VarCount = file.varCount;
+void ApplyMapFile(lesvariables& lv, const MapFileContents& file) {
+    lv.VarCount = file.varCount;
     for (int c = 1; c <= MaxSide; ++c)
         for (int r = 1; r <= MaxSide; ++r)
-            Controls.Cells[c][r] = ansi::toUnicode(QByteArray(1, file.cells[c - 1][r - 1]));
-    VarNames = file.varNames;
-    ResultText = file.resultText;
-    ExpressionText = file.expressionText;
+            lv.Controls.Cells[c][r] = ansi::toUnicode(QByteArray(1, file.cells[c - 1][r - 1]));
+    lv.VarNames = file.varNames;
+    lv.ResultText = file.resultText;
+    lv.ExpressionText = file.expressionText;
     for (int i = MaxVars; i >= 1; --i)
-        Controls.Boxes[i] = ansi::toUnicode(VarNames[i]);
-    Controls.Edit9 = ansi::toUnicode(ExpressionText);
-    LayoutMap();
-    RecomputeFromGrid();
+        lv.Controls.Boxes[i] = ansi::toUnicode(lv.VarNames[i]);
+    lv.Controls.Edit9 = ansi::toUnicode(lv.ExpressionText);
+    LayoutMap(lv);
+    RecomputeFromGrid(lv);
 }
 
-void LoadMapFile() {
-    QFile f(MapFileName);
+void LoadMapFile(lesvariables& lv) {
+    QFile f(lv.MapFileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(MapFileName, fileErrorReason(MapFileName, f.error(), f.errorString()));
+        throw EFOpenError(lv.MapFileName, fileErrorReason(lv.MapFileName, f.error(), f.errorString()));
     const QByteArray bytes = f.read(MapFileSize);
-    ApplyMapFile(ParseMapFile(bytes, QFileInfo(MapFileName).fileName()));
+    ApplyMapFile(lv, ParseMapFile(bytes, QFileInfo(lv.MapFileName).fileName()));
 }
 
 } // namespace karnaugh

@@ -1,5 +1,7 @@
 #pragma once
 // Map files (".kaw"): a whole calculator state in 810 bytes, read at start, never written.
+#include "lesvariables.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -23,9 +25,9 @@ struct MapFileContents {
 MapFileContents ParseMapFile(const QByteArray& bytes, const QString& fileName);
 
 // Puts a checked file into the calculator and recomputes the map.
-void ApplyMapFile(const MapFileContents& contents);
+void ApplyMapFile(lesvariables& lv, const MapFileContents& contents);
 
-// Reads the file named by MapFileName; on any fault throws and changes nothing.
-void LoadMapFile();
+// Reads the file named by lv.MapFileName; on any fault throws and changes nothing.
+void LoadMapFile(lesvariables& lv);
 
 } // namespace karnaugh

@@ -4,8 +4,6 @@
 #include "CalculatorControls.h"
 #include "lesvariables.h"
 
-using namespace lesvariables;
-
 namespace karnaugh {
 namespace {
 
@@ -45,41 +43,41 @@ const CellSet& VariableCells(int variable) {
     return table[variable];
 }
 
-void SetMapGeometry() {
-    if (VarCount < 1 || VarCount > MaxVars)
+void SetMapGeometry(lesvariables& lv) {
+    if (lv.VarCount < 1 || lv.VarCount > MaxVars)
         return;
-    const Geometry& g = kGeometry[VarCount];
-    MapRows = g.rows;
-    MapCols = g.cols;
-    ColHeaderDigits = g.colDigits;
-    RowHeaderDigits = g.rowDigits;
+    const Geometry& g = kGeometry[lv.VarCount];
+    lv.MapRows = g.rows;
+    lv.MapCols = g.cols;
+    lv.ColHeaderDigits = g.colDigits;
+    lv.RowHeaderDigits = g.rowDigits;
 }
 
-void LayoutMap() {
-    SetMapGeometry();
-    Controls.RowCount = MapRows + 1;
-    Controls.ColCount = MapCols + 1;
-    Controls.Cells[0][0].clear();
+void LayoutMap(lesvariables& lv) {
+    SetMapGeometry(lv);
+    lv.Controls.RowCount = lv.MapRows + 1;
+    lv.Controls.ColCount = lv.MapCols + 1;
+    lv.Controls.Cells[0][0].clear();
     for (int p = 1; p <= MaxSide; ++p) {
         const QByteArray code = GrayCodeOf(p);
-        Controls.Cells[0][p] = QString::fromLatin1(code.right(RowHeaderDigits));
-        Controls.Cells[p][0] = QString::fromLatin1(code.right(ColHeaderDigits));
+        lv.Controls.Cells[0][p] = QString::fromLatin1(code.right(lv.RowHeaderDigits));
+        lv.Controls.Cells[p][0] = QString::fromLatin1(code.right(lv.ColHeaderDigits));
     }
-    Controls.BoxVisible[1] = true;
+    lv.Controls.BoxVisible[1] = true;
     for (int i = 2; i <= MaxVars; ++i)
-        Controls.BoxVisible[i] = i <= VarCount;
+        lv.Controls.BoxVisible[i] = i <= lv.VarCount;
     for (int i = 1; i <= MaxVars; ++i)
-        if (!Controls.BoxVisible[i])
-            Controls.Boxes[i].clear();
+        if (!lv.Controls.BoxVisible[i])
+            lv.Controls.Boxes[i].clear();
     for (int i = MaxVars; i >= 1; --i)
-        VarNames[i] = ansi::toShortString(Controls.Boxes[i].left(3)).left(3);
+        lv.VarNames[i] = ansi::toShortString(lv.Controls.Boxes[i].left(3)).left(3);
 }
 
-void RestoreMarkedCells() {
-    for (int c = 1; c < Controls.ColCount; ++c)
-        for (int r = 1; r < Controls.RowCount; ++r)
-            if (Controls.Cells[c][r] == u"UN")
-                Controls.Cells[c][r] = QStringLiteral("1");
+void RestoreMarkedCells(lesvariables& lv) {
+    for (int c = 1; c < lv.Controls.ColCount; ++c)
+        for (int r = 1; r < lv.Controls.RowCount; ++r)
+            if (lv.Controls.Cells[c][r] == u"UN")
+                lv.Controls.Cells[c][r] = QStringLiteral("1");
 }
 
 } // namespace karnaugh

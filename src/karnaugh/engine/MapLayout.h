@@ -1,5 +1,7 @@
 #pragma once
 // Shape of the map for 1..8 variables, its Gray-code headers and the variable axes.
+#include "lesvariables.h"
+
 #include <QByteArray>
 #include <bitset>
 
@@ -20,8 +22,11 @@ constexpr int CellBit(int column, int row) {
 // The cells of the full 16 x 16 table where variable v (1..8) is 1.
 const CellSet& VariableCells(int variable);
 
-void SetMapGeometry();
-void LayoutMap();
-void RestoreMarkedCells();
+// Applies the geometry of lv.VarCount (1..8) to the map's size and header digits.
+void SetMapGeometry(lesvariables& lv);
+// Brings grid, headers, boxes and names in line with the variable count.
+void LayoutMap(lesvariables& lv);
+// Every marked cell ("UN") of the grid becomes "1" again.
+void RestoreMarkedCells(lesvariables& lv);
 
 } // namespace karnaugh

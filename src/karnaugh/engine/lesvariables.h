@@ -1,12 +1,21 @@
 #pragma once
-// The calculator's state: one instance of each value for the whole program, zero or empty at start.
-// Tables are indexed from 1 like the map itself; index 0 is unused unless a comment says otherwise.
+// The calculator's state. Each calculator window owns one and hands it to every engine routine, so
+// two calculators never share a value. Tables are indexed from 1 like the map itself; index 0 is
+// unused unless a comment says otherwise.
+#include "CalculatorControls.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
-namespace lesvariables {
+namespace karnaugh {
+
+// Called after the group search ("groups") and after each phase of the minimiser's two passes
+// ("merge", "sort", "redundancy", "literals"), so that the steps can be followed, e.g. when
+// comparing with a worked example.
+using MinimiserObserver = std::function<void(const char* stage)>;
 
 constexpr int MaxVars = 8;
 constexpr int MaxSide = 16;
@@ -17,31 +26,35 @@ using Row = std::array<int32_t, MaxSide + 1>;
 using CellTable = std::array<Row, MaxSide + 1>; // [row][column]
 using ImplicantRecord = std::array<int32_t, ImplicantEntries + 1>;
 
-inline int16_t VarCount = 0;
-inline int16_t MapRows = 0;
-inline int16_t MapCols = 0;
-inline int16_t ColHeaderDigits = 0;
-inline int16_t RowHeaderDigits = 0;
-// Single-byte names of at most three characters; entry 0 stays empty.
-inline std::array<QByteArray, MaxVars + 1> VarNames;
-inline CellTable MapValues{};
-inline CellTable CoveredCells{};
-// Single-byte strings of at most 255 characters.
-inline QByteArray ExpressionText;
-inline QByteArray ResultText;
-inline QByteArray ImplicantText;
-inline std::array<int32_t, MaxVars + 1> GroupSums{};
-inline std::array<ImplicantRecord, MaxImplicants + 1> Implicants{};
-inline int16_t ImplicantCount = 0;
-inline int16_t CurrentImplicant = 0;
-inline bool TermWritten = false;
-inline bool LiteralWritten = false;
-inline bool ConstantMap = false;
-inline int16_t MouseX = 0;
-inline int16_t MouseY = 0;
-inline QString MapFileName;
+struct lesvariables {
+    int16_t VarCount = 0;
+    int16_t MapRows = 0;
+    int16_t MapCols = 0;
+    int16_t ColHeaderDigits = 0;
+    int16_t RowHeaderDigits = 0;
+    // Single-byte names of at most three characters; entry 0 stays empty.
+    std::array<QByteArray, MaxVars + 1> VarNames;
+    CellTable MapValues{};
+    CellTable CoveredCells{};
+    // Single-byte strings of at most 255 characters.
+    QByteArray ExpressionText;
+    QByteArray ResultText;
+    QByteArray ImplicantText;
+    std::array<int32_t, MaxVars + 1> GroupSums{};
+    std::array<ImplicantRecord, MaxImplicants + 1> Implicants{};
+    int16_t ImplicantCount = 0;
+    int16_t CurrentImplicant = 0;
+    bool TermWritten = false;
+    bool LiteralWritten = false;
+    bool ConstantMap = false;
+    int16_t MouseX = 0;
+    int16_t MouseY = 0;
+    QString MapFileName;
 
-// Back to the program-start state (used by tests and benchmarks that run many maps in one process).
-void ResetState();
+    // The engine's copy of the window's controls (see CalculatorControls).
+    CalculatorControls Controls;
+    // Empty unless someone follows the minimiser's steps.
+    MinimiserObserver Observer;
+};
 
-} // namespace lesvariables
+} // namespace karnaugh

@@ -2,6 +2,7 @@
 #include "FormulaEngine.h"
 #include "RandomFormula.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace formula;
@@ -20,6 +21,48 @@ QStringList gridRows(const TruthTable& t) {
         rows << cells.join(QLatin1Char(' '));
     }
     return rows;
+}
+
+// The gluing pass as it was first written: every distinct line against every other. Kept as the
+// reference for the grouped one.
+QStringList QuadraticGlueOnce(const QStringList& lines) {
+    auto differencesUpToTwo = [](const QString& a, const QString& b) {
+        int d = 0;
+        for (qsizetype i = 0; i < a.size() && d < 2; ++i)
+            d += a[i] != b[i];
+        return d;
+    };
+    auto glued = [](const QString& line, const QString& partner) {
+        QString g = line;
+        for (qsizetype i = 0; i < g.size(); ++i)
+            if (g[i] != partner[i]) {
+                g[i] = QLatin1Char('-');
+                break;
+            }
+        return g;
+    };
+    QHash<QString, qsizetype> lastIndex;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lastIndex[lines[i]] = i;
+    std::vector<std::pair<qsizetype, QString>> distinct;
+    for (auto it = lastIndex.cbegin(); it != lastIndex.cend(); ++it)
+        distinct.emplace_back(it.value(), it.key());
+    std::sort(distinct.begin(), distinct.end(),
+              [](const auto& x, const auto& y) { return x.first > y.first; });
+    QHash<QString, QString> result;
+    for (const auto& [index, text] : distinct) {
+        QString out = text;
+        for (const auto& [otherIndex, other] : distinct)
+            if (other.size() == text.size() && otherIndex != index && differencesUpToTwo(text, other) == 1) {
+                out = glued(text, other);
+                break;
+            }
+        result.insert(text, out);
+    }
+    QStringList output;
+    for (const QString& line : lines)
+        output.append(result.value(line));
+    return output;
 }
 
 } // namespace
@@ -44,6 +87,7 @@ private slots:
     void perfectFormsLarge();
     void glue_data();
     void glue();
+    void glueAgreesWithQuadratic();
     void countDifferences();
 };
 
@@ -51,14 +95,15 @@ void FormulaToolsTest::truthTable_data() {
     QTest::addColumn<QByteArray>("formula");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("a") << QByteArray("a") << QStringList{"a Значение", "0 0", "1 1"};
-    QTest::newRow("a+b") << QByteArray("a+b") << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
-    QTest::newRow("b&a letter order") << QByteArray("b&a")
-                                      << QStringList{"a b Значение", "0 0 0", "0 1 0", "1 0 0", "1 1 1"};
+    QTest::newRow("a+b") << QByteArray("a+b")
+                         << QStringList{"a b Значение", "0 0 0", "0 1 1", "1 0 1", "1 1 1"};
+    QTest::newRow("b&a letter order")
+        << QByteArray("b&a") << QStringList{"a b Значение", "0 0 0", "0 1 0", "1 0 0", "1 1 1"};
     QTest::newRow("constant") << QByteArray("1") << QStringList{"Значение", "1"};
     QTest::newRow("negated constant group") << QByteArray("!(1&0)") << QStringList{"Значение", "1"};
     QTest::newRow("a-b-c") << QByteArray("a-b-c")
                            << QStringList{"a b c Значение", "0 0 0 0", "0 0 1 1", "0 1 0 0", "0 1 1 1",
-                                          "1 0 0 1", "1 0 1 1", "1 1 0 0", "1 1 1 1"};
+                                          "1 0 0 1",        "1 0 1 1", "1 1 0 0", "1 1 1 1"};
 }
 
 void FormulaToolsTest::truthTable() {
@@ -103,7 +148,8 @@ void FormulaToolsTest::equivalence_data() {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<Equivalence>("result");
-    const auto eq = Equivalence::Equivalent, ne = Equivalence::NotEquivalent, dv = Equivalence::DifferentVariables;
+    const auto eq = Equivalence::Equivalent, ne = Equivalence::NotEquivalent,
+               dv = Equivalence::DifferentVariables;
     QTest::newRow("commuted") << QByteArray("a+b") << QByteArray("b+a") << eq;
     QTest::newRow("implication") << QByteArray("a-b") << QByteArray("!a+b") << eq;
     QTest::newRow("distributed") << QByteArray("(a+b)&c") << QByteArray("a&c+b&c") << eq;
@@ -113,8 +159,9 @@ void FormulaToolsTest::equivalence_data() {
     QTest::newRow("constant formula with letters") << QByteArray("a&!a") << QByteArray("0") << ne;
     QTest::newRow("constants") << QByteArray("1") << QByteArray("0+1") << eq;
     QTest::newRow("constants differ") << QByteArray("1") << QByteArray("0") << ne;
-    QTest::newRow("differ in the last row only") << QByteArray("a&b&c&d&e&f&g&h&i&j&k&l&m&n&o&p&q&r&s&t&u")
-                                                 << QByteArray("0&(a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u)") << ne;
+    QTest::newRow("differ in the last row only")
+        << QByteArray("a&b&c&d&e&f&g&h&i&j&k&l&m&n&o&p&q&r&s&t&u")
+        << QByteArray("0&(a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u)") << ne;
     QTest::newRow("parity reshuffled") << QByteArray("a@b@c@d@e@f@g@h@i@j@k@l@m@n@o@p@q@r@s@t@u")
                                        << QByteArray("u@(t~!s)@r@q@p@o@n@m@l@k@j@i@h@g@f@e@d@c@b@a") << eq;
 }
@@ -133,18 +180,26 @@ void FormulaToolsTest::addVariables_data() {
     QTest::addColumn<AddVariablesOutcome>("outcome");
     QTest::addColumn<QString>("text");
     const auto added = AddVariablesOutcome::Added;
-    QTest::newRow("example") << "(a+b)+i&0" << "(a+b)" << added << "(a+b)+0&(a+b+i)";
-    QTest::newRow("twice") << "(a+b)+i&0" << "(a+b)+0&(a+b+i)" << added << "(a+b)+0&(a+b+i)+0&(a+b+i)";
-    QTest::newRow("empty formula 2") << "a+b" << "" << added << "+0&(a+b)";
-    QTest::newRow("capitals in formula 1") << "B+A" << "A" << added << "A+0&(a+b)";
-    QTest::newRow("formula 1 not checked") << "a b ((" << "x" << added << "x+0&(a+b)";
+    QTest::newRow("example") << "(a+b)+i&0"
+                             << "(a+b)" << added << "(a+b)+0&(a+b+i)";
+    QTest::newRow("twice") << "(a+b)+i&0"
+                           << "(a+b)+0&(a+b+i)" << added << "(a+b)+0&(a+b+i)+0&(a+b+i)";
+    QTest::newRow("empty formula 2") << "a+b"
+                                     << "" << added << "+0&(a+b)";
+    QTest::newRow("capitals in formula 1") << "B+A"
+                                           << "A" << added << "A+0&(a+b)";
+    QTest::newRow("formula 1 not checked") << "a b (("
+                                           << "x" << added << "x+0&(a+b)";
     QTest::newRow("234 + 10") << "abc" << QString(234, QLatin1Char('x')) << added
                               << QString(234, QLatin1Char('x')) + "+0&(a+b+c)";
     QTest::newRow("235 + 10") << "abc" << QString(235, QLatin1Char('x')) << AddVariablesOutcome::TooLong
                               << QString(235, QLatin1Char('x'));
-    QTest::newRow("empty formula 1") << "" << "a" << AddVariablesOutcome::NoVariables << "a";
-    QTest::newRow("no letters") << "1+0" << "a" << AddVariablesOutcome::NoVariables << "a";
-    QTest::newRow("cyrillic only") << "АБВ" << "a" << AddVariablesOutcome::NoVariables << "a";
+    QTest::newRow("empty formula 1") << ""
+                                     << "a" << AddVariablesOutcome::NoVariables << "a";
+    QTest::newRow("no letters") << "1+0"
+                                << "a" << AddVariablesOutcome::NoVariables << "a";
+    QTest::newRow("cyrillic only") << "АБВ"
+                                   << "a" << AddVariablesOutcome::NoVariables << "a";
 }
 
 void FormulaToolsTest::addVariables() {
@@ -239,16 +294,18 @@ void FormulaToolsTest::perfectFormsLarge() {
 void FormulaToolsTest::glue_data() {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QStringList>("output");
-    QTest::newRow("highest partner") << QStringList{"0000", "0001", "0010"} << QStringList{"00-0", "000-", "00-0"};
+    QTest::newRow("highest partner") << QStringList{"0000", "0001", "0010"}
+                                     << QStringList{"00-0", "000-", "00-0"};
     QTest::newRow("pair") << QStringList{"0011", "0111"} << QStringList{"0-11", "0-11"};
     QTest::newRow("dashes glue") << QStringList{"01-1", "11-1"} << QStringList{"-1-1", "-1-1"};
     QTest::newRow("dash is a character") << QStringList{"01-1", "0101"} << QStringList{"01-1", "01-1"};
     QTest::newRow("equal lines") << QStringList{"0101", "0101"} << QStringList{"0101", "0101"};
-    QTest::newRow("equal lines with a partner") << QStringList{"0101", "0100", "0101"}
-                                                << QStringList{"010-", "010-", "010-"};
+    QTest::newRow("equal lines with a partner")
+        << QStringList{"0101", "0100", "0101"} << QStringList{"010-", "010-", "010-"};
     QTest::newRow("lengths differ") << QStringList{"010", "0100"} << QStringList{"010", "0100"};
     QTest::newRow("single") << QStringList{"0110"} << QStringList{"0110"};
-    QTest::newRow("any characters") << QStringList{"ab c", "ab d", "Ab c"} << QStringList{"-b c", "ab -", "-b c"};
+    QTest::newRow("any characters") << QStringList{"ab c", "ab d", "Ab c"}
+                                    << QStringList{"-b c", "ab -", "-b c"};
     QTest::newRow("empty lines") << QStringList{"", "", "1", "0"} << QStringList{"", "", "-", "-"};
 }
 
@@ -256,6 +313,27 @@ void FormulaToolsTest::glue() {
     QFETCH(QStringList, input);
     QFETCH(QStringList, output);
     QCOMPARE(GlueOnce(input), output);
+}
+
+void FormulaToolsTest::glueAgreesWithQuadratic() {
+    // Short lines over a small alphabet, so that partners, equal lines, several partners per line
+    // and lines of other lengths all occur often; a character outside Latin-1 and a surrogate pair
+    // count as code units like any other.
+    QRandomGenerator rng(20261216);
+    const QString alphabet = QStringLiteral("01-a\u0436") + QString::fromUtf16(u"\U0001F600");
+    for (int round = 0; round < 2000; ++round) {
+        QStringList lines;
+        const int count = int(rng.bounded(40));
+        const int symbols = 2 + int(rng.bounded(int(alphabet.size()) - 1));
+        for (int i = 0; i < count; ++i) {
+            QString line;
+            const int length = int(rng.bounded(6));
+            for (int k = 0; k < length; ++k)
+                line += alphabet[rng.bounded(symbols)];
+            lines << line;
+        }
+        QCOMPARE(GlueOnce(lines), QuadraticGlueOnce(lines));
+    }
 }
 
 void FormulaToolsTest::countDifferences() {
