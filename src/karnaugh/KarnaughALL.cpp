@@ -240,10 +240,18 @@ void TKarnaughALL::LoadMapFileArgument(const QStringList& arguments) {
     karnaugh::LoadMapFile(m_state); // checks the whole file first: a fault leaves everything as it was
     showEngineState();
     setWindowTitle(QStringLiteral("Таблица ") + QFileInfo(file).fileName());
+    m_loadedMapUnseen = true;
 }
 
 void TKarnaughALL::FormShow() {
-    karnaugh::ResetOnShow(m_state);
+    // The first showing after a map file was loaded presents that map, its names and its result;
+    // emptying the boxes here would lose the file's names at the next recompute.
+    if (m_loadedMapUnseen) {
+        m_loadedMapUnseen = false;
+        m_state.Controls.GridVisible = true;
+    } else {
+        karnaugh::ResetOnShow(m_state);
+    }
     showEngineState();
 }
 

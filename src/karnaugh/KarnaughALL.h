@@ -73,6 +73,8 @@ private:
     void showEngineState();
 
     karnaugh::lesvariables m_state;
+    // A map file was loaded and has not been shown yet.
+    bool m_loadedMapUnseen = false;
     MapGridModel* m_gridModel = nullptr;
 };
 

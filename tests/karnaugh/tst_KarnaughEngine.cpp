@@ -15,6 +15,15 @@
 #include <QtTest>
 #include <bit>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace karnaugh;
 using namespace karnaugh_test;
 
@@ -56,6 +65,39 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
+// Holds a FIFO open for writing with a whole map in it, and lets go when the test is done or after
+// two seconds at the latest: a loader that waits for a writer or for more data then reads the map,
+// and the test fails instead of hanging.
+class FifoWriter {
+public:
+    FifoWriter(const QString& path, const QByteArray& bytes)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK)) {
+        if (m_fd >= 0 && ::write(m_fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()))
+            qWarning("FIFO not filled");
+        m_closer = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::seconds(2), [this] { return m_done; });
+            if (m_fd >= 0)
+                ::close(m_fd);
+        });
+    }
+    ~FifoWriter() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_closer.join();
+    }
+
+private:
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_closer;
+};
+
 } // namespace
 
 class KarnaughEngineTest : public QObject {
@@ -82,9 +124,12 @@ private slots:
     void fillMapFailures_data();
     void fillMapFailures();
 
-    void mapFileRoundTrip();
+    void mapFileLoads_data();
+    void mapFileLoads();
     void damagedMapFileChangesNothing_data();
     void damagedMapFileChangesNothing();
+    void unreadableMapFile_data();
+    void unreadableMapFile();
     void mapFileArgument_data();
     void mapFileArgument();
 
@@ -365,45 +410,73 @@ void KarnaughEngineTest::fillMap() {
 
 void KarnaughEngineTest::fillMapFailures_data() {
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<int>("varCountAfter");
     QTest::addColumn<QString>("label");
-    QTest::newRow("nine names") << "A+B+C+D+E+F+G+H+I" << 4 << "Переменные от 1 до 8";
-    QTest::newRow("25 names") << "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y" << 4 << "";
-    QTest::newRow("no names") << "1+0" << 4 << "";
-    // Malformed: count and names are taken, cells and boxes are not.
-    QTest::newRow("peirce chain") << "A^B^D" << 3 << "";
-    QTest::newRow("conjunction beside peirce") << "A.B^D" << 3 << "";
-    QTest::newRow("constant then name") << "1X" << 1 << "";
+    QTest::newRow("nine names") << "A+B+C+D+E+F+G+H+I"
+                                << "Переменные от 1 до 8";
+    QTest::newRow("25 names") << "a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y"
+                              << "";
+    QTest::newRow("no names") << "1+0"
+                              << "";
+    QTest::newRow("open bracket") << "a+(b"
+                                  << "Ошибка в выражении";
+    QTest::newRow("peirce chain") << "A^B^D"
+                                  << "Ошибка в выражении";
+    QTest::newRow("conjunction beside peirce") << "A.B^D"
+                                               << "Ошибка в выражении";
+    QTest::newRow("constant then name") << "1X"
+                                        << "Ошибка в выражении";
+    QTest::newRow("name then bracket") << "X1(X2)"
+                                       << "Ошибка в выражении";
+    QTest::newRow("one name, malformed") << "Q~Q"
+                                         << "Ошибка в выражении";
 }
 
 void KarnaughEngineTest::fillMapFailures() {
+    // "Вычислить" with an expression that cannot fill the map leaves the map, the count, the
+    // names and the result as they were; the recompute that follows finds the same result.
     QFETCH(QString, expression);
-    QFETCH(int, varCountAfter);
     QFETCH(QString, label);
-    QCOMPARE(Compute(lv, QString::fromUtf16(StartExpression)), "X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    const QString result = QStringLiteral("X2.X3~+X1.X2~.X4+X1~.X3.X4");
+    QCOMPARE(Compute(lv, QString::fromUtf16(StartExpression)), result);
     const QStringList cells = DataCells(lv);
+    const auto names = lv.VarNames;
     lv.Controls.Label1.clear();
-    lv.Controls.Edit9 = expression;
-    FillMapFromExpression(lv);
-    QCOMPARE(DataCells(lv), cells);
-    QCOMPARE(int(lv.VarCount), varCountAfter);
+    QCOMPARE(Compute(lv, expression), result);
     QCOMPARE(lv.Controls.Label1, label);
-    for (int i = 1; i <= 4; ++i)
-        QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("X%1").arg(i));
+    QCOMPARE(DataCells(lv), cells);
+    QCOMPARE(int(lv.VarCount), 4);
+    QCOMPARE(int(lv.MapCols), 4);
+    QCOMPARE(lv.Controls.ColCount, 5);
+    QVERIFY(lv.VarNames == names);
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(lv.Controls.Boxes[i], i <= 4 ? QStringLiteral("X%1").arg(i) : QString());
 }
 
-void KarnaughEngineTest::mapFileRoundTrip() {
+void KarnaughEngineTest::mapFileLoads_data() {
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("one-character names")
+        << QList<QByteArray>{"", "P", "Q", "R", "S"} << "P.Q~.R~+P~.Q~.R+P~.Q.R~+P.Q.R";
+    QTest::newRow("three-character names") << QList<QByteArray>{"", "Pab", "Q_1", "R99", "Sxy"}
+                                           << "Pab.Q_1~.R99~+Pab~.Q_1~.R99+Pab~.Q_1.R99~+Pab.Q_1.R99";
+    QTest::newRow("names of every length")
+        << QList<QByteArray>{"", "", "Q", "Rr"} << ".Q~.Rr~+~.Q~.Rr+~.Q.Rr~+.Q.Rr";
+}
+
+void KarnaughEngineTest::mapFileLoads() {
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QString, result);
     QTemporaryDir dir;
     const QString path = dir.filePath("parity3.KAW");
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    // Three-variable odd parity; a marked cell in the file counts as 0 after the load.
+    // Three-variable odd parity; the cells beyond the map are ones.
     f.write(MapFileBytes(
         3,
         [](int c, int r) {
-            return c <= 4 && r <= 2 ? (std::popcount(MintermOf(c, r) & 7u) % 2 ? '1' : '0') : 'x';
+            return c <= 4 && r <= 2 ? (std::popcount(MintermOf(c, r) & 7u) % 2 ? '1' : '0') : '1';
         },
-        {"", "P", "Q", "R", "S"}, "a*b*c"));
+        names, "a*b*c"));
     f.close();
     lv.MapFileName = path;
     LoadMapFile(lv);
@@ -412,11 +485,13 @@ void KarnaughEngineTest::mapFileRoundTrip() {
     QCOMPARE(lv.Controls.RowCount, 3);
     QCOMPARE(lv.Controls.Edit9, "a*b*c");
     QCOMPARE(lv.ExpressionText, QByteArray("a*b*c"));
-    QCOMPARE(lv.Controls.Boxes[1], "P");
-    QCOMPARE(lv.Controls.Boxes[3], "R");
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(lv.Controls.Boxes[i], QString::fromLatin1(names[i]));
+        QCOMPARE(lv.VarNames[i], names[i]);
+    }
     QVERIFY(lv.Controls.Boxes[4].isEmpty()); // hidden by the layout
-    QCOMPARE(lv.Controls.Cells[5][5], "x");
-    QCOMPARE(ansi::toUnicode(lv.ResultText), "P.Q~.R~+P~.Q~.R+P~.Q.R~+P.Q.R");
+    QCOMPARE(lv.Controls.Cells[5][5], "1");
+    QCOMPARE(ansi::toUnicode(lv.ResultText), result);
 }
 
 void KarnaughEngineTest::damagedMapFileChangesNothing_data() {
@@ -437,6 +512,27 @@ void KarnaughEngineTest::damagedMapFileChangesNothing_data() {
     longName[262 + 4 * 8] = char(200);
     QTest::newRow("name length")
         << longName << "Файл карты \"bad.kaw\" повреждён: длина имени переменной 8 больше трёх символов";
+    // Cell (c, r) is the byte at 6 + 16 * (c - 1) + (r - 1); only "0" and "1" are cell texts.
+    const auto badCell = [&good](int c, int r, char byte) {
+        QByteArray bytes = good;
+        bytes[6 + 16 * (c - 1) + (r - 1)] = byte;
+        return bytes;
+    };
+    QTest::newRow("NUL cell")
+        << badCell(1, 1, '\0')
+        << "Файл карты \"bad.kaw\" повреждён: в ячейке (1, 1) байт 0x00 вместо \"0\" или \"1\"";
+    QTest::newRow("control character")
+        << badCell(1, 2, '\x1f')
+        << "Файл карты \"bad.kaw\" повреждён: в ячейке (1, 2) байт 0x1F вместо \"0\" или \"1\"";
+    QTest::newRow("marked cell")
+        << badCell(2, 1, 'U')
+        << "Файл карты \"bad.kaw\" повреждён: в ячейке (2, 1) байт 0x55 вместо \"0\" или \"1\"";
+    QTest::newRow("beyond the map")
+        << badCell(16, 16, '2')
+        << "Файл карты \"bad.kaw\" повреждён: в ячейке (16, 16) байт 0x32 вместо \"0\" или \"1\"";
+    QTest::newRow("high byte")
+        << badCell(5, 9, char(0xB1))
+        << "Файл карты \"bad.kaw\" повреждён: в ячейке (5, 9) байт 0xB1 вместо \"0\" или \"1\"";
 }
 
 void KarnaughEngineTest::damagedMapFileChangesNothing() {
@@ -456,6 +552,50 @@ void KarnaughEngineTest::damagedMapFileChangesNothing() {
         QFAIL("a damaged file was accepted");
     } catch (const PlatformError& e) {
         QCOMPARE(e.message(), message);
+    }
+    QVERIFY(Snapshot::take(lv) == before);
+}
+
+void KarnaughEngineTest::unreadableMapFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "The specified file was not found";
+    QTest::newRow("folder") << "folder"
+                            << "Not a regular file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file";
+    QTest::newRow("symbolic link loop") << "loop"
+                                        << "Too many levels of symbolic links";
+    QTest::newRow("link to a FIFO") << "link to fifo"
+                                    << "Not a regular file";
+}
+
+void KarnaughEngineTest::unreadableMapFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.kaw");
+    const QString fifo = dir.filePath("pipe.kaw");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const FifoWriter writer(fifo, MapFileBytes(
+                                      2, [](int, int) { return '1'; }, {"", "A", "B"}, "a+b"));
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir("x.kaw"));
+    else if (kind == "fifo")
+        QVERIFY(QFile::rename(fifo, path));
+    else if (kind == "loop")
+        QVERIFY(QFile::link(dir.filePath("y.kaw"), path) && QFile::link(path, dir.filePath("y.kaw")));
+    else if (kind == "link to fifo")
+        QVERIFY(QFile::link(fifo, path));
+    RecomputeFromGrid(lv);
+    const Snapshot before = Snapshot::take(lv);
+    lv.MapFileName = path;
+    try {
+        LoadMapFile(lv);
+        QFAIL("the file was read");
+    } catch (const EFOpenError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     }
     QVERIFY(Snapshot::take(lv) == before);
 }

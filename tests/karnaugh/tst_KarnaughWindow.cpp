@@ -307,6 +307,20 @@ void KarnaughWindowTest::mapFileAtStart() {
     QCOMPARE(m_window->Edit9->text(), "a=b");
     QCOMPARE(m_window->Edits[2]->text(), "B");
     QCOMPARE(memo(), "A~.B~+A.B");
+    // The first showing presents the loaded map with its names; they survive the next command.
+    m_window->showOrRaise();
+    QVERIFY(m_window->StringGrid1->isVisible());
+    QCOMPARE(cell(2, 2), "1");
+    QCOMPARE(m_window->Edits[1]->text(), "A");
+    QVERIFY(m_window->Edits[2]->isVisible());
+    QCOMPARE(memo(), "A~.B~+A.B");
+    QTest::mouseClick(m_window->Button2, Qt::LeftButton);
+    QCOMPARE(memo(), "A.B~+A~.B");
+    // Later showings are ordinary ones.
+    m_window->Quitter1->trigger();
+    m_window->showOrRaise();
+    QVERIFY(!m_window->StringGrid1->isVisible());
+    QVERIFY(m_window->Edits[1]->text().isEmpty());
 }
 
 void KarnaughWindowTest::damagedMapFileAtStart() {

@@ -251,14 +251,18 @@ void FillMapFromExpression(lesvariables& lv) {
         lv.Controls.Label1 = QStringLiteral("Переменные от 1 до 8");
         return;
     }
+    // Every cell reduces the same way, so either all cells evaluate or none does. An expression
+    // that cannot be evaluated is refused before the count, the names or the layout change, so
+    // the map on screen and its result keep belonging together.
+    const auto compiled = CompiledExpression::compile(lv.ExpressionText);
+    if (!compiled) {
+        lv.Controls.Label1 = QStringLiteral("Ошибка в выражении");
+        return;
+    }
     lv.VarCount = int16_t(tokens.nameCount);
     SetMapGeometry(lv);
     for (int i = 1; i <= lv.VarCount; ++i)
         lv.VarNames[i] = names[i - 1].left(3);
-    // Every cell reduces the same way, so either all cells evaluate or none does.
-    const auto compiled = CompiledExpression::compile(lv.ExpressionText);
-    if (!compiled)
-        return;
     const Cells cells = compiled->evaluate();
     for (int r = 1; r <= lv.MapRows; ++r)
         for (int c = 1; c <= lv.MapCols; ++c)

@@ -50,7 +50,8 @@ private:
 };
 
 // Reads the expression box, sets the count, names and cells of the map (see the window's
-// "Вычислить").
+// "Вычислить"). More than eight names, or an expression that cannot be evaluated, change nothing
+// but Label1, which says why; an expression without names, or with 25 or more, changes nothing.
 void FillMapFromExpression(lesvariables& lv);
 
 } // namespace karnaugh

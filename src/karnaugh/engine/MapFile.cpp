@@ -10,6 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace karnaugh {
 namespace {
 
@@ -30,9 +38,52 @@ QByteArray ReadShortString(const QByteArray& bytes, int at) {
     return bytes.mid(at + 1, length);
 }
 
+constexpr const char16_t* NotARegularFile = u"Not a regular file";
+constexpr const char16_t* SymbolicLinkLoop = u"Too many levels of symbolic links";
+
+QString HexByte(char byte) {
+    return QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0').toUpper();
+}
+
 QString Damaged(const QString& fileName, const QString& what) {
     return QStringLiteral("Файл карты \"%1\" повреждён: %2").arg(fileName, what);
 }
+
+#ifdef Q_OS_UNIX
+// Opened without waiting, so that a FIFO or a device cannot hold up the start, and checked on the
+// open descriptor, so that nothing can be swapped in between the check and the read.
+QByteArray ReadMapFileBytes(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            throw EFOpenError(path, QString::fromUtf16(SymbolicLinkLoop));
+        const QString systemText = QString::fromLocal8Bit(std::strerror(error));
+        errno = error;
+        throw EFOpenError(path, fileErrorReason(path, QFileDevice::OpenError, systemText));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
+    }
+    return f.read(MapFileSize);
+}
+#else
+QByteArray ReadMapFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
+    if (!QFileInfo(path).isFile())
+        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
+    return f.read(MapFileSize);
+}
+#endif
 
 } // namespace
 
@@ -46,8 +97,16 @@ MapFileContents ParseMapFile(const QByteArray& bytes, const QString& fileName) {
         throw PlatformError(Damaged(
             fileName, QStringLiteral("число переменных %1 вне пределов от 1 до 8").arg(file.varCount)));
     for (int c = 0; c < MaxSide; ++c)
-        for (int r = 0; r < MaxSide; ++r)
-            file.cells[c][r] = bytes[kCellsAt + MaxSide * c + r];
+        for (int r = 0; r < MaxSide; ++r) {
+            const char cell = bytes[kCellsAt + MaxSide * c + r];
+            if (cell != '0' && cell != '1')
+                throw PlatformError(
+                    Damaged(fileName, QStringLiteral("в ячейке (%1, %2) байт 0x%3 вместо \"0\" или \"1\"")
+                                          .arg(c + 1)
+                                          .arg(r + 1)
+                                          .arg(HexByte(cell))));
+            file.cells[c][r] = cell;
+        }
     for (int i = 0; i <= MaxVars; ++i) {
         const int length = static_cast<unsigned char>(bytes[kNamesAt + 4 * i]);
         if (length > 3)
@@ -76,10 +135,7 @@ void ApplyMapFile(lesvariables& lv, const MapFileContents& file) {
 }
 
 void LoadMapFile(lesvariables& lv) {
-    QFile f(lv.MapFileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(lv.MapFileName, fileErrorReason(lv.MapFileName, f.error(), f.errorString()));
-    const QByteArray bytes = f.read(MapFileSize);
+    const QByteArray bytes = ReadMapFileBytes(lv.MapFileName);
     ApplyMapFile(lv, ParseMapFile(bytes, QFileInfo(lv.MapFileName).fileName()));
 }
 

@@ -1,0 +1,80 @@
+#pragma once
+// The minimisation trainer: a task is a function on the calculator's map; the student's typed
+// sum of products (or product of sums) is read, compared with the function and with its
+// minimum, and answered with one verdict.
+#include "ExactMinimiser.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <random>
+
+namespace karnaugh {
+
+// Shape of the map for 1..8 variables, as the calculator lays it out: odd variables along the
+// columns, even ones along the rows, Gray-code headers.
+struct MapShape {
+    int rows = 0;
+    int cols = 0;
+    int colDigits = 0;
+    int rowDigits = 0;
+};
+MapShape ShapeOf(int variables);
+QString ColumnHeader(int variables, int column); // column 1..cols
+QString RowHeader(int variables, int row);       // row 1..rows
+unsigned MintermAtCell(int variables, int column, int row);
+
+struct MapCell {
+    int column = 0;
+    int row = 0;
+};
+MapCell CellOfMinterm(int variables, unsigned minterm);
+
+// Reads a map cell by cell (1-based column and row) into a function of `variables` variables.
+BooleanFunction FunctionFromCells(int variables, const std::function<bool(int column, int row)>& isOne);
+
+// A task: a function of 1..8 variables with the names the calculator gave it (may be empty).
+struct TrainerTask {
+    BooleanFunction function;
+    QStringList names;
+};
+
+// A random function of 2..6 variables that is not constant and needs at least two products.
+BooleanFunction RandomTaskFunction(int variables, std::mt19937& rng);
+
+enum class FormKind { SumOfProducts, ProductOfSums };
+
+// Longest answer read; the eight-variable parity's minimum is about 3,500 characters.
+constexpr int kMaxAnswerLength = 8000;
+constexpr int kMaxBracketDepth = 100;
+
+struct ParsedAnswer {
+    bool ok = false;
+    int faultPosition = 0; // 1-based character where reading stopped, when not ok
+    QString fault;         // why, as a Russian clause
+    BooleanFunction function;
+    FormCost cost; // literals and products (sums) as typed
+};
+
+// Reads a typed answer in the calculator's notation: names, "0", "1", "~" after an operand, "."
+// and "+", brackets, blanks between tokens. Names are X1..Xn; `aliases` gives the calculator's
+// own names of variables 1..n, accepted as well where they do not clash with an X name.
+ParsedAnswer ParseAnswer(const QString& text, int variables, FormKind kind, const QStringList& aliases = {});
+
+enum class Verdict { Malformed, NotEquivalent, NotMinimal, Minimal };
+
+struct CheckResult {
+    Verdict verdict = Verdict::Malformed;
+    QString message;           // the full Russian sentence to show
+    int faultPosition = 0;     // Malformed
+    int differingMinterm = -1; // NotEquivalent: one cell where the answer and the function differ
+    FormCost answerCost;
+    FormCost minimumCost;
+};
+
+// The variable names of messages and solution lists: X1..Xn.
+QStringList DefaultNames(int variables);
+
+CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind);
+
+} // namespace karnaugh
