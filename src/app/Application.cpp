@@ -1,20 +1,11 @@
 #include "Application.h"
 
-#include "About.h"
-#include "AddQuestion.h"
-#include "Additionally.h"
-#include "Authentication.h"
-#include "FindingPrimeImplicants.h"
-#include "History.h"
-#include "KarnaughALL.h"
-#include "KarnaughALL2.h"
 #include "Look.h"
 #include "MainForm.h"
 #include "MenuIcons.h"
 #include "MessageBox.h"
-#include "PassChange.h"
 #include "PlatformErrors.h"
-#include "StudentInfo.h"
+#include "ProgramWindows.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -53,18 +44,6 @@ bool installRussianQtTexts() {
     return false;
 }
 
-void reportCurrentException() {
-    try {
-        throw;
-    } catch (const PlatformError& e) {
-        platform::showErrorReport(e.message());
-    } catch (const std::exception& e) {
-        platform::showErrorReport(QString::fromUtf8(e.what()));
-    } catch (...) {
-        platform::showErrorReport(QStringLiteral("Unknown error"));
-    }
-}
-
 bool BrovintaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
@@ -88,33 +67,12 @@ QStringList creationLog() {
 
 void createWindows() {
     g_creationLog.clear();
-    createForm(MainForm);
-    createForm(About);
-    createForm(AddQuestion);
-    createForm(History);
-    createForm(FindingPrimeImplicants);
-    createForm(StudentInfo);
-    createForm(KarnaughALL);
-    createForm(KarnaughALL2);
-    createForm(Authentication);
-    createForm(PassChange);
-    createForm(Additionally);
+    for (const ProgramWindow& w : programWindows())
+        w.create();
 }
 
 void destroyWindows() {
-    auto drop = [](auto*& w) {
-        delete w;
-        w = nullptr;
-    };
-    drop(Additionally);
-    drop(PassChange);
-    drop(Authentication);
-    drop(KarnaughALL2);
-    drop(KarnaughALL);
-    drop(StudentInfo);
-    drop(FindingPrimeImplicants);
-    drop(History);
-    drop(AddQuestion);
-    drop(About);
-    drop(MainForm);
+    const auto& windows = programWindows();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+        w->destroy();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "ConnectHandler.h"
 #include "Form.h"
 
 #include <QApplication>
@@ -19,8 +20,7 @@ public:
 // them; the program then goes on with Qt's English texts.
 bool installRussianQtTexts();
 
-// Reports an exception the way an escaped handler error is reported. Call inside a catch block.
-void reportCurrentException();
+using platform::reportCurrentException;
 
 // Constructs one window into its global pointer, then runs its creation handler; an error in
 // the handler is reported and the window stays.

@@ -1,16 +1,7 @@
 #include "ColorSchemes.h"
 
-#include "About.h"
-#include "AddQuestion.h"
-#include "Additionally.h"
-#include "Authentication.h"
-#include "FindingPrimeImplicants.h"
-#include "KarnaughALL.h"
-#include "KarnaughALL2.h"
 #include "Look.h"
-#include "MainForm.h"
-#include "PassChange.h"
-#include "StudentInfo.h"
+#include "ProgramWindows.h"
 
 QColor ColorScheme::color() const {
     return rgb == 0 ? look::clHighlight() : QColor::fromRgb(rgb);
@@ -34,26 +25,17 @@ void paint(QWidget* w, const QColor& color) {
         form->setFormColor(color);
         return;
     }
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    look::setBackground(w, color);
 }
 } // namespace
 
 void applyColorScheme(const QColor& color) {
-    paint(MainForm, color);
-    paint(MainForm->findChild<QWidget*>(QStringLiteral("Panel13")), color);
-    paint(MainForm->findChild<QWidget*>(QStringLiteral("Panel14")), color);
-    paint(About, color);
-    paint(AddQuestion, color);
-    paint(FindingPrimeImplicants, color);
-    if (FindingPrimeImplicants)
-        paint(FindingPrimeImplicants->findChild<QWidget*>(QStringLiteral("Panel1")), color);
-    paint(KarnaughALL, color);
-    paint(KarnaughALL2, color);
-    paint(StudentInfo, color);
-    paint(Authentication, color);
-    paint(PassChange, color);
-    paint(Additionally, color);
+    for (const ProgramWindow& w : programWindows()) {
+        TForm* form = w.instance();
+        if (!w.followsColorScheme || !form)
+            continue;
+        paint(form, color);
+        for (const QString& panel : w.colouredPanels)
+            paint(form->findChild<QWidget*>(panel), color);
+    }
 }

@@ -1,23 +1,16 @@
 #include "FileAssociation.h"
 
 #include "PlatformErrors.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace platform {
 namespace {
 
 const QString kProgId = QStringLiteral("Brovinta.tr");
-
-void writeWhole(const QString& path, const QByteArray& data, const QString& entryName) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw EPropertyError(entryName);
-}
 
 // Exec arguments are quoted the way the desktop-entry format asks (backslash escapes are
 // applied twice there), so a path with blanks, quotes or dollars stays one literal argument.
@@ -29,6 +22,16 @@ QString execQuoted(const QString& path) {
         .replace(u'$', QStringLiteral("\\\\$"))
         .replace(u'%', QStringLiteral("%%"));
     return u'"' + s + u'"';
+}
+
+// Other values are strings of the format, where a backslash starts an escape and leading
+// blanks are dropped; spell both so the path is read back as written.
+QString stringEscaped(const QString& path) {
+    QString s = path;
+    s.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t"));
+    if (s.startsWith(u' '))
+        s.replace(0, 1, QStringLiteral("\\s"));
+    return s;
 }
 
 void refresh(const QString& program, const QStringList& args) {
@@ -56,8 +59,6 @@ AssociationPaths associateTestFiles(const QString& executable, QString dataHome)
                           "    <glob pattern=\"*.tr\"/>\n"
                           "  </mime-type>\n"
                           "</mime-info>\n");
-    writeWhole(paths.mimePackage, mime, kProgId);
-
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=Открыть в Brovinta\n"
@@ -65,8 +66,17 @@ AssociationPaths associateTestFiles(const QString& executable, QString dataHome)
                                          "Exec=%2 %f\n"
                                          "MimeType=application/x-brovinta-test;\n"
                                          "NoDisplay=true\n")
-                              .arg(executable, execQuoted(executable));
-    writeWhole(paths.desktopEntry, entry.toUtf8(), QString());
+                              .arg(stringEscaped(executable), execQuoted(executable));
+    // Both files are written whole beside their places before either replaces the old one, so
+    // a failure (a full disk, a folder without rights) leaves the old association as it was.
+    QDir().mkpath(QFileInfo(paths.mimePackage).absolutePath());
+    QDir().mkpath(QFileInfo(paths.desktopEntry).absolutePath());
+    try {
+        textfile::writeFilesTogether({{paths.mimePackage, mime}, {paths.desktopEntry, entry.toUtf8()}});
+    } catch (const EFCreateError& e) {
+        // The package carries the program identifier; the desktop entry is named by its file.
+        throw EPropertyError(e.path == paths.mimePackage ? kProgId : e.path);
+    }
 
     refresh(QStringLiteral("update-mime-database"), {home.filePath(QStringLiteral("mime"))});
     refresh(QStringLiteral("update-desktop-database"), {home.filePath(QStringLiteral("applications"))});

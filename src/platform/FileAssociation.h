@@ -11,8 +11,9 @@ struct AssociationPaths {
 };
 
 // Writes both files under `dataHome` (the user's data folder when empty) and asks the desktop
-// databases to refresh. Writing again gives the same files. Throws EPropertyError naming the
-// entry that could not be written; the steps after it are not carried out.
+// databases to refresh. Writing again gives the same files. Throws EPropertyError naming what
+// could not be written ("Brovinta.tr" for the MIME package, the desktop entry's path); then
+// neither file is replaced and the databases are not refreshed.
 AssociationPaths associateTestFiles(const QString& executable, QString dataHome = {});
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #include "MessageBox.h"
 
+#include "ConnectHandler.h"
+#include "PlatformErrors.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,6 +77,18 @@ QString errorReportText(const QString& errorText) {
 
 void showErrorReport(const QString& errorText, QWidget* parent) {
     showMessage({QStringLiteral("Brovinta"), errorReportText(errorText), MsgIcon::Error, MbOk}, parent);
+}
+
+void reportCurrentException() {
+    try {
+        throw;
+    } catch (const PlatformError& e) {
+        showErrorReport(e.message());
+    } catch (const std::exception& e) {
+        showErrorReport(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorReport(QStringLiteral("Unknown error"));
+    }
 }
 
 void messageBeep() {

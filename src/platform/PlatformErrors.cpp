@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 PlatformError::PlatformError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -10,7 +11,8 @@ EFOpenError::EFOpenError(const QString& path, const QString& reason)
     : PlatformError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason)) {}
 
 EFCreateError::EFCreateError(const QString& path, const QString& reason)
-    : PlatformError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)) {}
+    : PlatformError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)), path(path),
+      reason(reason) {}
 
 EConvertError::EConvertError(const QString& text)
     : PlatformError(QStringLiteral("''%1'' is not a valid integer value").arg(text)) {}
@@ -35,6 +37,23 @@ QString fileErrorReason(const QString& path, QFileDevice::FileError error, const
     if (info.exists() && (info.isDir() || !info.isReadable()))
         return QString::fromUtf16(platformtext::AccessDenied);
     return systemText.isEmpty() ? QString::fromUtf16(platformtext::AccessDenied) : systemText;
+}
+
+QString systemErrorReason(int errnum) {
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QString::fromUtf16(platformtext::DiskFull);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QString::fromUtf16(platformtext::AccessDenied);
+    case ENOENT:
+        return QString::fromUtf16(platformtext::FileNotFound);
+    default:
+        return QString::fromLocal8Bit(std::strerror(errnum));
+    }
 }
 
 int strToInt(const QString& text) {

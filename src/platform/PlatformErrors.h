@@ -21,6 +21,7 @@ struct EFOpenError : PlatformError {
 struct EFCreateError : PlatformError {
     // "Cannot create file "<path>". <reason>"
     EFCreateError(const QString& path, const QString& reason);
+    QString path, reason;
 };
 struct EConvertError : PlatformError {
     // "''<text>'' is not a valid integer value"
@@ -48,6 +49,10 @@ inline constexpr const char16_t* DiskFull = u"Disk full";
 // The reason text for a failed open of `path`: not found, access denied, disk full, or the
 // system's own words.
 QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText = {});
+
+// The reason text for a failed system call's errno: disk full, access denied, not found, or the
+// system's own words.
+QString systemErrorReason(int errnum);
 
 // StrToInt: a decimal integer with optional sign and surrounding blanks, else EConvertError.
 int strToInt(const QString& text);

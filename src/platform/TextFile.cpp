@@ -4,9 +4,13 @@
 #include "PlatformErrors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace textfile {
@@ -41,6 +45,65 @@ QStringList splitLines(QStringView text) {
     if (!current.isEmpty())
         lines.append(current);
     return lines;
+}
+
+std::optional<WriteFault>& writeFault() {
+    static std::optional<WriteFault> fault;
+    return fault;
+}
+
+std::optional<int> injectedFault(WriteStep step) {
+    const auto& f = writeFault();
+    if (f && f->step == step)
+        return f->error;
+    return std::nullopt;
+}
+
+// Writes straight to the descriptor: QSaveFile buffers up to 16 KiB and writes it only inside
+// commit(), whose close reports a failed flush in error() but still returns true and renames the
+// truncated temporary over the old file (seen on a full disk with Qt 6.4). Here every byte is
+// written, and synced, before commit() is asked to do anything but the rename.
+void writeToTemporary(QSaveFile& file, const QString& path, const QByteArray& data) {
+    if (const auto fault = injectedFault(WriteStep::Open))
+        throw EFCreateError(path, systemErrorReason(*fault));
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(path, fileErrorReason(path, file.error(), file.errorString()));
+    const int fd = file.handle();
+    qsizetype limit = data.size();
+    const auto halfThenFail = injectedFault(WriteStep::Write);
+    if (halfThenFail)
+        limit /= 2;
+    for (qsizetype done = 0; done < limit;) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(limit - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            file.cancelWriting();
+            throw EFCreateError(path, systemErrorReason(error));
+        }
+        done += n;
+    }
+    if (halfThenFail) {
+        file.cancelWriting();
+        throw EFCreateError(path, systemErrorReason(*halfThenFail));
+    }
+    const auto syncFault = injectedFault(WriteStep::Sync);
+    if (syncFault || ::fsync(fd) != 0) {
+        const int error = syncFault ? *syncFault : errno;
+        file.cancelWriting();
+        throw EFCreateError(path, systemErrorReason(error));
+    }
+}
+
+// The rename lives in the folder's entry; syncing the folder makes it last through a crash.
+void syncFolder(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -106,18 +169,30 @@ Text readFile(const QString& path) {
 }
 
 void writeBytes(const QString& path, const QByteArray& data) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EFCreateError(path, fileErrorReason(path, f.error(), f.errorString()));
-    // The device buffers: a short write may only show at the flush, and the data may only reach
-    // the disk at fsync. Any failure leaves the old file in place.
-    const bool written = f.write(data) == data.size() && f.flush() && ::fsync(f.handle()) == 0;
-    if (!written) {
-        f.cancelWriting();
-        throw EWriteError(path);
+    writeFilesTogether({{path, data}});
+}
+
+void writeFilesTogether(const std::vector<FileBytes>& files) {
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const auto& [path, data] : files) {
+        pending.push_back(std::make_unique<QSaveFile>(path));
+        writeToTemporary(*pending.back(), path, data);
     }
-    if (!f.commit())
-        throw EWriteError(path);
+    // QSaveFile's destructor throws away the temporaries not yet committed.
+    for (const auto& file : pending) {
+        if (const auto fault = injectedFault(WriteStep::Commit)) {
+            file->cancelWriting();
+            throw EFCreateError(file->fileName(), systemErrorReason(*fault));
+        }
+        if (!file->commit())
+            throw EFCreateError(file->fileName(),
+                                fileErrorReason(file->fileName(), file->error(), file->errorString()));
+        syncFolder(file->fileName());
+    }
+}
+
+void setWriteFault(std::optional<WriteFault> fault) {
+    writeFault() = fault;
 }
 
 void writeFile(const QString& path, const QStringList& lines, Encoding encoding) {

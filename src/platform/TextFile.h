@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace textfile {
 
@@ -25,12 +28,29 @@ QByteArray encode(const QStringList& lines, Encoding encoding = Encoding::Ansi);
 // Reads a whole file. Throws the platform's EFOpenError when it cannot be opened.
 Text readFile(const QString& path);
 
-// Replaces a file with the given bytes, all or nothing: the old file stays whole unless the new
-// contents were written completely. Throws EFCreateError or EWriteError.
+// Replaces a file with the given bytes, all or nothing: the bytes go to a temporary file beside
+// it, which is synced and only then renamed over the old one, so the old file stays whole unless
+// the new contents reached the disk completely. Throws EFCreateError with the system's reason
+// ("Disk full", "File access denied", ...) when any step fails; no temporary file is left behind.
 void writeBytes(const QString& path, const QByteArray& data);
 
-// Writes a whole file safely (a temporary file renamed over the old one). Throws
-// EFCreateError when it cannot be created or written.
+// Replaces several files together: every one is written and synced to its temporary file first,
+// and only when all of them are complete are they renamed over the old ones. Throws like
+// writeBytes, naming the first file that failed; before the renames nothing is replaced.
+using FileBytes = std::pair<QString, QByteArray>;
+void writeFilesTogether(const std::vector<FileBytes>& files);
+
+// Writes a whole file safely through writeBytes.
 void writeFile(const QString& path, const QStringList& lines, Encoding encoding = Encoding::Ansi);
+
+// A step of the writer that a test makes fail as the system would, with the given errno. A write
+// fault lets half of the bytes through first, like a disk that fills up on the way.
+enum class WriteStep { Open, Write, Sync, Commit };
+struct WriteFault {
+    WriteStep step;
+    int error;
+};
+// Every following write fails at that step until the fault is cleared with std::nullopt.
+void setWriteFault(std::optional<WriteFault> fault);
 
 } // namespace textfile

@@ -1,12 +1,14 @@
 #include "About.h"
 #include "Additionally.h"
 #include "Application.h"
+#include "ConnectHandler.h"
 #include "History.h"
 #include "KarnaughALL.h"
 #include "Look.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
+#include "ProgramWindows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,11 +24,6 @@ namespace {
 struct Captured {
     QList<platform::MessageRequest> boxes;
 };
-
-const char* kForms[] = {
-    "MainForm",    "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
-    "StudentInfo", "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
-    "Additionally"};
 
 } // namespace
 
@@ -47,6 +44,7 @@ private slots:
     void formulaCommandsPickTheTab_data();
     void formulaCommandsPickTheTab();
     void colourSchemesAndStayOnTop();
+    void errorReportFromHandler_data();
     void errorReportFromHandler();
     void errorInCreationHandler();
     void exitEndsProgramWithOtherWindowsOpen();
@@ -83,9 +81,10 @@ void MainFormTest::cleanupTestCase() {
 
 void MainFormTest::startCreatesWindowsInOrder() {
     QStringList expected;
-    for (const char* f : kForms)
-        expected << QString::fromLatin1(f) << QString::fromLatin1(f) + ".FormCreate";
+    for (const ProgramWindow& w : programWindows())
+        expected << QString::fromLatin1(w.formName) << QString::fromLatin1(w.formName) + ".FormCreate";
     QCOMPARE(creationLog(), expected);
+    QCOMPARE(expected.value(0), QStringLiteral("MainForm"));
     // Only the main window is shown at start.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TForm*>(w))
@@ -97,26 +96,25 @@ void MainFormTest::windows_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
-    const struct {
-        const char* cls;
-        const char16_t* caption;
-        QSize client;
-    } rows[] = {
-        {"TMainForm", u"Brovinta", {761, 434}},
-        {"TAbout", u"О программе", {404, 197}},
-        {"TAddQuestion", u"Добавление новых вопросов", {509, 266}},
-        {"THistory", u"История", {695, 391}},
-        {"TFindingPrimeImplicants", u"Нахождение простых импликант", {392, 294}},
-        {"TStudentInfo", u"Данные студента", {381, 229}},
-        {"TKarnaughALL", u"Вычисление выражений методом Карт Карно", {735, 530}},
-        {"TKarnaughALL2", u"Количество переменных", {289, 90}},
-        {"TAuthentication", u"Аутентификация", {273, 184}},
-        {"TPassChange", u"Сменить пароль", {260, 166}},
-        {"TAdditionally", u"Дискретная математика", {676, 495}},
+    // Caption and client size of each window of the program's table, by form name.
+    const QMap<QString, std::pair<QString, QSize>> designed = {
+        {"MainForm", {"Brovinta", {761, 434}}},
+        {"About", {"О программе", {404, 197}}},
+        {"AddQuestion", {"Добавление новых вопросов", {509, 266}}},
+        {"History", {"История", {695, 391}}},
+        {"FindingPrimeImplicants", {"Нахождение простых импликант", {392, 294}}},
+        {"StudentInfo", {"Данные студента", {381, 229}}},
+        {"KarnaughALL", {"Вычисление выражений методом Карт Карно", {735, 530}}},
+        {"KarnaughALL2", {"Количество переменных", {289, 90}}},
+        {"Authentication", {"Аутентификация", {273, 184}}},
+        {"PassChange", {"Сменить пароль", {260, 166}}},
+        {"Additionally", {"Дискретная математика", {676, 495}}},
     };
-    for (int i = 0; i < 11; ++i)
-        QTest::newRow(kForms[i]) << QString::fromLatin1(kForms[i]) << QString::fromLatin1(rows[i].cls)
-                                 << QString::fromUtf16(rows[i].caption) << rows[i].client;
+    for (const ProgramWindow& w : programWindows()) {
+        const auto [caption, client] = designed.value(w.formName, {"<not in this table>", QSize()});
+        QTest::newRow(w.formName) << QString::fromLatin1(w.formName) << QString::fromLatin1(w.className)
+                                  << caption << client;
+    }
 }
 
 void MainFormTest::windows() {
@@ -279,8 +277,9 @@ void MainFormTest::formulaCommandsPickTheTab() {
     QFETCH(int, page);
     MainForm->findChild<QAction*>(item)->trigger();
     QVERIFY(Additionally->isVisible());
-    if (auto* pages = Additionally->findChild<QTabWidget*>("PageControl1"))
-        QCOMPARE(pages->currentIndex(), page);
+    auto* pages = Additionally->findChild<QTabWidget*>("PageControl1");
+    QVERIFY(pages);
+    QCOMPARE(pages->currentIndex(), page);
 }
 
 void MainFormTest::colourSchemesAndStayOnTop() {
@@ -289,10 +288,20 @@ void MainFormTest::colourSchemesAndStayOnTop() {
         return (form ? form->client() : w)->palette().color(QPalette::Window);
     };
     const QColor historyBefore = colour(History);
+    QMap<QString, QColor> before;
+    for (const ProgramWindow& w : programWindows())
+        before[w.formName] = colour(w.instance());
     MainForm->findChild<QAction*>("N34")->trigger();
-    for (QWidget* w :
-         QList<QWidget*>{MainForm, MainForm->findChild<QWidget*>("Panel13"), KarnaughALL, Additionally})
-        QCOMPARE(colour(w), QColor(255, 0, 0));
+    for (const ProgramWindow& w : programWindows()) {
+        QWidget* form = w.instance();
+        QVERIFY2(form, w.formName);
+        QCOMPARE(colour(form), w.followsColorScheme ? QColor(255, 0, 0) : before[w.formName]);
+        for (const QString& panel : w.colouredPanels) {
+            QWidget* p = form->findChild<QWidget*>(panel);
+            QVERIFY2(p, qPrintable(panel));
+            QCOMPARE(colour(p), QColor(255, 0, 0));
+        }
+    }
     QCOMPARE(colour(History), historyBefore);
     MainForm->findChild<QAction*>("N19")->trigger();
     QCOMPARE(colour(KarnaughALL), look::clHighlight());
@@ -308,23 +317,58 @@ void MainFormTest::colourSchemesAndStayOnTop() {
     QVERIFY(MainForm->isVisible());
 }
 
+void MainFormTest::errorReportFromHandler_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("guarded"); // connected through connectHandler, else caught by notify()
+    QTest::addColumn<QString>("shown");
+    const QString platformText = QStringLiteral("Cannot open file \"Test_0.tr\". Disk full.");
+    for (bool guarded : {true, false}) {
+        const char* how = guarded ? "at the slot" : "by notify";
+        QTest::addRow("platform error %s", how) << 0 << guarded << platformText;
+        QTest::addRow("std::exception %s", how) << 1 << guarded << "bad allocation of cells.";
+        QTest::addRow("anything else %s", how) << 2 << guarded << "Unknown error.";
+    }
+}
+
 void MainFormTest::errorReportFromHandler() {
+    QFETCH(int, kind);
+    QFETCH(bool, guarded);
+    QFETCH(QString, shown);
     m_captured.boxes.clear();
     QPushButton button("throw");
-    int after = 0;
-    QObject::connect(&button, &QPushButton::clicked, [] { throw EFOpenError("Test_0.tr", "Disk full"); });
+    bool fail = true;
+    int reached = 0, passed = 0;
+    auto handler = [&] {
+        ++reached;
+        if (fail && kind == 0)
+            throw EFOpenError("Test_0.tr", "Disk full");
+        if (fail && kind == 1)
+            throw std::runtime_error("bad allocation of cells");
+        if (fail)
+            throw 42;
+        ++passed;
+    };
+    if (guarded)
+        platform::connectHandler(&button, &QPushButton::clicked, &button, handler);
+    else
+        QObject::connect(&button, &QPushButton::clicked, handler);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
-    ++after; // the program goes on
+    // The handler ended at the error, which was reported once.
+    QCOMPARE(reached, 1);
+    QCOMPARE(passed, 0);
     QCOMPARE(m_captured.boxes.size(), 1);
     const auto& box = m_captured.boxes.first();
     QCOMPARE(box.caption, QStringLiteral("Brovinta"));
     QCOMPARE(int(box.icon), int(platform::MsgIcon::Error));
     QCOMPARE(box.buttons, unsigned(platform::MbOk));
-    QCOMPARE(box.text, QStringLiteral("Cannot open file \"Test_0.tr\". Disk full."));
+    QCOMPARE(box.text, shown);
+    // The program goes on: the next click runs the handler to its end.
+    fail = false;
     QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(m_captured.boxes.size(), 2);
-    QCOMPARE(after, 1);
+    QCOMPARE(reached, 2);
+    QCOMPARE(passed, 1);
+    QCOMPARE(m_captured.boxes.size(), 1);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "KarnaughTestSupport.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "ModalWatchdog.h"
 #include "PlatformErrors.h"
 #include "lesvariables.h"
 
@@ -225,15 +226,23 @@ void KarnaughWindowTest::renameFirstBox() {
 
 void KarnaughWindowTest::newMapOfEight() {
     compute();
-    QTimer::singleShot(0, this, [] {
-        QCOMPARE(KarnaughALL2->windowTitle(), "Таблица");
-        QVERIFY(KarnaughALL2->RadioButtons[2]->isChecked());
+    // The dialog is answered first and checked after it closed: a failed check inside the
+    // callback would return before the click and leave the modal dialog open.
+    const ModalWatchdog watchdog;
+    QString title;
+    bool fourChecked = false;
+    QTimer::singleShot(0, this, [&] {
+        title = KarnaughALL2->windowTitle();
+        fourChecked = KarnaughALL2->RadioButtons[2]->isChecked();
         if (qEnvironmentVariableIsSet("BROVINTA_GRAB"))
             KarnaughALL2->grab().save(qEnvironmentVariable("BROVINTA_GRAB") + "-dialog.png");
         KarnaughALL2->RadioButtons[6]->setChecked(true);
         QTest::mouseClick(KarnaughALL2->Button1, Qt::LeftButton);
     });
     m_window->Nouveau1->trigger();
+    QVERIFY2(!watchdog.fired(), "the dialog did not close at its OK button");
+    QCOMPARE(title, "Таблица");
+    QVERIFY(fourChecked);
     QCOMPARE(m_window->state().VarCount, 8);
     QCOMPARE(m_window->StringGrid1->size(), QSize(566, 294));
     for (int r = 1; r <= 16; ++r)
@@ -262,8 +271,10 @@ void KarnaughWindowTest::newMapOfEight() {
 
 void KarnaughWindowTest::newMapClosedKeepsCount() {
     compute();
+    const ModalWatchdog watchdog;
     QTimer::singleShot(0, this, [] { KarnaughALL2->close(); });
     m_window->Nouveau1->trigger();
+    QVERIFY(!watchdog.fired());
     QCOMPARE(m_window->state().VarCount, 4);
     QCOMPARE(cell(2, 3), "0");
     QVERIFY(m_messages.isEmpty()); // X1..X4 are all named

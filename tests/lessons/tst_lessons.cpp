@@ -726,7 +726,6 @@ void LessonsTest::labelsDoNotOverlapAndFit() {
         if (!a->isVisibleTo(tab))
             continue;
         const QByteArray name = a->objectName().toUtf8();
-        QVERIFY2(a->parentWidget()->rect().contains(a->geometry()) || a->parentWidget() != tab, name);
         QVERIFY2(QRect(QPoint(), a->parentWidget()->size()).contains(a->geometry()), name);
         QVERIFY2(tabArea.contains(QRect(a->mapTo(tab, QPoint()), a->size())), name);
         const QRegularExpression areaMark("^Karno_L[123]$");

@@ -4,11 +4,18 @@
 #include "TextFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
 
 class PlatformEngineTest : public QObject {
     Q_OBJECT
@@ -22,6 +29,11 @@ private slots:
     void encode_roundTrip_data();
     void encode_roundTrip();
     void readFile_missingReportsOpenError();
+    void writeBytes_failedStepKeepsOldFile_data();
+    void writeBytes_failedStepKeepsOldFile();
+    void writeBytes_fullDiskKeepsOldFile_data();
+    void writeBytes_fullDiskKeepsOldFile();
+    void writeFilesTogether_failureReplacesNone();
     void errorTexts_data();
     void errorTexts();
     void strToInt_data();
@@ -139,7 +151,10 @@ void PlatformEngineTest::encode_roundTrip() {
     QFETCH(int, encoding);
     const QStringList lines = {"Тест 1", "", "__________", "Вопрос?"};
     const QByteArray bytes = textfile::encode(lines, textfile::Encoding(encoding));
-    QVERIFY(bytes.contains(encoding == 0 ? QByteArray("\r\n") : QByteArray()));
+    // Every line ends in CR LF, spelt in the file's encoding.
+    const QByteArray crlf[] = {"\r\n", "\r\n", QByteArray("\r\0\n\0", 4), QByteArray("\0\r\0\n", 4)};
+    QCOMPARE(bytes.count(crlf[encoding]), lines.size());
+    QVERIFY(bytes.endsWith(crlf[encoding]));
     const textfile::Text back = textfile::decode(bytes);
     QCOMPARE(int(back.encoding), encoding);
     QCOMPARE(back.lines, lines);
@@ -168,6 +183,119 @@ void PlatformEngineTest::readFile_missingReportsOpenError() {
     }
 }
 
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// What a folder holds besides the files named: a writer must leave no temporary behind.
+QStringList strayFiles(const QString& folder, const QStringList& expected) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& e : expected)
+        names.removeAll(e);
+    return names;
+}
+
+} // namespace
+
+void PlatformEngineTest::writeBytes_failedStepKeepsOldFile_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    using S = textfile::WriteStep;
+    QTest::newRow("open denied") << int(S::Open) << EACCES << "File access denied";
+    QTest::newRow("disk fills while writing") << int(S::Write) << ENOSPC << "Disk full";
+    QTest::newRow("quota while writing") << int(S::Write) << EDQUOT << "Disk full";
+    QTest::newRow("sync fails") << int(S::Sync) << EIO << QString::fromLocal8Bit(strerror(EIO));
+    QTest::newRow("rename denied") << int(S::Commit) << EPERM << "File access denied";
+}
+
+void PlatformEngineTest::writeBytes_failedStepKeepsOldFile() {
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.bin");
+    const QByteArray old = "old line\r\n";
+    textfile::writeBytes(path, old);
+    textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep(step), error});
+    QString message;
+    try {
+        textfile::writeBytes(path, QByteArray(40000, 'n'));
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    textfile::setWriteFault(std::nullopt);
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    QCOMPARE(contents(path), old);
+    QCOMPARE(strayFiles(dir.path(), {"history.bin"}), QStringList());
+    textfile::writeBytes(path, "new");
+    QCOMPARE(contents(path), QByteArray("new"));
+}
+
+void PlatformEngineTest::writeBytes_fullDiskKeepsOldFile_data() {
+    QTest::addColumn<int>("size");
+    // Below Qt's 16 KiB write buffer the bytes would only be written inside QSaveFile::commit().
+    QTest::newRow("buffered size") << 1000;
+    QTest::newRow("beyond the buffer") << 20000;
+    QTest::newRow("larger than the disk") << 200000;
+}
+
+void PlatformEngineTest::writeBytes_fullDiskKeepsOldFile() {
+    QFETCH(int, size);
+    if (::geteuid() != 0)
+        QSKIP("mounting the 64 KiB tmpfs for the full-disk check needs root; "
+              "writeBytes_failedStepKeepsOldFile covers the same paths by fault injection");
+    QTemporaryDir dir;
+    const QByteArray mountPoint = QFile::encodeName(dir.path());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here (%1); the fault-injection test covers "
+                                        "the same paths")
+                             .arg(QString::fromLocal8Bit(strerror(errno)))));
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    const QString path = dir.filePath("Test_0.tr");
+    const QByteArray old = "old test\r\n";
+    textfile::writeBytes(path, old);
+    {
+        QFile filler(dir.filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    QString message;
+    try {
+        textfile::writeBytes(path, QByteArray(size, 'n'));
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". Disk full").arg(path));
+    QCOMPARE(contents(path), old);
+    QCOMPARE(strayFiles(dir.path(), {"Test_0.tr", "filler"}), QStringList());
+    QFile::remove(dir.filePath("filler"));
+    textfile::writeBytes(path, "new");
+    QCOMPARE(contents(path), QByteArray("new"));
+}
+
+void PlatformEngineTest::writeFilesTogether_failureReplacesNone() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("a.xml"), second = dir.filePath("missing/b.desktop");
+    textfile::writeBytes(first, "old");
+    try {
+        textfile::writeFilesTogether({{first, "new"}, {second, "new"}});
+        QFAIL("no error");
+    } catch (const EFCreateError& e) {
+        QCOMPARE(e.path, second);
+    }
+    QCOMPARE(contents(first), QByteArray("old"));
+    QCOMPARE(strayFiles(dir.path(), {"a.xml"}), QStringList());
+    QDir(dir.path()).mkdir("missing");
+    textfile::writeFilesTogether({{first, "new"}, {second, "new"}});
+    QCOMPARE(contents(first) + contents(second), QByteArray("newnew"));
+}
+
 void PlatformEngineTest::errorTexts_data() {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
@@ -180,6 +308,21 @@ void PlatformEngineTest::errorTexts_data() {
     QTest::newRow("property") << EPropertyError("Brovinta.tr").message()
                               << "Failed to set data for 'Brovinta.tr'";
     QTest::newRow("write") << EWriteError("brovinta.ini").message() << "Unable to write to brovinta.ini";
+    QTest::newRow("reason disk full") << systemErrorReason(ENOSPC) << "Disk full";
+    QTest::newRow("reason quota") << systemErrorReason(EDQUOT) << "Disk full";
+    QTest::newRow("reason denied") << systemErrorReason(EACCES) << "File access denied";
+    QTest::newRow("reason read-only") << systemErrorReason(EROFS) << "File access denied";
+    QTest::newRow("reason missing") << systemErrorReason(ENOENT) << "The specified file was not found";
+    QTest::newRow("reason other") << systemErrorReason(EIO) << QString::fromLocal8Bit(strerror(EIO));
+    // The device's error alone, whatever errno was left by other calls.
+    errno = 0;
+    QTest::newRow("device denied") << fileErrorReason(QCoreApplication::applicationFilePath(),
+                                                      QFileDevice::PermissionsError, "system text")
+                                   << "File access denied";
+    errno = 0;
+    QTest::newRow("device full") << fileErrorReason(QCoreApplication::applicationFilePath(),
+                                                    QFileDevice::ResizeError, "system text")
+                                 << "Disk full";
 }
 
 void PlatformEngineTest::errorTexts() {
@@ -219,6 +362,7 @@ void PlatformEngineTest::delay_endsStrictlyAfterInterval_data() {
     QTest::newRow("ordinary") << quint32(1000) << 1000 << quint32(250);
     QTest::newRow("across the wrap") << quint32(0xFFFFFF00u) << 1000 << quint32(250);
     QTest::newRow("single steps across the wrap") << quint32(0xFFFFFFF0u) << 40 << quint32(1);
+    QTest::newRow("wait lands on a tick") << quint32(1000) << 41 << quint32(1);
     QTest::newRow("zero waits for a change") << quint32(5) << 0 << quint32(1);
     QTest::newRow("negative returns at once") << quint32(5) << -10 << quint32(1);
 }

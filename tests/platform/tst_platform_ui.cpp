@@ -1,14 +1,20 @@
+#include "ConnectHandler.h"
 #include "FileAssociation.h"
 #include "Form.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "ModalWatchdog.h"
 #include "PlatformErrors.h"
+#include "TextFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,25 +29,268 @@ private slots:
     void realBoxIsShownAndAnswered();
     void tahomaIsRegistered();
     void showModalReturnsResult();
+    void associationIsRepeatableAndQuoted_data();
     void associationIsRepeatableAndQuoted();
+    void associationFailureReplacesNothing_data();
+    void associationFailureReplacesNothing();
+    void handlerErrorsAreReportedAtTheSlot_data();
+    void handlerErrorsAreReportedAtTheSlot();
+    void formBorderFixesSize_data();
+    void formBorderFixesSize();
+    void formPositionCentres_data();
+    void formPositionCentres();
 };
 
+namespace {
+
+// A receiver with handlers of the usual shapes.
+class Handlers : public QObject {
+public:
+    int calls = 0;
+    QString lastText;
+    void noArguments() {
+        ++calls;
+        throw EListError(7);
+    }
+    void withText(const QString& text) {
+        ++calls;
+        lastText = text;
+        throw std::runtime_error("bad text");
+    }
+};
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString entryValue(const QByteArray& entry, const QString& key) {
+    for (const QString& line : QString::fromUtf8(entry).split(u'\n'))
+        if (line.startsWith(key + u'='))
+            return line.mid(key.size() + 1);
+    return {};
+}
+
+// Reads a value back as a desktop environment does: first the string escapes, then (for Exec)
+// the quoting of arguments and the doubled percent sign.
+QString unescapeString(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar c = value[++i];
+        out += c == u's' ? QChar(u' ') : c == u't' ? QChar(u'\t') : c == u'n' ? QChar(u'\n') : c;
+    }
+    return out;
+}
+
+QStringList execArguments(const QString& exec) {
+    const QString s = unescapeString(exec);
+    QStringList args;
+    QString current;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (quoted && c == u'\\' && i + 1 < s.size()) {
+            current += s[++i];
+        } else if (c == u'"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && c == u' ') {
+            if (any || !current.isEmpty())
+                args << current;
+            current.clear();
+            any = false;
+        } else if (c == u'%' && i + 1 < s.size() && s[i + 1] == u'%') {
+            current += u'%';
+            ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (any || !current.isEmpty())
+        args << current;
+    return args;
+}
+
+} // namespace
+
+void PlatformUiTest::associationIsRepeatableAndQuoted_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::newRow("blanks quotes dollar percent") << "/opt/my \"apps\"/$brovinta 100%";
+    QTest::newRow("backslash") << "/opt/back\\slash/brovinta";
+    QTest::newRow("back-tick") << "/opt/`id`/brovinta";
+    QTest::newRow("tab and leading blank") << " /opt/a\tb/brovinta";
+}
+
 void PlatformUiTest::associationIsRepeatableAndQuoted() {
+    QFETCH(QString, exe);
     QTemporaryDir home;
-    const QString exe = QStringLiteral("/opt/my \"apps\"/$brovinta 100%");
     const auto paths = platform::associateTestFiles(exe, home.path());
-    auto read = [](const QString& p) {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray entry = read(paths.desktopEntry), mime = read(paths.mimePackage);
+    const QByteArray entry = readBytes(paths.desktopEntry), mime = readBytes(paths.mimePackage);
     QVERIFY(mime.contains("<glob pattern=\"*.tr\"/>"));
     QVERIFY(entry.contains(QStringLiteral("Name=Открыть в Brovinta\n").toUtf8()));
-    QVERIFY(entry.contains("Exec=\"/opt/my \\\\\"apps\\\\\"/\\\\$brovinta 100%%\" %f\n"));
+    QCOMPARE(execArguments(entryValue(entry, "Exec")), QStringList({exe, "%f"}));
+    QCOMPARE(unescapeString(entryValue(entry, "Icon")), exe);
     platform::associateTestFiles(exe, home.path());
-    QCOMPARE(read(paths.desktopEntry), entry);
-    QCOMPARE(read(paths.mimePackage), mime);
+    QCOMPARE(readBytes(paths.desktopEntry), entry);
+    QCOMPARE(readBytes(paths.mimePackage), mime);
     QVERIFY_THROWS_EXCEPTION(EPropertyError, platform::associateTestFiles("/a\nExec=rm", home.path()));
+}
+
+void PlatformUiTest::associationFailureReplacesNothing_data() {
+    QTest::addColumn<QString>("blocked"); // a folder replaced by a plain file
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("named"); // the value the error names; empty: the entry's path
+    QTest::newRow("package folder") << "mime/packages" << false << "Brovinta.tr";
+    QTest::newRow("entry folder, the second write") << "applications" << false << "";
+    QTest::newRow("disk full") << "" << true << "Brovinta.tr";
+}
+
+void PlatformUiTest::associationFailureReplacesNothing() {
+    QFETCH(QString, blocked);
+    QFETCH(bool, diskFull);
+    QFETCH(QString, named);
+    QTemporaryDir home;
+    const auto paths = platform::associateTestFiles("/opt/old/brovinta", home.path());
+    const QByteArray oldMime = readBytes(paths.mimePackage), oldEntry = readBytes(paths.desktopEntry);
+    if (!blocked.isEmpty()) {
+        const QString folder = home.filePath(blocked);
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile block(folder);
+        QVERIFY(block.open(QIODevice::WriteOnly));
+    }
+    if (diskFull)
+        textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep::Write, ENOSPC});
+    QString message;
+    try {
+        platform::associateTestFiles("/opt/new/brovinta", home.path());
+    } catch (const EPropertyError& e) {
+        message = e.message();
+    }
+    textfile::setWriteFault(std::nullopt);
+    if (named.isEmpty())
+        named = paths.desktopEntry;
+    QCOMPARE(message, QStringLiteral("Failed to set data for '%1'").arg(named));
+    // The file that could still be read keeps the old association.
+    if (!paths.mimePackage.startsWith(home.filePath(blocked)) || blocked.isEmpty())
+        QCOMPARE(readBytes(paths.mimePackage), oldMime);
+    if (!paths.desktopEntry.startsWith(home.filePath(blocked)) || blocked.isEmpty())
+        QCOMPARE(readBytes(paths.desktopEntry), oldEntry);
+    // No temporary file (QSaveFile names it after the target) is left behind.
+    for (const QString& folder : {home.filePath("applications"), home.filePath("mime/packages")}) {
+        const QStringList left = QDir(folder).entryList({"brovinta-tr.*.*"}, QDir::Files | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u',')));
+    }
+}
+
+void PlatformUiTest::handlerErrorsAreReportedAtTheSlot_data() {
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("method without the signal's argument") << 0 << "List index out of bounds (7)";
+    QTest::newRow("method with the signal's argument") << 1 << "bad text.";
+    QTest::newRow("lambda") << 2 << "Unknown error.";
+}
+
+// The signal is emitted straight from the test, with no event loop and no notify() around it:
+// an exception that escaped the wrapper would end the test function.
+void PlatformUiTest::handlerErrorsAreReportedAtTheSlot() {
+    QFETCH(int, shape);
+    QFETCH(QString, shown);
+    QList<platform::MessageRequest> seen;
+    platform::setMessageInterceptor([&](const platform::MessageRequest& r) {
+        seen << r;
+        return platform::MbOk;
+    });
+    const auto restore = qScopeGuard([] { platform::setMessageInterceptor({}); });
+    QObject sender;
+    Handlers handlers;
+    if (shape == 0)
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, &Handlers::noArguments);
+    else if (shape == 1)
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, &Handlers::withText);
+    else
+        platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, [&] {
+            ++handlers.calls;
+            throw 5;
+        });
+    try {
+        sender.setObjectName("Edit9");
+    } catch (...) {
+        QFAIL("the handler's error went through the signal");
+    }
+    QCOMPARE(handlers.calls, 1);
+    QCOMPARE(handlers.lastText, shape == 1 ? QStringLiteral("Edit9") : QString());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, shown);
+    QCOMPARE(int(seen[0].icon), int(platform::MsgIcon::Error));
+}
+
+void PlatformUiTest::formBorderFixesSize_data() {
+    QTest::addColumn<int>("border");
+    QTest::addColumn<bool>("fixed");
+    using B = TForm::Border;
+    QTest::newRow("sizeable") << int(B::Sizeable) << false;
+    QTest::newRow("sizeable without maximise") << int(B::SizeableNoMaximize) << false;
+    QTest::newRow("tool window") << int(B::ToolWindow) << false;
+    QTest::newRow("single") << int(B::Single) << true;
+    QTest::newRow("dialog") << int(B::Dialog) << true;
+    QTest::newRow("dialog without system menu") << int(B::DialogNoSystemMenu) << true;
+}
+
+void PlatformUiTest::formBorderFixesSize() {
+    QFETCH(int, border);
+    QFETCH(bool, fixed);
+    TForm form(QStringLiteral("Dialog"), QStringLiteral("Таблица"));
+    form.setClientSize(289, 90);
+    form.setBorder(TForm::Border(border));
+    QCOMPARE(form.minimumSize() == form.maximumSize(), fixed);
+    if (fixed)
+        QCOMPARE(form.maximumSize(), QSize(289, 90));
+    QCOMPARE(form.client()->minimumSize(), QSize(289, 90));
+}
+
+void PlatformUiTest::formPositionCentres_data() {
+    QTest::addColumn<int>("position");
+    using P = TForm::Position;
+    QTest::newRow("designed") << int(P::Designed);
+    QTest::newRow("desktop centre") << int(P::DesktopCenter);
+    QTest::newRow("main form centre") << int(P::MainFormCenter);
+}
+
+void PlatformUiTest::formPositionCentres() {
+    QFETCH(int, position);
+    TForm main(QStringLiteral("MainForm"), QStringLiteral("Brovinta"));
+    main.setClientSize(400, 300);
+    main.move(37, 41);
+    main.show();
+    TForm::setMainForm(&main);
+    TForm form(QStringLiteral("Dialog"), QStringLiteral("Таблица"));
+    form.setClientSize(120, 60);
+    form.setPosition(TForm::Position(position));
+    form.move(5, 7);
+    form.show();
+    TForm::setMainForm(nullptr);
+    const QPoint centre = form.frameGeometry().center();
+    switch (TForm::Position(position)) {
+    case TForm::Position::Designed:
+        QCOMPARE(form.pos(), QPoint(5, 7));
+        break;
+    case TForm::Position::DesktopCenter:
+        QVERIFY((centre - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength() <=
+                1);
+        break;
+    case TForm::Position::MainFormCenter:
+        QVERIFY((centre - main.frameGeometry().center()).manhattanLength() <= 1);
+        break;
+    }
+    // Only the first showing places the window.
+    form.hide();
+    form.move(3, 4);
+    form.show();
+    QCOMPARE(form.pos(), QPoint(3, 4));
 }
 
 void PlatformUiTest::errorReportText_data() {
@@ -97,6 +346,7 @@ void PlatformUiTest::interceptorSeesEveryBox() {
 
 void PlatformUiTest::realBoxIsShownAndAnswered() {
     // Without an interceptor a real modal box appears; answer it from the event loop.
+    const ModalWatchdog watchdog;
     QString shownText;
     QTimer::singleShot(50, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -107,6 +357,7 @@ void PlatformUiTest::realBoxIsShownAndAnswered() {
     });
     QCOMPARE(platform::showMessage({"Brovinta", "x", platform::MsgIcon::Error, platform::MbOk}),
              platform::MbOk);
+    QVERIFY2(!watchdog.fired(), "the box was not answered");
     QCOMPARE(shownText, QStringLiteral("x"));
 }
 
@@ -119,6 +370,7 @@ void PlatformUiTest::tahomaIsRegistered() {
 }
 
 void PlatformUiTest::showModalReturnsResult() {
+    const ModalWatchdog watchdog;
     TForm form(QStringLiteral("Dialog"), QStringLiteral("Таблица"));
     form.setClientSize(289, 90);
     QTimer::singleShot(20, &form, [&] { form.setModalResult(TForm::mrOk); });
@@ -126,6 +378,7 @@ void PlatformUiTest::showModalReturnsResult() {
     QVERIFY(!form.isVisible());
     QTimer::singleShot(20, &form, [&] { form.close(); });
     QCOMPARE(form.showModal(), int(TForm::mrNone));
+    QVERIFY2(!watchdog.fired(), "the modal window was not closed by its own result");
 }
 
 QTEST_MAIN(PlatformUiTest)

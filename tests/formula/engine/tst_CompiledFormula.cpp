@@ -30,11 +30,14 @@ void CompiledFormulaTest::agreesWithLiteralOnRandomFormulas() {
     // Up to 26 letters, so that the high (folded), middle (vector) and low (in-word) variables
     // all occur; a few random value sets per formula.
     RandomFormula gen(20240517);
-    int formulas = 0;
-    for (; formulas < 12000; ++formulas) {
+    // Formulas seen per tier: in-word (up to 6 letters), vector (7 to 13), folded (14 and more);
+    // this seed gives about 11000, 900 and 30.
+    int tiers[3] = {0, 0, 0};
+    for (int formulas = 0; formulas < 12000; ++formulas) {
         const Formula f = gen.next(1 + int(gen.pick(26)));
         QVERIFY2(CheckFormula(f).sound(), f.constData());
         const QByteArray vars = CollectVariables(f);
+        ++tiers[vars.size() <= 6 ? 0 : vars.size() <= 13 ? 1 : 2];
         const CompiledFormula compiled(f, vars);
         for (int s = 0; s < 4; ++s) {
             const quint64 row = gen.pick64(compiled.rowCount());
@@ -42,7 +45,8 @@ void CompiledFormulaTest::agreesWithLiteralOnRandomFormulas() {
                 QFAIL(qPrintable(QStringLiteral("%1 at row %2").arg(QString::fromLatin1(f)).arg(row)));
         }
     }
-    QCOMPARE(formulas, 12000);
+    for (int tier : tiers)
+        QVERIFY2(tier >= 20, "the random formulas no longer reach every evaluation tier");
 }
 
 void CompiledFormulaTest::agreesOnWholeSmallTables() {
@@ -66,7 +70,8 @@ void CompiledFormulaTest::wordRangesMatchTheWholeColumn() {
     QCOMPARE(compiled.variableCount(), 14);
     std::vector<quint64> whole(compiled.wordCount());
     compiled.evaluateWords(0, whole.size(), whole.data());
-    for (const auto& [first, count] : std::vector<std::pair<quint64, quint64>>{{0, 1}, {5, 3}, {127, 2}, {100, 150}}) {
+    for (const auto& [first, count] :
+         std::vector<std::pair<quint64, quint64>>{{0, 1}, {5, 3}, {127, 2}, {100, 150}}) {
         std::vector<quint64> part(count);
         compiled.evaluateWords(first, count, part.data());
         QVERIFY(std::equal(part.begin(), part.end(), whole.begin() + qsizetype(first)));

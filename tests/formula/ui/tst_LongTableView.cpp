@@ -3,7 +3,9 @@
 
 #include <QAbstractTableModel>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -18,6 +20,8 @@ public:
         if (role != Qt::DisplayRole)
             return {};
         ++reads;
+        rowsRead.insert(index.row());
+        columnsRead.insert(index.column());
         return QString::number(index.row());
     }
     void setRows(int rows) {
@@ -25,13 +29,43 @@ public:
         m_rows = rows;
         endResetModel();
     }
+    void forget() const {
+        reads = 0;
+        rowsRead.clear();
+        columnsRead.clear();
+    }
     mutable long reads = 0;
+    mutable QSet<int> rowsRead, columnsRead;
 
 private:
     int m_rows;
 };
 
 constexpr int kHugeRows = (1 << 26) + 1;
+
+// The rows a paint must read: the fixed ones, then from the top row on as far as the viewport
+// reaches (the last one may be cut).
+QSet<int> expectedRows(const LongTableView& view) {
+    QSet<int> rows;
+    const int pitch = view.defaultRowHeight() + 1;
+    int y = 0;
+    for (int r = 0; r < view.fixedRows(); ++r, y += pitch)
+        rows.insert(r);
+    for (int r = view.topRow(); r < view.model()->rowCount() && y < view.viewport()->height();
+         ++r, y += pitch)
+        rows.insert(r);
+    return rows;
+}
+
+// "p" stands for the rows of one page: "p", "p+1", "50-p", "7".
+int rowFor(const QString& text, int page) {
+    const qsizetype op = text.indexOf(QRegularExpression("[+-]"));
+    auto term = [&](const QString& t) { return t == u'p' ? page : t.toInt(); };
+    if (op < 0)
+        return term(text);
+    const int a = term(text.left(op)), b = term(text.mid(op + 1));
+    return text[op] == u'+' ? a + b : a - b;
+}
 
 } // namespace
 
@@ -70,12 +104,97 @@ private slots:
         LongTableView view;
         view.resize(300, 250);
         view.setModel(&model);
+        view.setFixedRows(1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.verticalScrollBar()->setValue(kHugeRows / 2);
-        model.reads = 0;
-        const QImage shot = view.grab().toImage();
-        QVERIFY(!shot.isNull());
+        QCOMPARE(view.topRow(), kHugeRows / 2 + 1);
+        model.forget();
+        QVERIFY(!view.grab().toImage().isNull());
+        QCOMPARE(model.rowsRead, expectedRows(view));
+        QCOMPARE(model.columnsRead, QSet<int>({0, 1, 2}));
         // 250 pixels hold at most 11 rows of 25 pixels, three columns each.
-        QVERIFY2(model.reads > 0 && model.reads <= 3 * 11, qPrintable(QString::number(model.reads)));
+        QVERIFY2(model.reads <= 3 * 11, qPrintable(QString::number(model.reads)));
+    }
+
+    void keysMoveTheCellAndThePaintedRows_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QPoint>("start");     // column, row
+        QTest::addColumn<QString>("startRow"); // reached from the top, or from the last row ("^50")
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("down") << int(Qt::Key_Down) << false << QPoint(1, 0) << "1" << 1 << "2"
+                              << "1";
+        QTest::newRow("up stops below the header")
+            << int(Qt::Key_Up) << false << QPoint(1, 0) << "1" << 1 << "1"
+            << "1";
+        QTest::newRow("down past the page scrolls one")
+            << int(Qt::Key_Down) << false << QPoint(0, 0) << "p" << 0 << "p+1"
+            << "2";
+        QTest::newRow("up above the top scrolls one")
+            << int(Qt::Key_Up) << false << QPoint(0, 0) << "^50" << 0 << "49"
+            << "49";
+        QTest::newRow("right") << int(Qt::Key_Right) << false << QPoint(1, 0) << "1" << 2 << "1"
+                               << "1";
+        QTest::newRow("right stops at the last column")
+            << int(Qt::Key_Right) << false << QPoint(2, 0) << "1" << 2 << "1"
+            << "1";
+        QTest::newRow("left stops at the first column")
+            << int(Qt::Key_Left) << false << QPoint(0, 0) << "1" << 0 << "1"
+            << "1";
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << false << QPoint(0, 0) << "1" << 0 << "p+1"
+                                   << "2";
+        QTest::newRow("page down stops at the end")
+            << int(Qt::Key_PageDown) << false << QPoint(0, 0) << "98" << 0 << "99"
+            << "100-p";
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << false << QPoint(0, 0) << "50" << 0 << "50-p"
+                                 << "50-p";
+        QTest::newRow("page up stops below the header")
+            << int(Qt::Key_PageUp) << false << QPoint(0, 0) << "3" << 0 << "1"
+            << "1";
+        QTest::newRow("home keeps the row") << int(Qt::Key_Home) << false << QPoint(2, 0) << "5" << 0 << "5"
+                                            << "1";
+        QTest::newRow("ctrl home") << int(Qt::Key_Home) << true << QPoint(2, 0) << "50" << 0 << "1"
+                                   << "1";
+        QTest::newRow("end keeps the row") << int(Qt::Key_End) << false << QPoint(0, 0) << "5" << 2 << "5"
+                                           << "1";
+        QTest::newRow("ctrl end") << int(Qt::Key_End) << true << QPoint(0, 0) << "1" << 2 << "99"
+                                  << "100-p";
+    }
+
+    void keysMoveTheCellAndThePaintedRows() {
+        QFETCH(int, key);
+        QFETCH(bool, ctrl);
+        QFETCH(QPoint, start);
+        QFETCH(QString, startRow);
+        QFETCH(int, column);
+        QFETCH(QString, row);
+        QFETCH(QString, top);
+        CountingModel model(100);
+        LongTableView view;
+        view.resize(300, 250);
+        view.setModel(&model);
+        view.setFixedRows(1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        const int page = view.verticalScrollBar()->pageStep();
+        QVERIFY(page > 3 && page < 40);
+        if (startRow.startsWith(u'^')) {
+            view.setCurrentCell(start.x(), 99);
+            startRow.remove(0, 1);
+        }
+        view.setCurrentCell(start.x(), rowFor(startRow, page));
+        QTest::keyClick(&view, Qt::Key(key), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        QCOMPARE(view.currentColumn(), column);
+        QCOMPARE(view.currentRow(), rowFor(row, page));
+        QCOMPARE(view.topRow(), rowFor(top, page));
+        model.forget();
+        view.grab();
+        QCOMPARE(model.rowsRead, expectedRows(view));
+        QVERIFY(model.rowsRead.contains(view.currentRow()));
     }
 
     void headerRowIsGivenUpWhenTheTableShrinks() {

@@ -1,0 +1,53 @@
+#include "ProgramWindows.h"
+
+#include "About.h"
+#include "AddQuestion.h"
+#include "Additionally.h"
+#include "Application.h"
+#include "Authentication.h"
+#include "FindingPrimeImplicants.h"
+#include "History.h"
+#include "KarnaughALL.h"
+#include "KarnaughALL2.h"
+#include "MainForm.h"
+#include "PassChange.h"
+#include "StudentInfo.h"
+
+namespace {
+
+enum class Scheme { Keeps, Follows };
+
+template <class Window, Window*& global>
+ProgramWindow entry(const char* formName, const char* className, Scheme scheme, QStringList panels = {}) {
+    return {formName,
+            className,
+            scheme == Scheme::Follows,
+            std::move(panels),
+            [] { createForm(global); },
+            [] {
+                delete global;
+                global = nullptr;
+            },
+            []() -> TForm* { return global; }};
+}
+
+} // namespace
+
+const std::vector<ProgramWindow>& programWindows() {
+    using S = Scheme;
+    static const std::vector<ProgramWindow> windows = {
+        entry<TMainForm, MainForm>("MainForm", "TMainForm", S::Follows, {"Panel13", "Panel14"}),
+        entry<TAbout, About>("About", "TAbout", S::Follows),
+        entry<TAddQuestion, AddQuestion>("AddQuestion", "TAddQuestion", S::Follows),
+        entry<THistory, History>("History", "THistory", S::Keeps),
+        entry<TFindingPrimeImplicants, FindingPrimeImplicants>(
+            "FindingPrimeImplicants", "TFindingPrimeImplicants", S::Follows, {"Panel1"}),
+        entry<TStudentInfo, StudentInfo>("StudentInfo", "TStudentInfo", S::Follows),
+        entry<TKarnaughALL, KarnaughALL>("KarnaughALL", "TKarnaughALL", S::Follows),
+        entry<TKarnaughALL2, KarnaughALL2>("KarnaughALL2", "TKarnaughALL2", S::Follows),
+        entry<TAuthentication, Authentication>("Authentication", "TAuthentication", S::Follows),
+        entry<TPassChange, PassChange>("PassChange", "TPassChange", S::Follows),
+        entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
+    };
+    return windows;
+}
