@@ -1,5 +1,6 @@
 #include "AddQuestion.h"
 
+#include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
@@ -77,7 +78,7 @@ TAddQuestion::TAddQuestion(QWidget* parent)
 
     setTabOrder(ComboBox1, RichEdit1);
     setTabOrder(RichEdit1, AddQuestionButton);
-    connect(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
+    platform::connectHandler(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
 }
 
 QStringList TAddQuestion::questionTemplate() {

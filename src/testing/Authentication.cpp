@@ -1,6 +1,7 @@
 #include "Authentication.h"
 
 #include "AddQuestion.h"
+#include "ConnectHandler.h"
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -59,9 +60,9 @@ TAuthentication::TAuthentication(QWidget* parent)
     setTabOrder(Edit2, Button1);
     setTabOrder(Button1, Button2);
 
-    connect(Button1, &QPushButton::clicked, this, &TAuthentication::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TAuthentication::Button2Click);
-    connect(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
+    platform::connectHandler(Button1, &QPushButton::clicked, this, &TAuthentication::Button1Click);
+    platform::connectHandler(Button2, &QPushButton::clicked, this, &TAuthentication::Button2Click);
+    platform::connectHandler(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
 }
 
 void TAuthentication::FormCreate() {

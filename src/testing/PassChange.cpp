@@ -1,6 +1,7 @@
 #include "PassChange.h"
 
 #include "Authentication.h"
+#include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
@@ -47,7 +48,7 @@ TPassChange::TPassChange(QWidget* parent)
 
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Button1);
-    connect(Button1, &QPushButton::clicked, this, &TPassChange::Button1Click);
+    platform::connectHandler(Button1, &QPushButton::clicked, this, &TPassChange::Button1Click);
 }
 
 void TPassChange::FormCreate() {

@@ -11,6 +11,7 @@
 #include "PasswordStore.h"
 #include "ReadOnlyFile.h"
 #include "StudentInfo.h"
+#include "TextFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -383,6 +386,19 @@ private slots:
         pressAdd(QStringLiteral("Test_0.tr"));
         QCOMPARE(texts(), QStringList{QStringLiteral("File access denied.")});
         QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Test_0.tr")});
+    }
+
+    // A disk that fills up during the append: the error, and the file as it was.
+    void fullDiskLeavesTestFile() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
+        AddQuestion->showOrRaise();
+        textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep::Write, ENOSPC});
+        pressAdd(QStringLiteral("Test_0.tr"));
+        textfile::setWriteFault(std::nullopt);
+        QCOMPARE(texts(), QStringList{QStringLiteral("Disk full.")});
         QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Test_0.tr")});

@@ -4,12 +4,16 @@
 #include "PasswordStore.h"
 #include "QuestionAppender.h"
 #include "ReadOnlyFile.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using teacher::PasswordStore;
 
@@ -370,6 +374,30 @@ private slots:
         QVERIFY(store.check(DefaultPassword));
     }
 
+    void changeWithFullDisk() {
+        const QByteArray before = "; kept\r\n[Pas]\r\nPass=old\r\n";
+        putIni(&before);
+        PasswordStore store;
+        store.load(m_dir.path());
+        for (const auto step : {textfile::WriteStep::Open, textfile::WriteStep::Write,
+                                textfile::WriteStep::Sync, textfile::WriteStep::Commit}) {
+            textfile::setWriteFault(textfile::WriteFault{step, ENOSPC});
+            QString message;
+            try {
+                store.change(QStringLiteral("new"));
+            } catch (const PlatformError& e) {
+                message = e.message();
+            }
+            textfile::setWriteFault(std::nullopt);
+            QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
+            QCOMPARE(readAll(iniPath()), before);
+            QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("brovinta.ini")});
+            QVERIFY(store.check(QStringLiteral("old")));
+            QVERIFY(!store.check(QStringLiteral("new")));
+        }
+    }
+
     void changeInMissingFolderFails() {
         PasswordStore store;
         const QString gone = m_dir.filePath(QStringLiteral("gone"));
@@ -508,6 +536,38 @@ private slots:
         QVERIFY(QFileInfo(path(QStringLiteral("Test_5.tr"))).isSymLink());
         QCOMPARE(readAll(target), QByteArray("T\r\nx\r\n"));
         QFile::remove(path(QStringLiteral("Test_5.tr")));
+    }
+
+    // A write that fails at any step, a full disk half-way included, leaves the file as it was.
+    void writeFaultLeavesFile_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cannot create")
+            << int(textfile::WriteStep::Open) << EACCES << QStringLiteral("File access denied");
+        QTest::newRow("disk full half-way")
+            << int(textfile::WriteStep::Write) << ENOSPC << QStringLiteral("Disk full");
+        QTest::newRow("sync") << int(textfile::WriteStep::Sync) << EIO
+                              << QString::fromLocal8Bit(std::strerror(EIO));
+        QTest::newRow("rename") << int(textfile::WriteStep::Commit) << ENOSPC << QStringLiteral("Disk full");
+    }
+    void writeFaultLeavesFile() {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        QVERIFY(writeAll(path(QStringLiteral("Test_0.tr")), "T\r\n__________\r\nq\r\n1\r\n2\r\n3\r\n1\r\n"));
+        const auto before = snapshot();
+        textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep(step), error});
+        QString caught;
+        try {
+            teacher::appendQuestionLines(m_dir.path(), QStringLiteral("Test_0.tr"),
+                                         {QString(), QStringLiteral("__________"), QStringLiteral("q2")});
+        } catch (const teacher::EInOutError& e) {
+            caught = e.message();
+        }
+        textfile::setWriteFault(std::nullopt);
+        QCOMPARE(caught, message);
+        QCOMPARE(snapshot(), before);
     }
 
     void readOnlyFileUnchanged() {

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace teacher {
 namespace {
 
@@ -93,11 +91,8 @@ void appendQuestionLines(const QString& folder, const QString& boxText, const QS
 
     try {
         textfile::writeBytes(path, bytes);
-    } catch (const EFCreateError&) {
-        fail(errno == ENOSPC || errno == EDQUOT ? platformtext::DiskFull : platformtext::AccessDenied);
-    } catch (const PlatformError&) {
-        fail(errno == EACCES || errno == EPERM || errno == EROFS ? platformtext::AccessDenied
-                                                                 : platformtext::DiskFull);
+    } catch (const EFCreateError& e) {
+        throw EInOutError(e.reason);
     }
 }
 
