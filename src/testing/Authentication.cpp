@@ -41,6 +41,9 @@ TAuthentication::TAuthentication(QWidget* parent)
     Label2 = newLabel("Label2", QStringLiteral("Пользователь:"), c, 8, 48);
     Label3 = new LinkLabel(QStringLiteral("Указать"), c);
     Label3->setObjectName(QStringLiteral("Label3"));
+    // Blue link text on the blue of the scheme cannot be read: the link keeps a white ground.
+    look::setBackground(Label3, look::clWhite());
+    look::setFontColor(Label3, look::clBlue());
     Label3->adjustSize();
     Label3->move(90, 48);
     Edit1 = new QLineEdit(c);
