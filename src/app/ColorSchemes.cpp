@@ -25,10 +25,7 @@ void paint(QWidget* w, const QColor& color) {
         form->setFormColor(color);
         return;
     }
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, color);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    look::setBackground(w, color);
 }
 } // namespace
 

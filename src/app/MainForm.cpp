@@ -126,11 +126,8 @@ void TMainForm::buildFrame() {
     m_statusBar = new QStatusBar(client());
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setFixedHeight(19);
-    m_statusBar->setAutoFillBackground(true);
     m_statusBar->setSizeGripEnabled(true);
-    QPalette sp = m_statusBar->palette();
-    sp.setColor(QPalette::Window, look::clBtnFace());
-    m_statusBar->setPalette(sp);
+    look::setBackground(m_statusBar, look::clBtnFace());
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(m_statusBar);
         m_panels[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
@@ -145,10 +142,7 @@ void TMainForm::buildFrame() {
     for (int i = 0; i < 6; ++i) {
         pages[i] = new QWidget;
         pages[i]->setObjectName(QString::fromLatin1(kTabs[i].name));
-        pages[i]->setAutoFillBackground(true);
-        QPalette pp = pages[i]->palette();
-        pp.setColor(QPalette::Window, look::clWindow());
-        pages[i]->setPalette(pp);
+        look::setBackground(pages[i], look::clWindow());
         m_pageControl->addTab(pages[i], QString::fromUtf16(kTabs[i].caption));
         if (i < 5)
             pages[i]->installEventFilter(this);
@@ -226,7 +220,9 @@ void TMainForm::buildTestingTab(QWidget* page) {
     resultPane->setFont(look::tahoma(12, true));
     resultPane->viewport()->setCursor(Qt::PointingHandCursor);
     resultPane->setGeometry(0, 25, 498, 40);
-    result->setStyleSheet(QStringLiteral("#ResultPanel { border: 1px solid #a0a0a0; }"));
+    // The style sheet cuts the panel off the page's palette, so the title is made black here.
+    result->setStyleSheet(
+        QStringLiteral("#ResultPanel { border: 1px solid #a0a0a0; } #ResultPanel QLabel { color: black; }"));
 
     auto* next = new QCommandLinkButton(QStringLiteral("Далее"), page);
     next->setObjectName(QStringLiteral("TestButton"));

@@ -58,10 +58,7 @@ TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
     Panel1 = new QWidget(client());
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 392, 294);
-    Panel1->setAutoFillBackground(true);
-    QPalette p = Panel1->palette();
-    p.setColor(QPalette::Window, look::clHighlight());
-    Panel1->setPalette(p);
+    look::setBackground(Panel1, look::clHighlight());
 
     boldLabel(Panel1, "ConjunctionsLabel", QStringLiteral("Введите конъюнкции"), 24);
     boldLabel(Panel1, "ImplicantsLabel", QStringLiteral("Простые импликанты"), 216);

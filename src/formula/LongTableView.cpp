@@ -24,6 +24,7 @@ LongTableView::LongTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     p.setColor(QPalette::Base, look::clWindow());
     p.setColor(QPalette::Window, look::clWindow());
     viewport()->setPalette(p);
+    look::setBaseBackground(this, look::clWindow());
 }
 
 void LongTableView::setModel(QAbstractItemModel* model) {

@@ -21,11 +21,8 @@ class PanelWidget : public QWidget {
 public:
     PanelWidget(const Item& item, QWidget* parent) : QWidget(parent), m_bevel(item.bevel) {
         setAutoFillBackground(true);
-        if (item.background) {
-            QPalette pal = palette();
-            pal.setColor(QPalette::Window, QColor::fromRgb(*item.background));
-            setPalette(pal);
-        }
+        if (item.background)
+            look::setBackground(this, QColor::fromRgb(*item.background));
     }
 
 protected:
@@ -97,10 +94,7 @@ QTextEdit* createCommentPane(const Item& item, QWidget* parent) {
     pane->setReadOnly(true);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setFont(look::tahoma(item.font.px, item.font.bold));
-    QPalette pal = pane->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    pane->setPalette(pal);
+    look::setBaseBackground(pane, Qt::white);
     pane->viewport()->setCursor(Qt::WhatsThisCursor);
     return pane;
 }
@@ -145,10 +139,11 @@ QWidget* LessonPlayer::createItem(const Item& item, QWidget* parent) {
         label->setFont(look::tahoma(item.font.px, item.font.bold));
         look::setFontColor(label, QColor::fromRgb(item.colour));
         if (item.background) {
-            label->setAutoFillBackground(true);
+            // The label's own colour stays: only the surface is fixed here.
             QPalette pal = label->palette();
             pal.setColor(QPalette::Window, QColor::fromRgb(*item.background));
             label->setPalette(pal);
+            label->setAutoFillBackground(true);
         }
         label->move(item.box.topLeft());
         label->adjustSize();

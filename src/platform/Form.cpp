@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "Look.h"
+
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -58,9 +60,7 @@ void TForm::setBorder(Border border) {
 }
 
 void TForm::setFormColor(const QColor& color) {
-    QPalette p = m_client->palette();
-    p.setColor(QPalette::Window, color);
-    m_client->setPalette(p);
+    look::setBackground(m_client, color);
 }
 
 int TForm::showModal() {

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace look {
@@ -59,6 +60,41 @@ QColor clBtnFace() {
 }
 QColor clWindow() {
     return QColor(0xFF, 0xFF, 0xFF);
+}
+
+void setBackground(QWidget* widget, const QColor& background) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, clBlack());
+    p.setColor(QPalette::Button, clBtnFace());
+    p.setColor(QPalette::ButtonText, clBlack());
+    // A disabled control must still look disabled: the system's grey text (clGrayText).
+    p.setColor(QPalette::Disabled, QPalette::WindowText, clGrayText());
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, clGrayText());
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void setBaseBackground(QWidget* widget, const QColor& background) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::Text, clBlack());
+    p.setColor(QPalette::Disabled, QPalette::Text, clGrayText());
+    widget->setPalette(p);
+}
+
+namespace {
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void setFontColor(QWidget* widget, const QColor& color) {

@@ -26,12 +26,25 @@ inline QColor clBlack() {
 inline QColor clWhite() {
     return QColor(0xFF, 0xFF, 0xFF);
 }
+inline QColor clGrayText() {
+    return QColor(0x6D, 0x6D, 0x6D);
+}
 inline QColor clBlue() {
     return QColor(0, 0, 0xFF);
 }
 inline QColor clRed() {
     return QColor(0xFF, 0, 0);
 }
+
+// Paints a widget's own background in a fixed colour and fixes its text (and that of the controls
+// on it) black with it, so that a dark desktop theme cannot put light text on a light surface.
+// Buttons on it take the light button face to match.
+void setBackground(class QWidget* widget, const QColor& background);
+// The same for the text area of an edit box, memo, list or grid.
+void setBaseBackground(class QWidget* widget, const QColor& background);
+
+// Contrast ratio of two colours by WCAG 2 (1 to 21); text wants at least 4.5.
+double contrastRatio(const QColor& a, const QColor& b);
 
 // Sets a widget's text colour (VCL's Font.Color) and reads it back.
 void setFontColor(class QWidget* widget, const QColor& color);

@@ -18,11 +18,8 @@ namespace {
 const QString kNotFound = QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово");
 
 void paintWhite(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, look::clWindow());
-    p.setColor(QPalette::Window, look::clWindow());
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
+    look::setBaseBackground(w, look::clWindow());
+    look::setBackground(w, look::clWindow());
 }
 } // namespace
 
