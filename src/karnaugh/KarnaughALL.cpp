@@ -197,7 +197,7 @@ void TKarnaughALL::buildControls() {
     TrainerButton->setObjectName(QStringLiteral("TrainerButton"));
     TrainerButton->setGeometry(585, 477, 143, 25);
     TrainerButton->setToolTip(QStringLiteral("Минимизировать эту карту самому в тренажёре минимизации"));
-    connect(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
+    platform::connectHandler(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
 
     auto* panel = new QWidget(client());
     panel->setObjectName(QStringLiteral("NotationPanel"));
