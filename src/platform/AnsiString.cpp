@@ -34,19 +34,21 @@ int byteFor(char32_t c) {
 } // namespace
 
 QByteArray fromUnicode(const QString& text, bool* lossy) {
-    QByteArray out;
-    out.reserve(text.size());
+    // Written in place: a history log of 100 MB passes through here on every finished test.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
     bool lost = false;
-    const auto codepoints = text.toUcs4();
-    for (char32_t c : codepoints) {
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        // A character outside the basic plane is one character of the code page.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
         const int b = byteFor(c);
-        if (b < 0) {
-            out.append('?');
-            lost = true;
-        } else {
-            out.append(char(b));
-        }
+        lost |= b < 0;
+        *d++ = b < 0 ? '?' : char(b);
     }
+    out.truncate(d - out.data());
     if (lossy)
         *lossy = lost;
     return out;

@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "ConnectHandler.h"
 #include "FindDialog.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -30,16 +31,16 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     setMenuBar(bar);
     QAction* clear = bar->addAction(QStringLiteral("Очистить историю"));
     clear->setObjectName(QStringLiteral("N1"));
-    connect(clear, &QAction::triggered, this, &THistory::N1Click);
+    platform::connectHandler(clear, &QAction::triggered, this, &THistory::N1Click);
     QMenu* search = bar->addMenu(QStringLiteral("Поиск"));
     search->setObjectName(QStringLiteral("N2"));
     search->menuAction()->setObjectName(QStringLiteral("N2"));
     QAction* putOut = search->addAction(QStringLiteral("Вывести данные для поиска"));
     putOut->setObjectName(QStringLiteral("N3"));
-    connect(putOut, &QAction::triggered, this, &THistory::N3Click);
+    platform::connectHandler(putOut, &QAction::triggered, this, &THistory::N3Click);
     m_find = search->addAction(QStringLiteral("Найти"));
     m_find->setObjectName(QStringLiteral("N4"));
-    connect(m_find, &QAction::triggered, this, &THistory::N4Click);
+    platform::connectHandler(m_find, &QAction::triggered, this, &THistory::N4Click);
 
     setClientSize(695, 391);
     setBorder(Border::ToolWindow);
@@ -81,7 +82,7 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
 
     m_findDialog = new FindDialog(this);
     m_findDialog->setObjectName(QStringLiteral("FindDialog1"));
-    connect(m_findDialog, &FindDialog::find, this, &THistory::FindDialog1Find);
+    platform::connectHandler(m_findDialog, &FindDialog::find, this, &THistory::FindDialog1Find);
 }
 
 void THistory::FormCreate() {

@@ -1,6 +1,7 @@
 #include "StudentInfo.h"
 
 #include "Authentication.h"
+#include "ConnectHandler.h"
 #include "Look.h"
 #include "StudentTab.h"
 
@@ -54,7 +55,7 @@ TStudentInfo::TStudentInfo(QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), client());
     ok->setObjectName(QStringLiteral("Button2"));
     ok->setGeometry((381 - 75) / 2, kFirstTop + 6 * kRowStep + 6, 75, 25);
-    connect(ok, &QPushButton::clicked, this, &TStudentInfo::Button2Click);
+    platform::connectHandler(ok, &QPushButton::clicked, this, &TStudentInfo::Button2Click);
 
     // Tab order: the six fields from top to bottom, then OK.
     for (int i = 0; i < 5; ++i)

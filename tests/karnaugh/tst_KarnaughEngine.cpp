@@ -110,6 +110,8 @@ private slots:
     void variablesFollowPositionSets();
     void shrinkingHidesAndEmptiesBoxes();
     void restoreMarkedCells();
+    void cellClick_data();
+    void cellClick();
 
     void tokenize_data();
     void tokenize();
@@ -147,9 +149,14 @@ void KarnaughEngineTest::layout_data() {
     QTest::newRow("3") << 3 << QStringList{"00", "01", "11", "10"} << QStringList{"0", "1"} << QSize(170, 56);
     QTest::newRow("5") << 5 << QStringList{"000", "001", "011", "010", "110", "111", "101", "100"}
                        << QStringList{"00", "01", "11", "10"} << QSize(302, 90);
+    const QStringList two{"00", "01", "11", "10"};
+    const QStringList three{"000", "001", "011", "010", "110", "111", "101", "100"};
+    QTest::newRow("4") << 4 << two << two << QSize(170, 90);
+    QTest::newRow("6") << 6 << three << three << QSize(302, 158);
     QStringList four;
     for (int p = 1; p <= 16; ++p)
         four << QString::fromLatin1(GrayCodeOf(p));
+    QTest::newRow("7") << 7 << four << three << QSize(566, 158);
     QTest::newRow("8") << 8 << four << four << QSize(566, 294);
 }
 
@@ -168,6 +175,11 @@ void KarnaughEngineTest::layout() {
         QCOMPARE(lv.Controls.Cells[p][0], columnHeaders[p - 1]);
     for (int p = 1; p <= lv.MapRows; ++p)
         QCOMPARE(lv.Controls.Cells[0][p], rowHeaders[p - 1]);
+    // All sixteen headers get as many digits, also beyond the map.
+    for (int p = 1; p <= 16; ++p) {
+        QCOMPARE(lv.Controls.Cells[p][0], GrayCodeOf(p).right(columnHeaders[0].size()));
+        QCOMPARE(lv.Controls.Cells[0][p], GrayCodeOf(p).right(rowHeaders[0].size()));
+    }
     for (int i = 1; i <= 8; ++i)
         QCOMPARE(lv.Controls.BoxVisible[i], i == 1 || i <= vars);
 }
@@ -210,6 +222,42 @@ void KarnaughEngineTest::restoreMarkedCells() {
     QCOMPARE(lv.Controls.Cells[1][1], "1");
     QCOMPARE(lv.Controls.Cells[2][2], "1");
     QCOMPARE(lv.Controls.Cells[3][3], "UN");
+}
+
+void KarnaughEngineTest::cellClick_data() {
+    // A click at (x, y) in the grid names cell (x div 33, y div 17); a point on the grid's border,
+    // past the last line, names none.
+    QTest::addColumn<int>("vars");
+    QTest::addColumn<QPoint>("mouse");
+    QTest::addColumn<QPoint>("cell");
+    const QPoint none(-1, -1);
+    QTest::newRow("inside") << 4 << QPoint(33 * 2 + 5, 17 * 3 + 5) << QPoint(2, 3);
+    QTest::newRow("last pixel of the first cell") << 4 << QPoint(65, 33) << QPoint(1, 1);
+    QTest::newRow("last cell of 8 variables") << 8 << QPoint(33 * 16 + 32, 17 * 16 + 16) << QPoint(16, 16);
+    QTest::newRow("right border at 8 variables") << 8 << QPoint(33 * 17, 17 * 5) << none;
+    QTest::newRow("bottom border at 8 variables") << 8 << QPoint(33 * 5, 17 * 17) << none;
+    QTest::newRow("bottom border under the last column") << 8 << QPoint(33 * 16 + 5, 17 * 17) << none;
+    QTest::newRow("outer corner at 8 variables") << 8 << QPoint(565, 293) << none;
+    QTest::newRow("beyond a 2-variable map") << 2 << QPoint(33 * 3 + 1, 17 + 1) << none;
+}
+
+void KarnaughEngineTest::cellClick() {
+    QFETCH(int, vars);
+    QFETCH(QPoint, mouse);
+    QFETCH(QPoint, cell);
+    SetMap(lv, vars, [](unsigned m) { return m % 3 == 0; });
+    const QByteArray result = lv.ResultText;
+    QStringList expected = DataCells(lv);
+    if (cell.x() > 0) {
+        QString& text = expected[16 * (cell.x() - 1) + (cell.y() - 1)];
+        text = text == "1" ? "0" : "1";
+    }
+    lv.MouseX = int16_t(mouse.x());
+    lv.MouseY = int16_t(mouse.y());
+    ToggleCellAtMouse(lv);
+    QCOMPARE(DataCells(lv), expected);
+    if (cell.x() < 0)
+        QCOMPARE(lv.ResultText, result);
 }
 
 void KarnaughEngineTest::tokenize_data() {

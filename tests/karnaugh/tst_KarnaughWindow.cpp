@@ -47,6 +47,7 @@ private slots:
     void newMapOfEight();
     void newMapClosedKeepsCount();
     void steppingOnZeros();
+    void malformedExpressionKeepsTheMap();
     void namesLostAfterReshow();
     void mapFileAtStart();
     void damagedMapFileAtStart();
@@ -292,6 +293,18 @@ void KarnaughWindowTest::steppingOnZeros() {
     QCOMPARE(markedCells(), 0);
 }
 
+void KarnaughWindowTest::malformedExpressionKeepsTheMap() {
+    compute();
+    m_window->Edit9->setText("a+(b");
+    QTest::keyClick(m_window->Edit9, Qt::Key_End);
+    QTest::mouseClick(m_window->Button1, Qt::LeftButton);
+    QCOMPARE(m_window->Label1->text(), "Ошибка в выражении");
+    QCOMPARE(memo(), kStartResult);
+    QCOMPARE(m_window->StringGrid1->model()->columnCount(), 5);
+    QCOMPARE(m_window->Edits[4]->text(), "X4");
+    QVERIFY(!m_window->Edits[2]->isHidden());
+}
+
 void KarnaughWindowTest::namesLostAfterReshow() {
     compute();
     m_window->Quitter1->trigger();
@@ -320,6 +333,8 @@ void KarnaughWindowTest::mapFileAtStart() {
     QCOMPARE(memo(), "A~.B~+A.B");
     // The first showing presents the loaded map with its names; they survive the next command.
     m_window->showOrRaise();
+    if (qEnvironmentVariableIsSet("BROVINTA_GRAB"))
+        m_window->grab().save(qEnvironmentVariable("BROVINTA_GRAB") + "-loaded.png");
     QVERIFY(m_window->StringGrid1->isVisible());
     QCOMPARE(cell(2, 2), "1");
     QCOMPARE(m_window->Edits[1]->text(), "A");

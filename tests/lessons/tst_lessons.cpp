@@ -33,6 +33,7 @@ struct Row {
     Texts textsDuring;              // label texts already set during the pause
     std::optional<QString> comment; // the pane after the step; none: unchanged
     QString next;                   // the only step button visible afterwards; empty on the last step
+    QStringList keepRightEdge;      // right-aligned labels whose right edge stays where it was designed
 };
 
 Row rowFor(const QString& button) {
@@ -87,8 +88,10 @@ QList<Row> karnaughSteps() {
         r.lime = {QStringLiteral("Karno_term%1%2").arg((k + 1) / 2).arg(first ? 'a' : 'b')};
         r.during = {first ? QStringLiteral("Karno_col%1Lime").arg(t.column)
                           : QStringLiteral("Karno_row%1Lime").arg(t.row)};
-        if (!first)
+        if (!first) {
             r.shown = {QStringLiteral("Karno_cell%1%2").arg(t.column).arg(t.row)};
+            r.keepRightEdge = {"Karno_secondPart"};
+        }
         r.textsDuring = r.texts = {{first ? "Karno_firstPart" : "Karno_secondPart", first ? t.x1x2 : t.x3x4}};
         if (k == 1)
             r.comment = "Построение карты Карно, представляющей определенным образом построенную "
@@ -335,6 +338,7 @@ private:
     std::unique_ptr<QTabWidget> m_tabs;
     LessonTabs* m_lessons = nullptr;
     QMap<QString, QString> m_initial[4];
+    QMap<QString, int> m_designedRight[4]; // right edge of every label before the first step
 };
 
 void LessonsTest::initTestCase() {
@@ -353,8 +357,11 @@ void LessonsTest::init() {
     m_lessons = new LessonTabs(pages[0], pages[1], pages[2], pages[3], m_tabs.get());
     m_tabs->show();
     QCoreApplication::processEvents();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         m_initial[i] = snapshot(i);
+        for (const QLabel* label : page(i)->findChildren<QLabel*>())
+            m_designedRight[i].insert(label->objectName(), label->geometry().right());
+    }
 }
 
 void LessonsTest::cleanup() {
@@ -493,6 +500,8 @@ bool LessonsTest::walk(int lesson) {
             QVERIFY2(limeLabels(lesson).isEmpty(), where);
             for (const auto& [name, text] : row.texts)
                 QCOMPARE(find<QLabel>(lesson, name)->text(), text);
+            for (const QString& name : row.keepRightEdge)
+                QCOMPARE(find<QLabel>(lesson, name)->geometry().right(), m_designedRight[lesson].value(name));
             QCOMPARE(commentPane(lesson), row.comment.value_or(commentBefore));
             if (row.next.isEmpty()) {
                 const QString restart = player(lesson)->lesson().restartButton;

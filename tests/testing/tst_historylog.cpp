@@ -10,11 +10,13 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 using history::HistoryLog;
 using textfile::Encoding;
 
 Q_DECLARE_METATYPE(std::optional<history::Student>)
+Q_DECLARE_METATYPE(textfile::WriteStep)
 
 namespace {
 
@@ -65,7 +67,11 @@ private slots:
     void clearWithoutLogIsSilent();
     void encodingFollowsLastRead_data();
     void encodingFollowsLastRead();
+    void oddLogKeepsEveryLineRead_data();
+    void oddLogKeepsEveryLineRead();
     void readOnlyLogKeepsOldFile();
+    void failedWriteKeepsOldLog_data();
+    void failedWriteKeepsOldLog();
     void unreadableLogWritesNothing();
     void lockHeldByAnotherCopy();
     void staleLockDoesNotBlock();
@@ -207,6 +213,31 @@ void HistoryLogTest::encodingFollowsLastRead() {
     QCOMPARE(fileBytes("history.bin"), QByteArray("plain\r\nafter\r\n"));
 }
 
+void HistoryLogTest::oddLogKeepsEveryLineRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF"
+                                                                "a\xC3\x28"
+                                                                "b\r\n\xFF\xFEtail\r\n");
+    QTest::newRow("binary, no NUL") << QByteArray("\x01\x02\x98\xFF\r\x7F\n\x1A\x1B");
+    QTest::newRow("lone CR and LF line ends") << QByteArray("one\rtwo\nthree\r\n\r\nfive");
+    QTest::newRow("UTF-16 with an odd last byte") << QByteArray("\xFF\xFE"
+                                                                "a\0\r\0\n\0b\0c",
+                                                                11);
+    QTest::newRow("text after a NUL is not part of the log") << QByteArray("seen\r\n\0unseen\r\n", 16);
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void HistoryLogTest::oddLogKeepsEveryLineRead() {
+    QFETCH(QByteArray, bytes);
+    writeRaw("history.bin", bytes);
+    HistoryLog log;
+    const QStringList before = log.read();
+    QStringList lines;
+    log.appendLine("new", lines);
+    QCOMPARE(lines, before + QStringList{"new"});
+    QCOMPARE(HistoryLog().read(), lines);
+}
+
 void HistoryLogTest::readOnlyLogKeepsOldFile() {
     const QByteArray old("old line\r\n");
     writeRaw("history.bin", old);
@@ -225,6 +256,37 @@ void HistoryLogTest::readOnlyLogKeepsOldFile() {
     QCOMPARE(fileBytes("history.bin"), old);
     const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList{"history.bin"});
+}
+
+void HistoryLogTest::failedWriteKeepsOldLog_data() {
+    QTest::addColumn<textfile::WriteStep>("step");
+    QTest::newRow("create") << textfile::WriteStep::Open;
+    QTest::newRow("disk full mid-write") << textfile::WriteStep::Write;
+    QTest::newRow("sync") << textfile::WriteStep::Sync;
+    QTest::newRow("rename") << textfile::WriteStep::Commit;
+}
+
+void HistoryLogTest::failedWriteKeepsOldLog() {
+    QFETCH(textfile::WriteStep, step);
+    const QByteArray old("first\r\nsecond\r\n");
+    writeRaw("history.bin", old);
+    HistoryLog log;
+    QStringList lines;
+    textfile::setWriteFault(textfile::WriteFault{step, ENOSPC});
+    try {
+        log.appendLine("third", lines);
+        textfile::setWriteFault(std::nullopt);
+        QFAIL("the write was reported as done");
+    } catch (const EFCreateError& e) {
+        textfile::setWriteFault(std::nullopt);
+        QCOMPARE(e.message(), QStringLiteral("Cannot create file \"%1\". Disk full").arg(log.path()));
+    }
+    QCOMPARE(lines, (QStringList{"first", "second", "third"}));
+    QCOMPARE(fileBytes("history.bin"), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.bin"});
+    // The lock went with the failed write: the next run appends.
+    log.appendLine("third", lines);
+    QCOMPARE(fileBytes("history.bin"), old + "third\r\n");
 }
 
 void HistoryLogTest::unreadableLogWritesNothing() {

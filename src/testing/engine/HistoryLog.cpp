@@ -98,11 +98,7 @@ void HistoryLog::writeLocked(const QStringList& lines) {
     const QString file = path();
     if (isReadOnly(QFileInfo(file)))
         throw EFCreateError(file, QString::fromUtf16(platformtext::AccessDenied));
-    try {
-        textfile::writeBytes(file, bytesFor(lines));
-    } catch (const EWriteError&) {
-        throw EFCreateError(file, fileErrorReason(file, QFileDevice::WriteError));
-    }
+    textfile::writeBytes(file, bytesFor(lines));
 }
 
 void HistoryLog::clear() {
