@@ -18,6 +18,7 @@
 #include "StudentInfo.h"
 #include "StudentTab.h"
 #include "SystemServices.h"
+#include "Trainer.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -287,6 +288,9 @@ void TMainForm::buildMenu() {
             I(MenuIcon::Rerun), &TMainForm::N21Click);
     addItem(rerun, "N27", QStringLiteral("Базис Буля"), QKeySequence(Qt::Key_F8), I(MenuIcon::Rerun),
             &TMainForm::N27Click);
+    algorithms->addSeparator()->setObjectName(QStringLiteral("TrainerSeparator"));
+    addItem(algorithms, "N47", QStringLiteral("Тренажёр минимизации"), {}, I(MenuIcon::Karnaugh),
+            &TMainForm::N47Click);
 
     QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
     settings->setObjectName(QStringLiteral("MenuSettings"));
@@ -398,6 +402,9 @@ void TMainForm::N45Click() {
 }
 void TMainForm::N46Click() {
     FindingPrimeImplicants->showOrRaise();
+}
+void TMainForm::N47Click() {
+    Trainer->showOrRaise();
 }
 void TMainForm::N10Click() {
     Additionally->showWithTab(0);

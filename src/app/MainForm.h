@@ -43,6 +43,7 @@ public slots:
     void N44Click();
     void N45Click();
     void N46Click();
+    void N47Click();
     void N10Click();
     void N11Click();
     void N12Click();

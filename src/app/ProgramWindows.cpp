@@ -12,6 +12,7 @@
 #include "MainForm.h"
 #include "PassChange.h"
 #include "StudentInfo.h"
+#include "Trainer.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TAuthentication, Authentication>("Authentication", "TAuthentication", S::Follows),
         entry<TPassChange, PassChange>("PassChange", "TPassChange", S::Follows),
         entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
+        // Beyond the eleven windows of old: the minimisation trainer.
+        entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
     };
     return windows;
 }

@@ -1,5 +1,6 @@
 #include "KarnaughALL.h"
 
+#include "AnsiString.h"
 #include "CalculatorCommands.h"
 #include "CalculatorControls.h"
 #include "Expression.h"
@@ -10,6 +11,7 @@
 #include "MapLayout.h"
 #include "MessageBox.h"
 #include "Minimiser.h"
+#include "Trainer.h"
 #include "lesvariables.h"
 
 #include <QAction>
@@ -190,6 +192,12 @@ void TKarnaughALL::buildControls() {
     Button2->setToolTip(QStringLiteral("Инвертировать значения на карте Карно"));
     connect(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
 
+    TrainerButton = new QPushButton(QStringLiteral("Тренажёр"), client());
+    TrainerButton->setObjectName(QStringLiteral("TrainerButton"));
+    TrainerButton->setGeometry(585, 477, 143, 25);
+    TrainerButton->setToolTip(QStringLiteral("Минимизировать эту карту самому в тренажёре минимизации"));
+    connect(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
+
     auto* panel = new QWidget(client());
     panel->setObjectName(QStringLiteral("NotationPanel"));
     panel->setGeometry(0, 530 - 21, 735, 21);
@@ -352,4 +360,22 @@ void TKarnaughALL::pressepapier1Click() {
 
 void TKarnaughALL::Quitter1Click() {
     close();
+}
+
+karnaugh::TrainerTask TKarnaughALL::currentMap() const {
+    const int n = m_state.VarCount;
+    // A marked cell ("UN") is a 1 being shown.
+    const auto& cells = m_state.Controls.Cells;
+    karnaugh::TrainerTask task{
+        karnaugh::FunctionFromCells(
+            n, [&cells](int c, int r) { return cells[c][r] == u"1" || cells[c][r] == u"UN"; }),
+        {}};
+    for (int v = 1; v <= n; ++v)
+        task.names << ansi::toUnicode(m_state.VarNames[v]);
+    return task;
+}
+
+void TKarnaughALL::TrainerButtonClick() {
+    if (Trainer)
+        Trainer->takeTask(currentMap());
 }

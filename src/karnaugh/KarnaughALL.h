@@ -1,6 +1,7 @@
 #pragma once
 #include "Form.h"
 
+#include "TrainerTask.h"
 #include "lesvariables.h"
 
 #include <array>
@@ -25,6 +26,8 @@ public:
     void LoadMapFileArgument(const QStringList& arguments);
     // This calculator's state; the engine routines get it as their first argument.
     karnaugh::lesvariables& state() { return m_state; }
+    // The map on screen as a value: its variable count, cells and names (for the trainer).
+    karnaugh::TrainerTask currentMap() const;
 
     QLineEdit* Edit9 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -35,6 +38,7 @@ public:
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* TrainerButton = nullptr;
     QAction* Nouveau1 = nullptr;
     QAction* pressepapier1 = nullptr;
     QAction* Quitter1 = nullptr;
@@ -58,6 +62,7 @@ public slots:
     void Nouveau1Click();
     void pressepapier1Click();
     void Quitter1Click();
+    void TrainerButtonClick();
 
 protected:
     void FormShow() override;

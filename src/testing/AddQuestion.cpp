@@ -1,12 +1,125 @@
 #include "AddQuestion.h"
 
+#include "ConnectHandler.h"
 #include "Look.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "PlatformErrors.h"
+#include "QuestionAppender.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 TAddQuestion* AddQuestion = nullptr;
 
-TAddQuestion::TAddQuestion(QWidget* parent) : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent) {
+namespace {
+QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, int pixelHeight,
+                 bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(look::tahoma(pixelHeight, bold));
+    l->adjustSize();
+    l->move(x, y);
+    return l;
+}
+} // namespace
+
+TAddQuestion::TAddQuestion(QWidget* parent)
+    : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent) {
     setClientSize(509, 266);
     setBorder(Border::Dialog);
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
+    QWidget* c = client();
+    c->setFont(look::tahoma(11));
+
+    newLabel("Label1", QStringLiteral("Выбор теста:"), c, 8, 16, 16, true);
+    ComboBox1 = new QComboBox(c);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    // The typed name is used as it stands: no completion to another file, no growing list.
+    ComboBox1->setCompleter(nullptr);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setToolTip(QStringLiteral("Выбор файла вопроса для добавления новых данных"));
+    ComboBox1->setGeometry(125, 16, 376, 21);
+
+    newLabel("Label2", QStringLiteral("Пример добавления вопроса"), c, 264, 43, 11);
+    const struct {
+        const char* name;
+        const char16_t* text;
+        int top;
+    } captions[] = {
+        {"Label3", u"Разделитель вопросов:", 68}, {"Label4", u"Вопрос:", 90},
+        {"Label5", u"Вариант 1:", 112},           {"Label6", u"Вариант 2:", 134},
+        {"Label7", u"Вариант 3:", 156},           {"Label8", u"Номер правильного варианта:", 178},
+    };
+    for (const auto& caption : captions)
+        newLabel(caption.name, QString::fromUtf16(caption.text), c, 8, caption.top, 13);
+    newLabel("Label9",
+             QStringLiteral("Примечание: Вопрос и варианты ответа должны начинаться с новой строки"), c, 8,
+             200, 11);
+
+    RichEdit1 = new QPlainTextEdit(c);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setGeometry(194, 68, 307, 127);
+    RichEdit1->setFont(look::tahoma(11));
+    RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setToolTip(QStringLiteral("Поле для ввода новых вопросов"));
+
+    AddQuestionButton = new QPushButton(QStringLiteral("Добавить вопрос(ы) в файл теста"), c);
+    AddQuestionButton->setObjectName(QStringLiteral("AddQuestion"));
+    AddQuestionButton->setGeometry(156, 224, 217, 25);
+    AddQuestionButton->setToolTip(QStringLiteral("Добавить вопросы в файл"));
+
+    setTabOrder(ComboBox1, RichEdit1);
+    setTabOrder(RichEdit1, AddQuestionButton);
+    platform::connectHandler(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
+}
+
+QStringList TAddQuestion::questionTemplate() {
+    return {QString(),
+            QStringLiteral("__________"),
+            QStringLiteral("Добавляемый вопрос"),
+            QStringLiteral("Вариант ответа 1"),
+            QStringLiteral("Вариант ответа 2"),
+            QStringLiteral("Вариант ответа 3"),
+            QStringLiteral("Номер правильного ответа")};
+}
+
+QStringList TAddQuestion::editorLines() const {
+    const QString text = RichEdit1->toPlainText();
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(u'\n');
+    // The empty line after a final line break is where the caret stands, not a line of text.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TAddQuestion::FormShow() {
+    ComboBox1->clear();
+    ComboBox1->addItems(teacher::testFileNames(teacher::programFolder()));
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QStringLiteral("Выберите тест"));
+    RichEdit1->setPlainText(questionTemplate().join(u'\n'));
+}
+
+void TAddQuestion::AddQuestionClick() {
+    try {
+        teacher::appendQuestionLines(teacher::programFolder(), ComboBox1->currentText(), editorLines());
+    } catch (const PlatformError& e) {
+        platform::showErrorReport(e.message(), this);
+        return;
+    }
+    const QString title = QApplication::applicationDisplayName();
+    platform::showMessage({title.isEmpty() ? QStringLiteral("Brovinta") : title,
+                           QStringLiteral("Вопрос(ы) добавлены в файл "), platform::MsgIcon::Information,
+                           platform::MbOk},
+                          this);
 }

@@ -42,7 +42,10 @@ QLabel* valueLabel(const char* name) {
 } // namespace
 
 void build(QWidget* page) {
-    g_page = page;
+    // The first main window's tab holds the data; a second window built later (a test's) must not
+    // take it over.
+    if (!g_page)
+        g_page = page;
     makeLabel(page, QStringLiteral("Информация о студенте"), 271, 3, look::tahoma(15, true))
         ->setObjectName(QStringLiteral("StudentHeading"));
     makeLabel(page, QStringLiteral("Основная информация:"), 12, 40, look::tahoma(12, true))

@@ -21,7 +21,7 @@ struct Fields {
 };
 
 // Puts the headings, the captions and the hidden student labels on `page` (the main window's
-// TabSheet6) and makes it the page the functions below work on.
+// TabSheet6); the first page built, while it lives, is the one the functions below work on.
 void build(QWidget* page);
 QWidget* page();
 

@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 #include "ProgramWindows.h"
+#include "Trainer.h"
 
 #include <QAction>
 #include <QLabel>
@@ -37,6 +38,7 @@ private slots:
     void windows();
     void menu_data();
     void menu();
+    void trainerItemComesLast();
     void statusPanels();
     void clockWritesAfterTick();
     void formActivateRules();
@@ -109,6 +111,7 @@ void MainFormTest::windows_data() {
         {"Authentication", {"Аутентификация", {273, 184}}},
         {"PassChange", {"Сменить пароль", {260, 166}}},
         {"Additionally", {"Дискретная математика", {676, 495}}},
+        {"Trainer", {"Тренажёр минимизации", {760, 620}}},
     };
     for (const ProgramWindow& w : programWindows()) {
         const auto [caption, client] = designed.value(w.formName, {"<not in this table>", QSize()});
@@ -150,6 +153,7 @@ void MainFormTest::menu_data() {
         {u"N11", u"Дополнительно", u"Сравнить выражения", u"Ctrl+L"},
         {u"N12", u"Дополнительно", u"Построить СДНФ (СКНФ)", u"Ctrl+S"},
         {u"N5", u"Алгоритмы", u"Выполнить заново", u""},
+        {u"N47", u"Алгоритмы", u"Тренажёр минимизации", u""},
         {u"N6", u"Выполнить заново", u"метод Карт Карно", u"F5"},
         {u"N7", u"Выполнить заново", u"метод Квайна", u"F6"},
         {u"N21", u"Выполнить заново", u"метод Квайна-Мак-Класски", u"F7"},
@@ -188,6 +192,20 @@ void MainFormTest::menu() {
         if (m->title() == parentTitle && m->actions().contains(a))
             found = true;
     QVERIFY(found);
+}
+
+void MainFormTest::trainerItemComesLast() {
+    QMenu* algorithms = MainForm->findChild<QMenu*>("MenuAlgorithms");
+    QVERIFY(algorithms);
+    QStringList order;
+    for (QAction* a : algorithms->actions())
+        order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    // The items of old keep their places; the trainer follows a separator at the end.
+    QCOMPARE(order, (QStringList{"N45", "N46", "N9", "N5", "|", "N47"}));
+    MainForm->findChild<QAction*>("N47")->trigger();
+    QVERIFY(Trainer->isVisible());
+    QVERIFY(!Trainer->isModal());
+    Trainer->hide();
 }
 
 void MainFormTest::statusPanels() {

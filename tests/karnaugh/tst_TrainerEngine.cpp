@@ -14,6 +14,8 @@ using namespace karnaugh;
 
 Q_DECLARE_METATYPE(karnaugh::FormKind)
 Q_DECLARE_METATYPE(karnaugh::Verdict)
+Q_DECLARE_METATYPE(karnaugh::Cube)
+Q_DECLARE_METATYPE(karnaugh::LoopPiece)
 
 namespace {
 
@@ -120,6 +122,8 @@ private slots:
     void exhaustiveAgreement();
     void mapCells();
     void mapHeaders();
+    void loopPieces_data();
+    void loopPieces();
     void randomTasks();
     void parseAnswer_data();
     void parseAnswer();
@@ -293,6 +297,37 @@ void TrainerEngineTest::mapHeaders() {
     QCOMPARE(columns, (QStringList{"000", "001", "011", "010", "110", "111", "101", "100"}));
     QCOMPARE(rows, (QStringList{"00", "01", "11", "10"}));
     QCOMPARE(RowHeader(1, 1), QString());
+}
+
+void TrainerEngineTest::loopPieces_data() {
+    QTest::addColumn<int>("variables");
+    QTest::addColumn<Cube>("cube");
+    QTest::addColumn<QList<LoopPiece>>("pieces");
+    // Columns "01" and "11" hold X1 = 1: one closed loop over all rows.
+    QTest::newRow("inside") << 4 << Cube{1, 1} << QList<LoopPiece>{{2, 3, 1, 4}};
+    // X1 = 0 in the first and last column: two halves open towards the side edges.
+    QTest::newRow("over the side edges")
+        << 3 << Cube{1, 0} << QList<LoopPiece>{{1, 1, 1, 2, true, false}, {4, 4, 1, 2, false, true}};
+    // The four corners.
+    QTest::newRow("corners") << 4 << Cube{3, 0}
+                             << QList<LoopPiece>{{1, 1, 1, 1, true, false, true, false},
+                                                 {4, 4, 1, 1, false, true, true, false},
+                                                 {1, 1, 4, 4, true, false, false, true},
+                                                 {4, 4, 4, 4, false, true, false, true}};
+    // Five variables, X1 = 0: columns 000, 010, 110, 100 make a mirrored pair in the middle and
+    // a pair across the edges.
+    QTest::newRow("mirrored") << 5 << Cube{1, 0}
+                              << QList<LoopPiece>{
+                                     {1, 1, 1, 4, true, false}, {4, 5, 1, 4}, {8, 8, 1, 4, false, true}};
+    QTest::newRow("whole map") << 2 << Cube{0, 0} << QList<LoopPiece>{{1, 2, 1, 2}};
+}
+
+void TrainerEngineTest::loopPieces() {
+    QFETCH(int, variables);
+    QFETCH(Cube, cube);
+    QFETCH(QList<LoopPiece>, pieces);
+    const std::vector<LoopPiece> got = LoopPieces(variables, cube);
+    QCOMPARE(QList<LoopPiece>(got.begin(), got.end()), pieces);
 }
 
 void TrainerEngineTest::randomTasks() {

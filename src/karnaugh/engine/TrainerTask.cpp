@@ -333,6 +333,54 @@ MapCell CellOfMinterm(int variables, unsigned minterm) {
     return {};
 }
 
+namespace {
+
+struct Run {
+    int first, last;
+    bool openLow = false, openHigh = false;
+};
+
+// The runs of consecutive positions 1..count where `inside` holds; runs touching both ends of a
+// line that is not wholly inside meet across the edge.
+std::vector<Run> RunsOf(int count, const std::function<bool(int)>& inside) {
+    std::vector<Run> runs;
+    for (int p = 1; p <= count; ++p) {
+        if (!inside(p))
+            continue;
+        if (!runs.empty() && runs.back().last == p - 1)
+            runs.back().last = p;
+        else
+            runs.push_back({p, p});
+    }
+    if (runs.size() >= 2 && runs.front().first == 1 && runs.back().last == count) {
+        runs.front().openLow = true;
+        runs.back().openHigh = true;
+    }
+    return runs;
+}
+
+bool MatchesAxis(const Cube& cube, int variables, int firstVariable, int position) {
+    for (int v = firstVariable; v <= variables; v += 2)
+        if ((cube.mask >> (v - 1)) & 1)
+            if (VariableIsOne(v, position) != bool((cube.value >> (v - 1)) & 1))
+                return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<LoopPiece> LoopPieces(int variables, const Cube& cube) {
+    const MapShape shape = ShapeOf(variables);
+    const auto columns = RunsOf(shape.cols, [&](int c) { return MatchesAxis(cube, variables, 1, c); });
+    const auto rows = RunsOf(shape.rows, [&](int r) { return MatchesAxis(cube, variables, 2, r); });
+    std::vector<LoopPiece> pieces;
+    for (const Run& r : rows)
+        for (const Run& c : columns)
+            pieces.push_back(
+                {c.first, c.last, r.first, r.last, c.openLow, c.openHigh, r.openLow, r.openHigh});
+    return pieces;
+}
+
 BooleanFunction FunctionFromCells(int variables, const std::function<bool(int, int)>& isOne) {
     BooleanFunction f{variables, {}};
     const MapShape shape = ShapeOf(variables);

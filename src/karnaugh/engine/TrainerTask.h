@@ -30,6 +30,21 @@ struct MapCell {
 };
 MapCell CellOfMinterm(int variables, unsigned minterm);
 
+// One rectangle of a product's loop, columns and rows 1-based and inclusive. A product whose
+// cells run over an edge of the map is drawn as pieces left open towards that edge.
+struct LoopPiece {
+    int firstColumn = 0;
+    int lastColumn = 0;
+    int firstRow = 0;
+    int lastRow = 0;
+    bool openLeft = false;
+    bool openRight = false;
+    bool openTop = false;
+    bool openBottom = false;
+    bool operator==(const LoopPiece&) const = default;
+};
+std::vector<LoopPiece> LoopPieces(int variables, const Cube& cube);
+
 // Reads a map cell by cell (1-based column and row) into a function of `variables` variables.
 BooleanFunction FunctionFromCells(int variables, const std::function<bool(int column, int row)>& isOne);
 

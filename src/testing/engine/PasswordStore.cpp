@@ -1,1 +1,466 @@
 #include "PasswordStore.h"
+
+#include "AnsiString.h"
+#include "PlatformErrors.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <SimpleIni.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace teacher {
+namespace {
+
+// The profile functions hand back at most this many characters of a value.
+constexpr int ValueMax = 2047;
+
+// A login may not cost more than this, whatever a hash string asks for (KiB and passes).
+constexpr unsigned long long MaxMemoryKiB = 256 * 1024;
+constexpr unsigned long long MaxPasses = 10;
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+HashCost& currentCost() {
+    static HashCost cost = interactiveHashCost();
+    return cost;
+}
+
+void ensureSodium() {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+// The text of the file as bytes an ASCII parser can read: UTF-16 files become UTF-8, a UTF-8
+// mark is dropped. `ansi` tells whether the bytes are Windows-1251.
+QByteArray asciiCompatible(const QByteArray& fileBytes, bool& ansi, textfile::Encoding& encoding) {
+    ansi = false;
+    if (fileBytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = textfile::Encoding::Utf8;
+        return fileBytes.mid(3);
+    }
+    if (fileBytes.startsWith("\xFF\xFE") || fileBytes.startsWith("\xFE\xFF")) {
+        const bool be = fileBytes.startsWith("\xFE\xFF");
+        encoding = be ? textfile::Encoding::Utf16BE : textfile::Encoding::Utf16LE;
+        QString text;
+        text.reserve((fileBytes.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < fileBytes.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(fileBytes[i]);
+            const auto b = static_cast<unsigned char>(fileBytes[i + 1]);
+            text.append(QChar(be ? char16_t((a << 8) | b) : char16_t((b << 8) | a)));
+        }
+        QByteArray utf8 = text.toUtf8();
+        wipe(text);
+        return utf8;
+    }
+    ansi = true;
+    encoding = textfile::Encoding::Ansi;
+    return fileBytes;
+}
+
+QByteArray backToEncoding(const QByteArray& bytes, textfile::Encoding encoding) {
+    switch (encoding) {
+    case textfile::Encoding::Ansi:
+        return bytes;
+    case textfile::Encoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF") + bytes;
+    case textfile::Encoding::Utf16LE:
+    case textfile::Encoding::Utf16BE: {
+        const bool be = encoding == textfile::Encoding::Utf16BE;
+        QString text = QString::fromUtf8(bytes);
+        QByteArray out(be ? "\xFE\xFF" : "\xFF\xFE", 2);
+        for (QChar c : std::as_const(text)) {
+            const char16_t u = c.unicode();
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            out.append(be ? hi : lo);
+            out.append(be ? lo : hi);
+        }
+        return out;
+    }
+    }
+    return bytes;
+}
+
+// Keys compare as the profile functions compare them: ASCII letters without case.
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Blanks as the INI reader sees them, so that the writer finds the lines the reader finds.
+QByteArrayView trimmed(QByteArrayView v) {
+    while (!v.isEmpty() && isBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && isBlank(v.back()))
+        v.chop(1);
+    return v;
+}
+
+// Constant-time equality of two byte strings of any lengths: their keyed digests are compared,
+// so neither the contents nor where they first differ shows in the time taken.
+bool sameSecret(const unsigned char* a, std::size_t aSize, const unsigned char* b, std::size_t bSize) {
+    std::array<unsigned char, crypto_generichash_KEYBYTES> key{};
+    randombytes_buf(key.data(), key.size());
+    std::array<unsigned char, crypto_generichash_BYTES> da{}, db{};
+    crypto_generichash(da.data(), da.size(), a, aSize, key.data(), key.size());
+    crypto_generichash(db.data(), db.size(), b, bSize, key.data(), key.size());
+    const bool same = sodium_memcmp(da.data(), db.data(), da.size()) == 0;
+    sodium_memzero(key.data(), key.size());
+    sodium_memzero(da.data(), da.size());
+    sodium_memzero(db.data(), db.size());
+    return same;
+}
+
+} // namespace
+
+QString programFolder() {
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void setProgramFolder(const QString& folder) {
+    folderOverride() = folder;
+}
+
+// --- Secret ---
+
+Secret::Secret(QByteArrayView bytes) {
+    ensureSodium();
+    m_size = std::size_t(bytes.size());
+    m_data = static_cast<unsigned char*>(sodium_malloc(m_size ? m_size : 1));
+    if (!m_data)
+        throw std::bad_alloc();
+    if (m_size)
+        std::copy(bytes.begin(), bytes.end(), m_data);
+}
+
+Secret Secret::fromText(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    Secret s(utf8);
+    wipe(utf8);
+    return s;
+}
+
+Secret::~Secret() {
+    release();
+}
+
+Secret::Secret(Secret&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+    other.m_data = nullptr;
+    other.m_size = 0;
+}
+
+Secret& Secret::operator=(Secret&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_data = other.m_data;
+        m_size = other.m_size;
+        other.m_data = nullptr;
+        other.m_size = 0;
+    }
+    return *this;
+}
+
+void Secret::release() noexcept {
+    if (m_data)
+        sodium_free(m_data); // wipes before it frees
+    m_data = nullptr;
+    m_size = 0;
+}
+
+void wipe(QString& text) {
+    if (text.isDetached() && !text.isEmpty())
+        sodium_memzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+void wipe(QByteArray& bytes) {
+    if (bytes.isDetached() && !bytes.isEmpty())
+        sodium_memzero(bytes.data(), std::size_t(bytes.size()));
+    bytes.clear();
+}
+
+// --- hashing ---
+
+HashCost interactiveHashCost() {
+    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost minimumHashCost() {
+    return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+}
+
+void setHashCost(HashCost cost) {
+    currentCost() = cost;
+}
+
+bool isPasswordHash(QByteArrayView stored) {
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>", salt of 16 bytes and hash of 32 in
+    // unpadded Base64, as crypto_pwhash_str writes them.
+    if (stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
+        return false;
+    QByteArrayView rest = stored;
+    const auto literal = [&rest](QByteArrayView l) {
+        if (!rest.startsWith(l))
+            return false;
+        rest = rest.sliced(l.size());
+        return true;
+    };
+    const auto number = [&rest](unsigned long long& n) {
+        qsizetype len = 0;
+        n = 0;
+        while (len < rest.size() && len < 10 && rest[len] >= '0' && rest[len] <= '9')
+            n = n * 10 + unsigned(rest[len++] - '0');
+        if (len == 0 || rest[0] == '0')
+            return false;
+        rest = rest.sliced(len);
+        return true;
+    };
+    const auto base64 = [&rest](qsizetype len) {
+        if (rest.size() < len)
+            return false;
+        for (qsizetype i = 0; i < len; ++i) {
+            const char c = rest[i];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                  c == '/'))
+                return false;
+        }
+        rest = rest.sliced(len);
+        return true;
+    };
+    unsigned long long memory = 0, passes = 0;
+    const bool form = literal("$argon2id$v=19$m=") && number(memory) && literal(",t=") && number(passes) &&
+                      literal(",p=1$") && base64(22) && literal("$") && base64(43) && rest.isEmpty();
+    if (!form || memory > MaxMemoryKiB || passes > MaxPasses)
+        return false;
+    ensureSodium();
+    QByteArray terminated(stored.data(), stored.size());
+    const bool decodes =
+        crypto_pwhash_str_needs_rehash(terminated.constData(), crypto_pwhash_argon2id_OPSLIMIT_MIN,
+                                       crypto_pwhash_argon2id_MEMLIMIT_MIN) != -1;
+    wipe(terminated);
+    return decodes;
+}
+
+// --- the settings file ---
+
+QString settingsPathIn(const QString& folder) {
+    QString f = folder;
+    while (f.size() > 1 && f.endsWith(u'/'))
+        f.chop(1);
+    return f.endsWith(u'/') ? f + QStringLiteral("brovinta.ini") : f + QStringLiteral("/brovinta.ini");
+}
+
+bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
+    CSimpleIniA ini;
+    const bool loaded = ini.LoadData(text.constData(), std::size_t(text.size())) >= 0;
+    if (!ansi)
+        wipe(text);
+    if (!loaded)
+        return false;
+    const char* raw = ini.GetValue("Pas", "Pass", nullptr);
+    if (!raw)
+        return false;
+    QByteArrayView v = trimmed(QByteArrayView(raw));
+    // The library's copy of the file is wiped where it held the value.
+    const auto wipeRaw = qScopeGuard([raw] { sodium_memzero(const_cast<char*>(raw), std::strlen(raw)); });
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    QByteArray rawCopy = v.toByteArray();
+    QString decoded = ansi ? ansi::toUnicode(rawCopy) : QString::fromUtf8(rawCopy);
+    wipe(rawCopy);
+    if (decoded.size() > ValueMax)
+        decoded.truncate(ValueMax);
+    value = Secret::fromText(decoded);
+    wipe(decoded);
+    return true;
+}
+
+QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value) {
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    const QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
+    const QByteArray entry = QByteArrayLiteral("Pass=") + value;
+
+    // Every Pass line of every Pas section gets the value, so that whichever one a reader
+    // takes, it reads the new password. Without one, the key goes after the last entry of the
+    // first Pas section.
+    QByteArray out;
+    out.reserve(text.size() + entry.size() + 16);
+    bool inPas = false, inFirstPas = false, sawPas = false, replaced = false;
+    qsizetype insertAt = -1;
+    bool insertNeedsBreak = false;
+    // The INI reader skips a UTF-8 mark at the start of what it is given (a second one, or
+    // U+FEFF first in a UTF-16 file): it is no part of the first line.
+    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    out += text.first(pos);
+    while (pos < text.size()) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < text.size() && text[next] == '\r') {
+            ++next;
+            if (next < text.size() && text[next] == '\n')
+                ++next;
+        } else if (next < text.size()) {
+            ++next;
+        }
+        const QByteArrayView line(text.constData() + pos, end - pos);
+        const QByteArrayView lineBreak(text.constData() + end, next - end);
+        const QByteArrayView t = trimmed(line);
+        pos = next;
+
+        bool entryLine = false;
+        if (t.startsWith('[') && t.indexOf(']') < 0) {
+            // The reader takes an unclosed heading as the start of a section of no use to us.
+            inPas = inFirstPas = false;
+        } else if (t.startsWith('[')) {
+            const bool pas = sameName(trimmed(t.sliced(1, t.indexOf(']') - 1)), "Pas");
+            inFirstPas = pas && !sawPas;
+            sawPas = sawPas || pas;
+            inPas = pas;
+            entryLine = inFirstPas;
+        } else if (inPas && !t.isEmpty() && t.front() != ';' && t.front() != '#') {
+            entryLine = inFirstPas;
+            const qsizetype eq = t.indexOf('=');
+            if (eq > 0 && sameName(trimmed(t.first(eq)), "Pass")) {
+                out += entry;
+                out += lineBreak;
+                replaced = true;
+                continue;
+            }
+        }
+        out += line;
+        out += lineBreak;
+        if (entryLine) {
+            insertAt = out.size();
+            insertNeedsBreak = lineBreak.isEmpty();
+        }
+    }
+    if (!replaced) {
+        if (sawPas) {
+            out.insert(insertAt,
+                       (insertNeedsBreak ? QByteArrayLiteral("\r\n") : QByteArray()) + entry + "\r\n");
+        } else {
+            if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+                out += "\r\n";
+            out += "[Pas]\r\n" + entry + "\r\n";
+        }
+    }
+    return backToEncoding(out, encoding);
+}
+
+// --- the store ---
+
+QString PasswordStore::settingsPath() const {
+    return settingsPathIn(m_folder);
+}
+
+void PasswordStore::load(const QString& folder) {
+    m_folder = folder;
+    m_stored = Stored::Nothing;
+    m_value = Secret();
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    QByteArray bytes = file.readAll();
+    Secret value;
+    if (readStoredValue(bytes, value)) {
+        m_stored = isPasswordHash(QByteArrayView(value.data(), qsizetype(value.size()))) ? Stored::Hashed
+                                                                                         : Stored::Clear;
+        m_value = std::move(value);
+    }
+    wipe(bytes);
+}
+
+bool PasswordStore::check(const QString& entered) const {
+    const Secret e = Secret::fromText(entered);
+    switch (m_stored) {
+    case Stored::Nothing: {
+        static const QByteArray fallback(BROVINTA_DEFAULT_PASSWORD);
+        return sameSecret(e.data(), e.size(), reinterpret_cast<const unsigned char*>(fallback.constData()),
+                          std::size_t(fallback.size()));
+    }
+    case Stored::Clear:
+        return sameSecret(e.data(), e.size(), m_value.data(), m_value.size());
+    case Stored::Hashed: {
+        // The stored string is NUL-terminated in a secret buffer of its own for the library.
+        QByteArray terminated(reinterpret_cast<const char*>(m_value.data()), qsizetype(m_value.size()));
+        const Secret hash(QByteArrayView(terminated.constData(), terminated.size() + 1));
+        wipe(terminated);
+        return crypto_pwhash_str_verify(reinterpret_cast<const char*>(hash.data()),
+                                        reinterpret_cast<const char*>(e.data()), e.size()) == 0;
+    }
+    }
+    return false;
+}
+
+void PasswordStore::change(const QString& newPassword) {
+    ensureSodium();
+    const QString path = settingsPath();
+    const Secret pw = Secret::fromText(newPassword);
+    char hash[crypto_pwhash_STRBYTES] = {};
+    const HashCost cost = currentCost();
+    if (crypto_pwhash_str(hash, reinterpret_cast<const char*>(pw.data()), pw.size(), cost.opsLimit,
+                          cost.memLimit) != 0)
+        throw EWriteError(path); // out of memory for the hash: nothing is written
+    QByteArray hashText(hash);
+    sodium_memzero(hash, sizeof hash);
+    QByteArray old, updated;
+    const auto wipeAll = qScopeGuard([&] {
+        wipe(hashText);
+        wipe(old);
+        wipe(updated);
+    });
+
+    QFile file(path);
+    if (file.exists()) {
+        // What cannot be read cannot be kept: better no change than a file that lost its rest.
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw EWriteError(path);
+        old = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EWriteError(path);
+        file.close();
+    }
+    updated = withStoredValue(old, hashText);
+    // A file mangled beyond what the writer understands (an unclosed section heading that the
+    // reader runs on into the next line) must not take a hash the next start would not find.
+    Secret readBack;
+    if (!readStoredValue(updated, readBack) ||
+        QByteArrayView(readBack.data(), qsizetype(readBack.size())) != QByteArrayView(hashText))
+        throw EWriteError(path);
+    try {
+        textfile::writeBytes(path, updated);
+    } catch (const PlatformError&) {
+        throw EWriteError(path);
+    }
+    m_value = Secret(hashText);
+    m_stored = Stored::Hashed;
+}
+
+PasswordStore& installationPassword() {
+    static PasswordStore store;
+    return store;
+}
+
+} // namespace teacher

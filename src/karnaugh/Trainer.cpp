@@ -1,0 +1,407 @@
+#include "Trainer.h"
+
+#include "Look.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSpinBox>
+#include <QTableView>
+
+using namespace karnaugh;
+
+TTrainer* Trainer = nullptr;
+
+namespace {
+
+constexpr int kColumnPitch = 33; // the calculator's cell pitch, grid line included
+constexpr int kRowPitch = 17;
+constexpr int kListLimit = 50;
+
+QColor MarkedCellColor() {
+    return QColor(0xFF, 0xA8, 0xA8);
+}
+
+// Loop colours far apart in hue and dark enough to stand out on white cells.
+QColor LoopColor(int k) {
+    return QColor::fromHsv((k * 137) % 360, 255, 190);
+}
+
+// Light fields with black text whatever the desktop's palette, like the calculator's map.
+void MakeFieldLight(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, look::clWindow());
+    p.setColor(QPalette::Text, look::clBlack());
+    p.setColor(QPalette::Window, look::clWindow());
+    p.setColor(QPalette::WindowText, look::clBlack());
+    p.setColor(QPalette::AlternateBase, look::clBtnFace());
+    w->setPalette(p);
+}
+
+} // namespace
+
+// The task's map in the calculator's layout; line 0 and column 0 hold the Gray-code headers.
+class TrainerGridModel : public QAbstractTableModel {
+public:
+    TrainerGridModel(const TrainerTask& task, QObject* parent) : QAbstractTableModel(parent), m_task(task) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ShapeOf(m_task.function.variables).rows + 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : ShapeOf(m_task.function.variables).cols + 1;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        const int c = index.column(), r = index.row();
+        const int n = m_task.function.variables;
+        const bool header = c == 0 || r == 0;
+        const bool marked = !header && m_marked >= 0 && int(MintermAtCell(n, c, r)) == m_marked;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c == 0 && r == 0)
+                return QString();
+            if (r == 0)
+                return ColumnHeader(n, c);
+            if (c == 0)
+                return RowHeader(n, r);
+            return m_task.function.ones.test(MintermAtCell(n, c, r)) ? QStringLiteral("1")
+                                                                     : QStringLiteral("0");
+        case Qt::BackgroundRole:
+            return header ? look::clBtnFace() : marked ? MarkedCellColor() : look::clWindow();
+        case Qt::ForegroundRole:
+            return look::clBlack();
+        case Qt::TextAlignmentRole:
+            // Centred, so that a loop rings the digit instead of crossing it.
+            return int(header ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+        default:
+            return {};
+        }
+    }
+
+    void setMarked(int minterm) {
+        m_marked = minterm;
+        refresh();
+    }
+    int marked() const { return m_marked; }
+    void refresh() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const TrainerTask& m_task;
+    int m_marked = -1;
+};
+
+// The loops of one form, painted over the map's cells; clicks pass through to the map.
+class TrainerLoops : public QWidget {
+public:
+    explicit TrainerLoops(QTableView* grid) : QWidget(grid->viewport()), m_grid(grid) {
+        setObjectName(QStringLiteral("TrainerLoops"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    void setLoops(int variables, const std::vector<Cube>& cubes) {
+        m_loops.clear();
+        for (const Cube& c : cubes)
+            m_loops.push_back(LoopPieces(variables, c));
+        fit();
+    }
+    void fit() {
+        setGeometry(m_grid->viewport()->rect());
+        raise();
+        update();
+    }
+    const std::vector<std::vector<LoopPiece>>& loops() const { return m_loops; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QAbstractItemModel* model = m_grid->model();
+        if (m_loops.empty() || model->rowCount() < 2 || model->columnCount() < 2)
+            return;
+        auto cellRect = [&](int column, int row) { return m_grid->visualRect(model->index(row, column)); };
+        const QRect data = cellRect(1, 1).united(cellRect(model->columnCount() - 1, model->rowCount() - 1));
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(data);
+        p.setBrush(Qt::NoBrush);
+        const int many = int(m_loops.size());
+        for (int k = 0; k < many; ++k) {
+            p.setPen(QPen(LoopColor(k), 2));
+            // Loops on the same cells step inwards so that each stays visible.
+            const qreal inset = 1.5 + (k % 3);
+            for (const LoopPiece& piece : m_loops[size_t(k)]) {
+                QRectF r = QRectF(cellRect(piece.firstColumn, piece.firstRow)
+                                      .united(cellRect(piece.lastColumn, piece.lastRow)))
+                               .adjusted(inset, inset, -inset, -inset);
+                // Open towards an edge: the rounded end lies beyond it and is clipped away.
+                constexpr qreal beyond = 12;
+                if (piece.openLeft)
+                    r.setLeft(data.left() - beyond);
+                if (piece.openRight)
+                    r.setRight(data.right() + beyond);
+                if (piece.openTop)
+                    r.setTop(data.top() - beyond);
+                if (piece.openBottom)
+                    r.setBottom(data.bottom() + beyond);
+                p.drawRoundedRect(r, 6, 6);
+            }
+        }
+    }
+
+private:
+    QTableView* m_grid;
+    std::vector<std::vector<LoopPiece>> m_loops;
+};
+
+TTrainer::TTrainer(QWidget* parent)
+    : TForm(QStringLiteral("Trainer"), QStringLiteral("Тренажёр минимизации"), parent),
+      m_rng(QRandomGenerator::global()->generate()) {
+    setClientSize(760, 620);
+    setBorder(Border::Single);
+    setPosition(Position::MainFormCenter);
+    setFormColor(look::clHighlight());
+    client()->setFont(look::tahomaPt(8));
+    buildControls();
+    setTask({RandomTaskFunction(VarCountBox->value(), m_rng), {}});
+}
+
+QLabel* TTrainer::addCaption(const QString& text, int left, int top, const char* name) {
+    auto* label = new QLabel(text, client());
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(look::tahomaPt(8, true));
+    look::setFontColor(label, look::clBlack());
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+void TTrainer::buildControls() {
+    addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
+    VarCountBox = new QSpinBox(client());
+    VarCountBox->setObjectName(QStringLiteral("VarCountBox"));
+    VarCountBox->setGeometry(96, 10, 45, 22);
+    VarCountBox->setRange(2, 6);
+    VarCountBox->setValue(4);
+    VarCountBox->setToolTip(QStringLiteral("Число переменных новой задачи"));
+    MakeFieldLight(VarCountBox);
+
+    NewTaskButton = new QPushButton(QStringLiteral("Новая задача"), client());
+    NewTaskButton->setObjectName(QStringLiteral("NewTaskButton"));
+    NewTaskButton->setGeometry(149, 9, 130, 25);
+    connect(NewTaskButton, &QPushButton::clicked, this, &TTrainer::NewTaskButtonClick);
+
+    m_progress = addCaption(QString(), 296, 14, "ProgressLabel");
+
+    m_axes = addCaption(QString(), 8, 42, "AxesLabel");
+    m_axes->setWordWrap(true);
+    m_axes->setGeometry(8, 40, 744, 28);
+    m_axes->setTextFormat(Qt::PlainText);
+
+    TrainerGrid = new QTableView(client());
+    TrainerGrid->setObjectName(QStringLiteral("TrainerGrid"));
+    m_gridModel = new TrainerGridModel(m_task, this);
+    TrainerGrid->setModel(m_gridModel);
+    TrainerGrid->move(8, 72);
+    TrainerGrid->setToolTip(QStringLiteral("Карта Карно: щелчок по клетке меняет её значение"));
+    TrainerGrid->horizontalHeader()->hide();
+    TrainerGrid->verticalHeader()->hide();
+    for (QHeaderView* header : {TrainerGrid->horizontalHeader(), TrainerGrid->verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    TrainerGrid->horizontalHeader()->setDefaultSectionSize(kColumnPitch);
+    TrainerGrid->verticalHeader()->setDefaultSectionSize(kRowPitch);
+    TrainerGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TrainerGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TrainerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TrainerGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    TrainerGrid->setFocusPolicy(Qt::NoFocus);
+    TrainerGrid->setFrameStyle(QFrame::Box | QFrame::Plain);
+    TrainerGrid->setLineWidth(2);
+    MakeFieldLight(TrainerGrid);
+    connect(TrainerGrid, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { TrainerGridClick(index.column(), index.row()); });
+    m_loops = new TrainerLoops(TrainerGrid);
+
+    addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
+    AnswerEdit = new QLineEdit(client());
+    AnswerEdit->setObjectName(QStringLiteral("AnswerEdit"));
+    AnswerEdit->setGeometry(96, 376, 656, 22);
+    AnswerEdit->setPlaceholderText(QStringLiteral("например, X1~.X2+X3"));
+    AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "
+                                          "«.» между сомножителями, «+» между слагаемыми"));
+    MakeFieldLight(AnswerEdit);
+    connect(AnswerEdit, &QLineEdit::returnPressed, this, &TTrainer::CheckButtonClick);
+
+    ProductOfSumsBox = new QCheckBox(QStringLiteral("Произведение сумм"), client());
+    ProductOfSumsBox->setObjectName(QStringLiteral("ProductOfSumsBox"));
+    ProductOfSumsBox->setGeometry(96, 406, 300, 20);
+    ProductOfSumsBox->setFont(look::tahomaPt(8, true));
+    ProductOfSumsBox->setToolTip(QStringLiteral("Отвечать произведением сумм, например (X1+X2~).X3"));
+    MakeFieldLight(ProductOfSumsBox);
+    look::setFontColor(ProductOfSumsBox, look::clBlack());
+    ProductOfSumsBox->setAutoFillBackground(false);
+    connect(ProductOfSumsBox, &QCheckBox::toggled, this, [this] { clearAnswerState(); });
+
+    CheckButton = new QPushButton(QStringLiteral("Проверить"), client());
+    CheckButton->setObjectName(QStringLiteral("CheckButton"));
+    CheckButton->setGeometry(444, 403, 150, 25);
+    connect(CheckButton, &QPushButton::clicked, this, &TTrainer::CheckButtonClick);
+
+    SolutionsButton = new QPushButton(QStringLiteral("Показать решение"), client());
+    SolutionsButton->setObjectName(QStringLiteral("SolutionsButton"));
+    SolutionsButton->setGeometry(602, 403, 150, 25);
+    connect(SolutionsButton, &QPushButton::clicked, this, &TTrainer::SolutionsButtonClick);
+
+    VerdictLabel = new QLabel(client());
+    VerdictLabel->setObjectName(QStringLiteral("VerdictLabel"));
+    VerdictLabel->setGeometry(8, 436, 744, 50);
+    VerdictLabel->setWordWrap(true);
+    VerdictLabel->setTextFormat(Qt::PlainText); // the student's text is never read as markup
+    VerdictLabel->setFont(look::tahomaPt(8, true));
+    VerdictLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    VerdictLabel->setMargin(4);
+    VerdictLabel->setAutoFillBackground(true);
+    MakeFieldLight(VerdictLabel);
+
+    m_solutionsNote = addCaption(QString(), 8, 493, "SolutionsNote");
+    m_solutionsNote->setFixedWidth(744);
+    SolutionsList = new QListWidget(client());
+    SolutionsList->setObjectName(QStringLiteral("SolutionsList"));
+    SolutionsList->setGeometry(8, 512, 744, 100);
+    SolutionsList->setToolTip(QStringLiteral("Выберите форму, чтобы увидеть её контуры на карте"));
+    MakeFieldLight(SolutionsList);
+    connect(SolutionsList, &QListWidget::currentRowChanged, this, &TTrainer::showSolution);
+}
+
+FormKind TTrainer::kind() const {
+    return ProductOfSumsBox->isChecked() ? FormKind::ProductOfSums : FormKind::SumOfProducts;
+}
+
+void TTrainer::showProgress() {
+    m_progress->setText(QStringLiteral("Решено минимально с первой попытки: %1").arg(m_solvedAtFirstTry));
+    m_progress->adjustSize();
+}
+
+void TTrainer::setTask(const TrainerTask& task) {
+    m_task = task;
+    const int n = m_task.function.variables;
+    m_task.function.ones &= m_task.function.domain();
+    m_gridModel->refresh();
+    TrainerGrid->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
+                              kRowPitch * m_gridModel->rowCount() + 5);
+
+    // Header digits read, left to right, variables 7, 5, 3, 1 along the columns and 8, 6, 4, 2
+    // along the rows, as many as the map has.
+    const MapShape shape = ShapeOf(n);
+    QStringList columns, rows;
+    for (int v = 2 * shape.colDigits - 1; v >= 1; v -= 2)
+        columns << QStringLiteral("X%1").arg(v);
+    for (int v = 2 * shape.rowDigits; v >= 2; v -= 2)
+        rows << QStringLiteral("X%1").arg(v);
+    QString axes = QStringLiteral("Столбцы: %1").arg(columns.join(u' '));
+    if (!rows.isEmpty())
+        axes += QStringLiteral("; строки: %1").arg(rows.join(u' '));
+    axes += QStringLiteral(". Щелчок по клетке меняет её значение.");
+    QStringList renamed;
+    for (int v = 1; v <= n && v <= m_task.names.size(); ++v)
+        if (!m_task.names[v - 1].isEmpty() && m_task.names[v - 1] != QStringLiteral("X%1").arg(v))
+            renamed << QStringLiteral("X%1 = %2").arg(v).arg(m_task.names[v - 1]);
+    if (!renamed.isEmpty())
+        axes += QStringLiteral(" Имена калькулятора: %1.").arg(renamed.join(QStringLiteral(", ")));
+    m_axes->setText(axes);
+
+    AnswerEdit->clear();
+    m_firstTry = true;
+    clearAnswerState();
+}
+
+void TTrainer::clearAnswerState() {
+    VerdictLabel->clear();
+    m_gridModel->setMarked(-1);
+    m_forms = {};
+    SolutionsList->clear();
+    m_solutionsNote->clear();
+    m_loops->setLoops(m_task.function.variables, {});
+    showProgress();
+}
+
+void TTrainer::takeTask(const TrainerTask& task) {
+    if (task.function.variables >= 1 && task.function.variables <= kMaxFunctionVars)
+        setTask(task);
+    showOrRaise();
+}
+
+void TTrainer::NewTaskButtonClick() {
+    setTask({RandomTaskFunction(VarCountBox->value(), m_rng), {}});
+}
+
+void TTrainer::TrainerGridClick(int column, int row) {
+    const MapShape shape = ShapeOf(m_task.function.variables);
+    if (column < 1 || row < 1 || column > shape.cols || row > shape.rows)
+        return;
+    m_task.function.ones.flip(MintermAtCell(m_task.function.variables, column, row));
+    m_gridModel->refresh();
+    // A changed map is a task of the student's own: the first try starts again.
+    m_firstTry = true;
+    clearAnswerState();
+}
+
+void TTrainer::CheckButtonClick() {
+    const CheckResult r = CheckAnswer(m_task, AnswerEdit->text(), kind());
+    VerdictLabel->setText(r.message);
+    m_gridModel->setMarked(r.verdict == Verdict::NotEquivalent ? r.differingMinterm : -1);
+    if (r.verdict == Verdict::Malformed) {
+        // A slip of the keyboard is not an answer: it costs no try.
+        AnswerEdit->setFocus();
+        AnswerEdit->setCursorPosition(r.faultPosition - 1);
+        return;
+    }
+    if (m_firstTry && r.verdict == Verdict::Minimal)
+        ++m_solvedAtFirstTry;
+    m_firstTry = false;
+    showProgress();
+}
+
+void TTrainer::SolutionsButtonClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_formsKind = kind();
+    m_forms = m_formsKind == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(m_task.function, kListLimit)
+                                                     : AllMinimumProductsOfSums(m_task.function, kListLimit);
+    QApplication::restoreOverrideCursor();
+    m_firstTry = false; // the answer has been seen
+    SolutionsList->clear();
+    for (const std::vector<Cube>& cover : m_forms.covers)
+        SolutionsList->addItem(m_formsKind == FormKind::SumOfProducts ? FormatSumOfProducts(cover)
+                                                                      : FormatProductOfSums(cover));
+    const QString what = m_formsKind == FormKind::SumOfProducts ? QStringLiteral("сумм произведений")
+                                                                : QStringLiteral("произведений сумм");
+    m_solutionsNote->setText(
+        m_forms.truncated
+            ? QStringLiteral("Минимальных %1 больше %2; показаны первые %2.").arg(what).arg(kListLimit)
+            : QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
+    SolutionsList->setCurrentRow(0);
+}
+
+void TTrainer::showSolution(int index) {
+    if (index < 0 || index >= int(m_forms.covers.size())) {
+        m_loops->setLoops(m_task.function.variables, {});
+        return;
+    }
+    m_loops->setLoops(m_task.function.variables, m_forms.covers[size_t(index)]);
+}
+
+std::vector<std::vector<LoopPiece>> TTrainer::drawnLoops() const {
+    return m_loops->loops();
+}

@@ -1,0 +1,20 @@
+#include "SecretBox.h"
+
+#include "PasswordStore.h"
+
+namespace teacher {
+
+QLineEdit* newSecretBox(const QString& objectName, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(objectName);
+    box->setEchoMode(QLineEdit::Password);
+    return box;
+}
+
+void emptySecretBox(QLineEdit* box) {
+    QString typed = box->text();
+    box->clear();
+    wipe(typed); // the box let go of its buffer, so this copy is the last one
+}
+
+} // namespace teacher

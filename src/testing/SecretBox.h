@@ -1,0 +1,14 @@
+#pragma once
+// Password boxes of the teacher dialogs.
+#include <QLineEdit>
+
+namespace teacher {
+
+// A box that shows a mask character for each typed one.
+QLineEdit* newSecretBox(const QString& objectName, QWidget* parent);
+
+// Empties the box and overwrites the text it held, so the typed password does not linger in
+// memory once the dialog is hidden.
+void emptySecretBox(QLineEdit* box);
+
+} // namespace teacher

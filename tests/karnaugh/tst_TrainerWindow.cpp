@@ -1,0 +1,315 @@
+// The trainer window driven like a student: the four verdicts, a task from the calculator,
+// toggled cells, loops over the map's edges, the eight-variable parity, hostile answers, the
+// progress counter and a dark palette.
+#include "KarnaughALL.h"
+#include "Look.h"
+#include "Trainer.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+using namespace karnaugh;
+
+namespace {
+
+BooleanFunction FromMinterms(int n, const QList<int>& ones) {
+    BooleanFunction f{n, {}};
+    for (int m : ones)
+        f.ones.set(size_t(m));
+    return f;
+}
+
+// X1.X2 + X3.
+const BooleanFunction kTask = FromMinterms(3, {3, 4, 5, 6, 7});
+
+QString CellText(QTableView* grid, int column, int row) {
+    return grid->model()->index(row, column).data().toString();
+}
+
+QPoint CellCentre(QTableView* grid, int column, int row) {
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+// Whether a strongly coloured (loop) pixel lies inside the cell.
+bool CellHasLoopColour(const QImage& image, QTableView* grid, int column, int row) {
+    const QRect cell = grid->visualRect(grid->model()->index(row, column));
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 150 && c.value() > 100)
+                return true;
+        }
+    return false;
+}
+
+void Grab(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + "/" + name + ".png");
+}
+
+} // namespace
+
+class TrainerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void verdicts_data();
+    void verdicts();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void progressCountsFirstTries();
+    void newTask();
+    void taskFromCalculator();
+    void toggledCells();
+    void loopsOverTheEdges();
+    void eightVariableParity();
+    void darkPalette();
+
+private:
+    void answer(const QString& text, bool productOfSums = false);
+};
+
+void TrainerWindowTest::initTestCase() {
+    look::registerFonts();
+    Trainer = new TTrainer;
+    Trainer->seedTasks(5);
+    Trainer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Trainer));
+}
+
+void TrainerWindowTest::cleanupTestCase() {
+    delete Trainer;
+    Trainer = nullptr;
+}
+
+void TrainerWindowTest::init() {
+    Trainer->ProductOfSumsBox->setChecked(false);
+    Trainer->takeTask({kTask, {}});
+}
+
+void TrainerWindowTest::answer(const QString& text, bool productOfSums) {
+    Trainer->ProductOfSumsBox->setChecked(productOfSums);
+    Trainer->AnswerEdit->clear();
+    QTest::keyClicks(Trainer->AnswerEdit, text);
+    QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+}
+
+void TrainerWindowTest::verdicts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("productOfSums");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("malformed") << "X1.(X2" << false << "Ошибка в выражении (позиция 4)";
+    QTest::newRow("not equivalent") << "X1.X2" << false << "Не равносильно";
+    QTest::newRow("not minimal") << "X1.X2+X1~.X3+X1.X3" << false << "Верно, но не минимально";
+    QTest::newRow("minimal") << "X3+X1.X2" << false << "Верно и минимально";
+    QTest::newRow("minimal product of sums") << "(X1+X3).(X2+X3)" << true << "Верно и минимально";
+}
+
+void TrainerWindowTest::verdicts() {
+    QFETCH(QString, text);
+    QFETCH(bool, productOfSums);
+    QFETCH(QString, verdict);
+    answer(text, productOfSums);
+    QVERIFY2(Trainer->VerdictLabel->text().startsWith(verdict), qPrintable(Trainer->VerdictLabel->text()));
+    // Only a wrong answer marks a cell: X1 = 0, X2 = 0, X3 = 1 is column "10", row "0".
+    const QColor marked = QColor(0xFF, 0xA8, 0xA8);
+    const QModelIndex differing = Trainer->TrainerGrid->model()->index(1, 4);
+    QCOMPARE(differing.data(Qt::BackgroundRole).value<QColor>() == marked, verdict == "Не равносильно");
+    if (verdict == "Не равносильно")
+        Grab(Trainer, "Trainer-not-equivalent");
+}
+
+void TrainerWindowTest::hostileAnswers_data() {
+    QTest::addColumn<QString>("text");
+    QString longText;
+    while (longText.size() < 10000)
+        longText += "X1.X2+";
+    QTest::newRow("10,000 characters") << longText;
+    QTest::newRow("Cyrillic") << QString::fromUtf8("Х1.Х2+Х3");
+    QTest::newRow("control characters") << QStringLiteral("X1\x01.X2\x1b");
+    QTest::newRow("unbalanced brackets") << "((X1+X2)";
+    QTest::newRow("markup") << "<b>X1</b>";
+}
+
+void TrainerWindowTest::hostileAnswers() {
+    QFETCH(QString, text);
+    Trainer->AnswerEdit->setText(text); // typed or pasted, the text arrives whole
+    QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    QVERIFY2(Trainer->VerdictLabel->text().startsWith("Ошибка в выражении"),
+             qPrintable(Trainer->VerdictLabel->text()));
+    QVERIFY(Trainer->VerdictLabel->text().size() < 300);
+}
+
+void TrainerWindowTest::progressCountsFirstTries() {
+    const int before = Trainer->solvedAtFirstTry();
+    answer("X1.X2+X3");
+    QCOMPARE(Trainer->solvedAtFirstTry(), before + 1);
+    answer("X1.X2+X3"); // the same task again is no first try
+    QCOMPARE(Trainer->solvedAtFirstTry(), before + 1);
+
+    Trainer->takeTask({kTask, {}});
+    answer("X1+"); // a slip of the keyboard costs no try
+    answer("X1.X2");
+    answer("X1.X2+X3"); // right only at the second try
+    QCOMPARE(Trainer->solvedAtFirstTry(), before + 1);
+
+    Trainer->takeTask({kTask, {}});
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    answer("X1.X2+X3"); // after looking at the solution
+    QCOMPARE(Trainer->solvedAtFirstTry(), before + 1);
+    QVERIFY(Trainer->findChild<QLabel*>("ProgressLabel")->text().endsWith(QString::number(before + 1)));
+}
+
+void TrainerWindowTest::newTask() {
+    for (int n : {2, 5, 6}) {
+        Trainer->VarCountBox->setValue(n);
+        QTest::mouseClick(Trainer->NewTaskButton, Qt::LeftButton);
+        const BooleanFunction& f = Trainer->task().function;
+        QCOMPARE(f.variables, n);
+        QVERIFY(!f.isConstant());
+        const MapShape shape = ShapeOf(n);
+        QCOMPARE(Trainer->TrainerGrid->model()->rowCount(), shape.rows + 1);
+        QCOMPARE(Trainer->TrainerGrid->model()->columnCount(), shape.cols + 1);
+        QCOMPARE(Trainer->TrainerGrid->width(), 33 * (shape.cols + 1) + 5);
+        QCOMPARE(CellText(Trainer->TrainerGrid, 2, 0), ColumnHeader(n, 2));
+    }
+    Trainer->VarCountBox->setValue(9);
+    QCOMPARE(Trainer->VarCountBox->value(), 6);
+}
+
+void TrainerWindowTest::taskFromCalculator() {
+    TKarnaughALL calculator;
+    calculator.FormCreate();
+    calculator.show();
+    calculator.Edit9->setText("A.B+C~");
+    calculator.Button1Click();
+    Trainer->hide();
+    QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
+    QVERIFY(Trainer->isVisible());
+    // X1.X2 + X3~ with the calculator's names A, B, C.
+    QCOMPARE(Trainer->task().function, FromMinterms(3, {0, 1, 2, 3, 7}));
+    QCOMPARE(Trainer->task().names, (QStringList{"A", "B", "C"}));
+    // The same cells in the same places: column "11" (X3 = 1, X1 = 1), row "1" (X2 = 1).
+    QCOMPARE(CellText(Trainer->TrainerGrid, 3, 2), "1");
+    QCOMPARE(CellText(Trainer->TrainerGrid, 3, 1), "0");
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 2; ++r)
+            QCOMPARE(CellText(Trainer->TrainerGrid, c, r),
+                     calculator.StringGrid1->model()->index(r, c).data().toString());
+    answer("A.B+C~");
+    QVERIFY(Trainer->VerdictLabel->text().startsWith("Верно и минимально"));
+}
+
+void TrainerWindowTest::toggledCells() {
+    QTableView* grid = Trainer->TrainerGrid;
+    answer("X1.X2");
+    QVERIFY(!Trainer->VerdictLabel->text().isEmpty());
+    // Column "00", row "0" holds minterm 0, a zero of the task.
+    QCOMPARE(CellText(grid, 1, 1), "0");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 1, 1));
+    QCOMPARE(CellText(grid, 1, 1), "1");
+    QVERIFY(Trainer->task().function.ones.test(0));
+    QVERIFY(Trainer->VerdictLabel->text().isEmpty()); // the old verdict was about another map
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 1, 1));
+    QCOMPARE(Trainer->task().function, kTask);
+    // A header is not a cell.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 2, 0));
+    QCOMPARE(Trainer->task().function, kTask);
+    QCOMPARE(CellText(grid, 2, 0), "01");
+}
+
+void TrainerWindowTest::loopsOverTheEdges() {
+    // The four corners of a four-variable map: X1~.X2~.
+    Trainer->takeTask({FromMinterms(4, {0, 4, 8, 12}), {}});
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    QCOMPARE(Trainer->SolutionsList->count(), 1);
+    QCOMPARE(Trainer->SolutionsList->item(0)->text(), "X1~.X2~");
+    const auto loops = Trainer->drawnLoops();
+    QCOMPARE(loops.size(), size_t(1));
+    QCOMPARE(loops[0].size(), size_t(4));
+    for (const LoopPiece& piece : loops[0]) {
+        QVERIFY(piece.openLeft != piece.openRight);
+        QVERIFY(piece.openTop != piece.openBottom);
+    }
+    QTableView* grid = Trainer->TrainerGrid;
+    const QImage image = grid->viewport()->grab().toImage();
+    for (int c : {1, 4})
+        for (int r : {1, 4})
+            QVERIFY2(CellHasLoopColour(image, grid, c, r), qPrintable(QString("cell %1,%2").arg(c).arg(r)));
+    QVERIFY(!CellHasLoopColour(image, grid, 2, 2));
+    Grab(Trainer, "Trainer-corners");
+
+    // A map with two minimal forms: choosing the other one draws its loops.
+    Trainer->takeTask({FromMinterms(3, {1, 2, 3, 4, 5, 6}), {}});
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    QCOMPARE(Trainer->SolutionsList->count(), 2);
+    const auto first = Trainer->drawnLoops();
+    Trainer->SolutionsList->setCurrentRow(1);
+    QVERIFY(Trainer->drawnLoops() != first);
+    QCOMPARE(Trainer->drawnLoops().size(), size_t(3));
+    Grab(Trainer, "Trainer-cyclic");
+}
+
+void TrainerWindowTest::eightVariableParity() {
+    TKarnaughALL calculator;
+    calculator.FormCreate();
+    calculator.Edit9->setText("X1*X2*X3*X4*X5*X6*X7*X8");
+    calculator.Button1Click();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
+    QCOMPARE(Trainer->task().function.ones.count(), size_t(128));
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    QCOMPARE(Trainer->SolutionsList->count(), 1);
+    QCOMPARE(Trainer->SolutionsList->item(0)->text().count(u'+'), 127);
+    QCOMPARE(Trainer->drawnLoops().size(), size_t(128));
+    Trainer->grab();
+    // Its minimum typed back is minimal.
+    Trainer->AnswerEdit->setText(Trainer->SolutionsList->item(0)->text());
+    QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    QVERIFY(Trainer->VerdictLabel->text().startsWith("Верно и минимально"));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    Grab(Trainer, "Trainer-parity8");
+}
+
+void TrainerWindowTest::darkPalette() {
+    const QPalette saved = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    QApplication::setPalette(dark);
+    TTrainer w;
+    w.takeTask({kTask, {}});
+    w.AnswerEdit->setText("X1.X2");
+    w.CheckButtonClick();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Each field keeps dark text on a light ground, whatever the desktop says.
+    for (QWidget* field : QList<QWidget*>{w.AnswerEdit, w.SolutionsList, w.VarCountBox, w.TrainerGrid}) {
+        QCOMPARE(field->palette().color(QPalette::Base), look::clWindow());
+        QCOMPARE(field->palette().color(QPalette::Text), look::clBlack());
+    }
+    QCOMPARE(w.VerdictLabel->palette().color(QPalette::Window), look::clWindow());
+    QCOMPARE(w.VerdictLabel->palette().color(QPalette::WindowText), look::clBlack());
+    QCOMPARE(w.TrainerGrid->model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>(), look::clBlack());
+    QCOMPARE(w.findChild<QLabel*>("AxesLabel")->palette().color(QPalette::WindowText), look::clBlack());
+    Grab(&w, "Trainer-dark");
+    QApplication::setPalette(saved);
+}
+
+QTEST_MAIN(TrainerWindowTest)
+#include "tst_TrainerWindow.moc"

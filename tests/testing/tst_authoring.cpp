@@ -1,0 +1,441 @@
+// Teacher access and question authoring through the real windows: the password dialog, the
+// change dialog and the authoring window, with message boxes captured instead of shown.
+//
+// Passwords are never put into a failure message: checks on them are booleans.
+#include "AddQuestion.h"
+#include "Authentication.h"
+#include "LinkLabel.h"
+#include "Look.h"
+#include "MessageBox.h"
+#include "PassChange.h"
+#include "PasswordStore.h"
+#include "ReadOnlyFile.h"
+#include "StudentInfo.h"
+#include "TextFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+namespace {
+
+const QString DefaultPassword = QStringLiteral(BROVINTA_DEFAULT_PASSWORD);
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The template as the file receives it: seven lines in Windows-1251, CR LF after each.
+QByteArray templateBytesAnsi() {
+    QByteArray out = "\r\n__________\r\n";
+    for (const char* line :
+         {"\xC4\xEE\xE1\xE0\xE2\xEB\xFF\xE5\xEC\xFB\xE9 \xE2\xEE\xEF\xF0\xEE\xF1", // Добавляемый вопрос
+          "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 1",
+          "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 2",
+          "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 3",
+          "\xCD\xEE\xEC\xE5\xF0 \xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE\xE3\xEE \xEE\xF2\xE2\xE5\xF2\xE0"}) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Types any text, Cyrillic included, key by key.
+void type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+class AuthoringTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<platform::MessageRequest> m_messages;
+
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+    QString iniPath() const { return file(QStringLiteral("brovinta.ini")); }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& m : m_messages)
+            out << m.text;
+        return out;
+    }
+
+    // The program's start: the windows are created and read the settings file.
+    void start() {
+        stop();
+        teacher::setProgramFolder(m_dir->path());
+        AddQuestion = new TAddQuestion;
+        StudentInfo = new TStudentInfo;
+        Authentication = new TAuthentication;
+        Authentication->FormCreate();
+        PassChange = new TPassChange;
+        PassChange->FormCreate();
+    }
+
+    void stop() {
+        delete PassChange;
+        delete Authentication;
+        delete StudentInfo;
+        delete AddQuestion;
+        PassChange = nullptr;
+        Authentication = nullptr;
+        StudentInfo = nullptr;
+        AddQuestion = nullptr;
+    }
+
+    void logIn(const QString& password) {
+        Authentication->showOrRaise();
+        QVERIFY(Authentication->Edit2->text().isEmpty());
+        type(Authentication->Edit2, password);
+        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+    }
+
+    // Opens the change dialog from the password dialog and presses its OK.
+    void changePassword(const QString& oldPassword, const QString& newPassword) {
+        Authentication->showOrRaise();
+        QTest::mouseClick(Authentication->Button2, Qt::LeftButton);
+        QVERIFY(PassChange->isVisible());
+        QVERIFY(PassChange->Edit1->text().isEmpty() && PassChange->Edit2->text().isEmpty());
+        type(PassChange->Edit1, oldPassword);
+        type(PassChange->Edit2, newPassword);
+        QTest::mouseClick(PassChange->Button1, Qt::LeftButton);
+    }
+
+    // Whether a password opens the authoring window, starting from everything hidden.
+    bool opens(const QString& password) {
+        AddQuestion->hide();
+        m_messages.clear();
+        logIn(password);
+        const bool opened = AddQuestion->isVisible();
+        const bool toldWrong = texts() == QStringList{QStringLiteral("Неверный пароль!")};
+        AddQuestion->hide();
+        return opened && !toldWrong && !Authentication->isVisible();
+    }
+
+    bool refused(const QString& password) {
+        AddQuestion->hide();
+        m_messages.clear();
+        logIn(password);
+        return !AddQuestion->isVisible() && texts() == QStringList{QStringLiteral("Неверный пароль!")} &&
+               !Authentication->isVisible();
+    }
+
+    void pressAdd(const QString& fileBoxText) {
+        m_messages.clear();
+        AddQuestion->ComboBox1->setEditText(fileBoxText);
+        QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_messages.clear();
+        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+            m_messages << r;
+            return platform::MbOk;
+        });
+        teacher::setHashCost(teacher::minimumHashCost());
+        start();
+    }
+
+    void cleanup() {
+        // No password typed in a test ever shows in a message.
+        for (const auto& m : std::as_const(m_messages))
+            QVERIFY(!m.text.contains(QStringLiteral("новый")) && !m.text.contains(DefaultPassword) &&
+                    !m.text.contains(QStringLiteral("$argon2id$")));
+        stop();
+        platform::setMessageInterceptor({});
+        teacher::setProgramFolder(QString());
+        m_dir.reset();
+    }
+
+    void windowsAreNonModalAndMasked() {
+        Authentication->showOrRaise();
+        QCOMPARE(Authentication->windowModality(), Qt::NonModal);
+        QCOMPARE(Authentication->Edit2->echoMode(), QLineEdit::Password);
+        QCOMPARE(Authentication->Edit1->echoMode(), QLineEdit::Normal);
+        QCOMPARE(PassChange->Edit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(PassChange->Edit2->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(Authentication->Button2, Qt::LeftButton);
+        QCOMPARE(PassChange->windowModality(), Qt::NonModal);
+        QVERIFY(Authentication->isVisible() && PassChange->isVisible());
+    }
+
+    // A fresh installation: the default opens the window and is the old password of a change;
+    // after the change only the new one works, and the file holds its hash.
+    void freshInstallationAndChange() {
+        QVERIFY(!QFileInfo::exists(iniPath()));
+        QVERIFY(opens(DefaultPassword));
+
+        m_messages.clear();
+        changePassword(DefaultPassword, QStringLiteral("новый 1"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("Пароль успешно изменен!")});
+        QVERIFY(!PassChange->isVisible());
+        QVERIFY(!Authentication->isVisible());
+        const QByteArray ini = readAll(iniPath());
+        QVERIFY(ini.startsWith("[Pas]\r\nPass=$argon2id$"));
+        QVERIFY(!ini.contains(QStringLiteral("новый").toUtf8()));
+
+        QVERIFY(opens(QStringLiteral("новый 1")));
+        QVERIFY(refused(DefaultPassword));
+        QVERIFY(refused(QStringLiteral("Новый 1")));
+        QVERIFY(refused(QStringLiteral("новый 1 ")));
+
+        // The change dialog takes the new password as the old one too.
+        m_messages.clear();
+        changePassword(DefaultPassword, QStringLiteral("x"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("Старый пароль неверный!")});
+        changePassword(QStringLiteral("новый 1"), QStringLiteral("новый 2"));
+        QCOMPARE(texts().last(), QStringLiteral("Пароль успешно изменен!"));
+        QVERIFY(opens(QStringLiteral("новый 2")));
+
+        // The next start reads it from the file.
+        start();
+        QVERIFY(opens(QStringLiteral("новый 2")));
+        QVERIFY(refused(DefaultPassword));
+    }
+
+    // A wrong old password: a message, the change dialog hides, the password dialog stays.
+    void wrongOldPassword() {
+        const QByteArray before = "[Pas]\r\nPass=old\r\n";
+        QVERIFY(writeAll(iniPath(), before));
+        start();
+        changePassword(QStringLiteral("olD"), QStringLiteral("новый"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("Старый пароль неверный!")});
+        QVERIFY(!PassChange->isVisible());
+        QVERIFY(Authentication->isVisible());
+        QCOMPARE(readAll(iniPath()), before);
+        QVERIFY(opens(QStringLiteral("old")));
+    }
+
+    // An older installation's password in the clear works, and a change hashes it.
+    void legacyClearPassword() {
+        QVERIFY(writeAll(iniPath(), "; school\r\n[Pas]\r\nPass=old\r\n"));
+        start();
+        QVERIFY(opens(QStringLiteral("old")));
+        QVERIFY(refused(DefaultPassword));
+        changePassword(QStringLiteral("old"), QStringLiteral("новый"));
+        const QByteArray ini = readAll(iniPath());
+        QVERIFY(ini.startsWith("; school\r\n[Pas]\r\nPass=$argon2id$"));
+        QVERIFY(!ini.contains("old"));
+        QVERIFY(opens(QStringLiteral("новый")));
+    }
+
+    void emptyPassword() {
+        changePassword(DefaultPassword, QString());
+        QCOMPARE(texts(), QStringList{QStringLiteral("Пароль успешно изменен!")});
+        QVERIFY(opens(QString()));
+        QVERIFY(refused(DefaultPassword));
+    }
+
+    // A settings file that cannot be written: the error names it, nothing changes, both
+    // dialogs stay open.
+    void readOnlySettingsFile() {
+        const QByteArray before = "[Pas]\r\nPass=old\r\n";
+        QVERIFY(writeAll(iniPath(), before));
+        start();
+        {
+            ReadOnlyFile guard(iniPath());
+            if (!guard.ok())
+                QSKIP(ReadOnlyFile::whyNot());
+            changePassword(QStringLiteral("old"), QStringLiteral("новый"));
+        }
+        QCOMPARE(texts(), QStringList{QStringLiteral("Unable to write to %1.").arg(iniPath())});
+        QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+        QVERIFY(PassChange->isVisible());
+        QVERIFY(Authentication->isVisible());
+        QCOMPARE(readAll(iniPath()), before);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("brovinta.ini")});
+        PassChange->hide();
+        QVERIFY(opens(QStringLiteral("old")));
+        QVERIFY(refused(QStringLiteral("новый")));
+    }
+
+    // Settings nobody meant as such still leave working dialogs.
+    void garbledSettingsFile() {
+        QByteArray garbage(70000, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char(((i + 1) * 7919) % 251);
+        QVERIFY(writeAll(iniPath(), "[Pas]\r\nPass=" + garbage));
+        start();
+        QVERIFY(refused(DefaultPassword));
+        AddQuestion->hide();
+        QVERIFY(writeAll(iniPath(), garbage));
+        start();
+        QVERIFY(opens(DefaultPassword));
+    }
+
+    void passwordBoxesEmptiedAtShowing() {
+        Authentication->showOrRaise();
+        type(Authentication->Edit2, QStringLiteral("typed"));
+        Authentication->hide();
+        Authentication->showOrRaise();
+        QVERIFY(Authentication->Edit2->text().isEmpty());
+        QTest::mouseClick(Authentication->Button2, Qt::LeftButton);
+        type(PassChange->Edit1, QStringLiteral("a"));
+        type(PassChange->Edit2, QStringLiteral("b"));
+        PassChange->hide();
+        QTest::mouseClick(Authentication->Button2, Qt::LeftButton);
+        QVERIFY(PassChange->Edit1->text().isEmpty() && PassChange->Edit2->text().isEmpty());
+    }
+
+    void studentName() {
+        QVERIFY(Authentication->Label3->isVisibleTo(Authentication));
+        Authentication->showOrRaise();
+        QTest::mouseClick(Authentication->Label3, Qt::LeftButton);
+        QVERIFY(StudentInfo->isVisible());
+        Authentication->setStudentName(QStringLiteral("Иван"));
+        QCOMPARE(Authentication->Edit1->text(), QStringLiteral("Иван"));
+        QVERIFY(!Authentication->Label3->isVisibleTo(Authentication));
+    }
+
+    // Each showing offers every test file once, in order, with the template in the editor.
+    void fileBoxOnEveryShowing() {
+        for (const char* name : {"Test_1.tr", "Test_0.tr", "extra.tr", "notes.txt"})
+            QVERIFY(writeAll(file(QString::fromLatin1(name)), "T\r\n"));
+        for (int showing = 0; showing < 3; ++showing) {
+            AddQuestion->showOrRaise();
+            QStringList items;
+            for (int i = 0; i < AddQuestion->ComboBox1->count(); ++i)
+                items << AddQuestion->ComboBox1->itemText(i);
+            QCOMPARE(items, (QStringList{QStringLiteral("extra.tr"), QStringLiteral("Test_0.tr"),
+                                         QStringLiteral("Test_1.tr")}));
+            QCOMPARE(AddQuestion->ComboBox1->currentText(), QStringLiteral("Выберите тест"));
+            QCOMPARE(AddQuestion->editorLines(), TAddQuestion::questionTemplate());
+            AddQuestion->RichEdit1->setPlainText(QStringLiteral("edited"));
+            AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_1.tr"));
+            AddQuestion->hide();
+        }
+    }
+
+    // The template appended as it stands, twice; the window keeps its text.
+    void templateAppendedAsIs() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
+        AddQuestion->showOrRaise();
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().text, QStringLiteral("Вопрос(ы) добавлены в файл "));
+        QCOMPARE(m_messages.first().icon, platform::MsgIcon::Information);
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), "Title\r\n" + templateBytesAnsi());
+        QVERIFY(AddQuestion->isVisible());
+        QCOMPARE(AddQuestion->editorLines(), TAddQuestion::questionTemplate());
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
+                 "Title\r\n" + templateBytesAnsi() + templateBytesAnsi());
+    }
+
+    // Typed lines, a final line break in the editor, a file without one.
+    void typedLinesAndFinalBreaks() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1"));
+        AddQuestion->showOrRaise();
+        AddQuestion->RichEdit1->setPlainText(QStringLiteral("__________\nВопрос\n1\n2\n3\n2\n"));
+        QCOMPARE(AddQuestion->editorLines().size(), 6);
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
+                 QByteArray("Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1\r\n__________"
+                            "\r\n\xC2\xEE\xEF\xF0\xEE\xF1\r\n1\r\n2\r\n3\r\n2\r\n"));
+    }
+
+    void fileWithoutFinalBreakGetsTemplate() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1"));
+        AddQuestion->showOrRaise();
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
+                 "Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1" + templateBytesAnsi());
+    }
+
+    void utf8FileGetsUtf8() {
+        const QByteArray before = "\xEF\xBB\xBF" + QStringLiteral("Тест\r\n").toUtf8();
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), before));
+        AddQuestion->showOrRaise();
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
+                 before +
+                     (TAddQuestion::questionTemplate().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
+                         .toUtf8());
+    }
+
+    void readOnlyTestFile() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
+        AddQuestion->showOrRaise();
+        ReadOnlyFile guard(file(QStringLiteral("Test_0.tr")));
+        if (!guard.ok())
+            QSKIP(ReadOnlyFile::whyNot());
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("File access denied.")});
+        QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Test_0.tr")});
+    }
+
+    // A disk that fills up during the append: the error, and the file as it was.
+    void fullDiskLeavesTestFile() {
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
+        AddQuestion->showOrRaise();
+        textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep::Write, ENOSPC});
+        pressAdd(QStringLiteral("Test_0.tr"));
+        textfile::setWriteFault(std::nullopt);
+        QCOMPARE(texts(), QStringList{QStringLiteral("Disk full.")});
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Test_0.tr")});
+    }
+
+    void namesThatAreNoTestFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("untouched box")
+            << QStringLiteral("Выберите тест") << QStringLiteral("The specified file was not found.");
+        QTest::newRow("new name") << QStringLiteral("Test_9.tr")
+                                  << QStringLiteral("The specified file was not found.");
+        QTest::newRow("parent") << QStringLiteral("..") << QStringLiteral("File access denied.");
+        QTest::newRow("300 characters") << QStringLiteral("Test_0.tr") + QString(291, u'x')
+                                        << QStringLiteral("The specified file was not found.");
+        QTest::newRow("control character")
+            << QStringLiteral("Test_0.tr\x01") << QStringLiteral("The specified file was not found.");
+    }
+    void namesThatAreNoTestFile() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
+        AddQuestion->showOrRaise();
+        pressAdd(name);
+        QCOMPARE(texts(), QStringList{message});
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Test_0.tr")});
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    look::registerFonts();
+    app.setFont(look::tahoma(11));
+    AuthoringTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_authoring.moc"
