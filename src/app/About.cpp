@@ -1,7 +1,7 @@
 #include "About.h"
 
 #include "BuildInfo.h"
-
+#include "ConnectHandler.h"
 #include "Look.h"
 #include "MenuIcons.h"
 #include "SystemServices.h"
@@ -65,7 +65,7 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
     auto* ok = new QPushButton(QStringLiteral("OK"), client());
     ok->setObjectName(QStringLiteral("Button1"));
     ok->setGeometry(140, 164, 115, 25);
-    connect(ok, &QPushButton::clicked, this, &TAbout::Button1Click);
+    platform::connectHandler(ok, &QPushButton::clicked, this, &TAbout::Button1Click);
 }
 
 void TAbout::FormActivate() {

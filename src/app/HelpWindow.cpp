@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include "ConnectHandler.h"
 #include "Form.h"
 #include "Look.h"
 
@@ -43,7 +44,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     m_browser->setFont(look::tahoma(13));
     // Pages link to each other inside the guide; anything outside it goes to the desktop.
     m_browser->setOpenLinks(false);
-    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    platform::connectHandler(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.isLocalFile() || url.isRelative())
             m_browser->setSource(url);
         else
@@ -53,8 +54,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QWidget::setEnabled);
     connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
-    connect(contents, &QToolButton::clicked, this, &HelpWindow::showContents);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+    platform::connectHandler(contents, &QToolButton::clicked, this, &HelpWindow::showContents);
+    platform::connectHandler(m_browser, &QTextBrowser::sourceChanged, this, [this] {
         const QString title = m_browser->documentTitle();
         setWindowTitle(title.isEmpty() ? QStringLiteral("Справка") : QStringLiteral("Справка — ") + title);
     });

@@ -5,6 +5,7 @@
 #include "Additionally.h"
 #include "Authentication.h"
 #include "ColorSchemes.h"
+#include "ConnectHandler.h"
 #include "FileAssociation.h"
 #include "FindingPrimeImplicants.h"
 #include "HelpWindow.h"
@@ -78,10 +79,10 @@ TMainForm::TMainForm(QWidget* parent)
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    platform::connectHandler(m_timer, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     m_timer->start();
 
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+    platform::connectHandler(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (!window) {
             programWindowActivated(nullptr);
             return;
@@ -144,7 +145,7 @@ void TMainForm::buildFrame() {
     minimise->setObjectName(QStringLiteral("Button1"));
     minimise->setGeometry(452, 330, 283, 44);
     minimise->setFont(look::tahoma(11));
-    connect(minimise, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    platform::connectHandler(minimise, &QPushButton::clicked, this, &TMainForm::Button1Click);
 
     buildTestingTab(pages[4]);
     studenttab::build(pages[5]);
@@ -157,7 +158,7 @@ QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& captio
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::ApplicationShortcut);
     if (handler)
-        connect(a, &QAction::triggered, this, handler);
+        platform::connectHandler(a, &QAction::triggered, this, handler);
     return a;
 }
 
@@ -227,7 +228,7 @@ void TMainForm::buildMenu() {
         QAction* a = addItem(view, scheme.itemName, QString::fromUtf16(scheme.caption), {},
                              I(MenuIcon::Scheme), nullptr);
         const QColor color = scheme.color();
-        connect(a, &QAction::triggered, this, [color] { applyColorScheme(color); });
+        platform::connectHandler(a, &QAction::triggered, this, [color] { applyColorScheme(color); });
     }
 
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));

@@ -1,6 +1,7 @@
 #include "Additionally.h"
 
 #include "AnsiString.h"
+#include "ConnectHandler.h"
 #include "FormulaEngine.h"
 #include "FormulaIntake.h"
 #include "LongTableView.h"
@@ -98,7 +99,7 @@ TAdditionally::TAdditionally(QWidget* parent)
     buildEquivalenceTab();
     buildPerfectFormsTab();
     buildHelpTab();
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TAdditionally::tabChanged);
+    platform::connectHandler(PageControl1, &QTabWidget::currentChanged, this, &TAdditionally::tabChanged);
 }
 
 void TAdditionally::buildTruthTableTab() {
@@ -119,7 +120,7 @@ void TAdditionally::buildTruthTableTab() {
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(truthTable);
     layout->addWidget(StringGrid1, 1);
-    connect(Button1, &QPushButton::clicked, this, &TAdditionally::Button1Click);
+    platform::connectHandler(Button1, &QPushButton::clicked, this, &TAdditionally::Button1Click);
 }
 
 void TAdditionally::buildEquivalenceTab() {
@@ -131,8 +132,8 @@ void TAdditionally::buildEquivalenceTab() {
     Edit3 = place<QLineEdit>(TabSheet2, "Edit3", 108, 96, 549, 21);
     Button2 = button(TabSheet2, "Button2", QStringLiteral("Проверить"), 423, 123, 75, 25);
     Button4 = button(TabSheet2, "Button4", QStringLiteral("Добавить переменные"), 504, 123, 153, 25);
-    connect(Button2, &QPushButton::clicked, this, &TAdditionally::Button2Click);
-    connect(Button4, &QPushButton::clicked, this, &TAdditionally::Button4Click);
+    platform::connectHandler(Button2, &QPushButton::clicked, this, &TAdditionally::Button2Click);
+    platform::connectHandler(Button4, &QPushButton::clicked, this, &TAdditionally::Button4Click);
 }
 
 void TAdditionally::buildPerfectFormsTab() {
@@ -145,7 +146,7 @@ void TAdditionally::buildPerfectFormsTab() {
     CheckBox2 = place<QCheckBox>(TabSheet3, "CheckBox2", 51, 192, 97, 17);
     CheckBox2->setText(QStringLiteral("СКНФ"));
     Button3 = button(TabSheet3, "Button3", QStringLiteral("OK"), 526, 255, 75, 25);
-    connect(Button3, &QPushButton::clicked, this, &TAdditionally::Button3Click);
+    platform::connectHandler(Button3, &QPushButton::clicked, this, &TAdditionally::Button3Click);
 }
 
 void TAdditionally::buildHelpTab() {

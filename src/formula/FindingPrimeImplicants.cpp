@@ -1,5 +1,6 @@
 #include "FindingPrimeImplicants.h"
 
+#include "ConnectHandler.h"
 #include "FormulaEngine.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -67,8 +68,8 @@ TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
     FindingPrimeButton = new QPushButton(QStringLiteral("Найти простые импликанты"), Panel1);
     FindingPrimeButton->setObjectName(QStringLiteral("FindingPrimeButton"));
     FindingPrimeButton->setGeometry(8, 263, 376, 25);
-    connect(FindingPrimeButton, &QPushButton::clicked, this,
-            &TFindingPrimeImplicants::FindingPrimeButtonClick);
+    platform::connectHandler(FindingPrimeButton, &QPushButton::clicked, this,
+                             &TFindingPrimeImplicants::FindingPrimeButtonClick);
 }
 
 void TFindingPrimeImplicants::FormCreate() {

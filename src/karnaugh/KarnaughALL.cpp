@@ -3,6 +3,7 @@
 #include "AnsiString.h"
 #include "CalculatorCommands.h"
 #include "CalculatorControls.h"
+#include "ConnectHandler.h"
 #include "Expression.h"
 #include "KarnaughALL2.h"
 #include "Look.h"
@@ -103,8 +104,8 @@ void TKarnaughALL::buildControls() {
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setGeometry(157, 15, 571, 21);
     Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
-    connect(Edit9, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_state.Controls.Edit9 = text; });
+    platform::connectHandler(Edit9, &QLineEdit::textChanged, this,
+                             [this](const QString& text) { m_state.Controls.Edit9 = text; });
     Edit9->installEventFilter(this);
 
     addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
@@ -122,8 +123,8 @@ void TKarnaughALL::buildControls() {
         box->setObjectName(QStringLiteral("Edit%1").arg(i));
         box->setGeometry(lefts[i], 118, 30, 21);
         box->setMaxLength(3);
-        connect(box, &QLineEdit::textChanged, this,
-                [this, i](const QString& text) { m_state.Controls.Boxes[i] = text; });
+        platform::connectHandler(box, &QLineEdit::textChanged, this,
+                                 [this, i](const QString& text) { m_state.Controls.Boxes[i] = text; });
         box->installEventFilter(this);
         Edits[i] = box;
     }
@@ -170,33 +171,33 @@ void TKarnaughALL::buildControls() {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 477, 143, 25);
     Button1->setToolTip(QStringLiteral("Минимизировать выражение"));
-    connect(Button1, &QPushButton::clicked, this, &TKarnaughALL::Button1Click);
+    platform::connectHandler(Button1, &QPushButton::clicked, this, &TKarnaughALL::Button1Click);
 
     BitBtn1 = new QPushButton(ArrowIcon(false), QString(), client());
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(157, 477, 65, 25);
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setToolTip(QStringLiteral("Предыдущая импликанта"));
-    connect(BitBtn1, &QPushButton::clicked, this, &TKarnaughALL::BitBtn1Click);
+    platform::connectHandler(BitBtn1, &QPushButton::clicked, this, &TKarnaughALL::BitBtn1Click);
 
     BitBtn2 = new QPushButton(ArrowIcon(true), QString(), client());
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(228, 477, 65, 25);
     BitBtn2->setIconSize(QSize(16, 16));
     BitBtn2->setToolTip(QStringLiteral("Следующая импликанта"));
-    connect(BitBtn2, &QPushButton::clicked, this, &TKarnaughALL::BitBtn2Click);
+    platform::connectHandler(BitBtn2, &QPushButton::clicked, this, &TKarnaughALL::BitBtn2Click);
 
     Button2 = new QPushButton(QStringLiteral("Инвертировать"), client());
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(299, 477, 143, 25);
     Button2->setToolTip(QStringLiteral("Инвертировать значения на карте Карно"));
-    connect(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
+    platform::connectHandler(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
 
     TrainerButton = new QPushButton(QStringLiteral("Тренажёр"), client());
     TrainerButton->setObjectName(QStringLiteral("TrainerButton"));
     TrainerButton->setGeometry(585, 477, 143, 25);
     TrainerButton->setToolTip(QStringLiteral("Минимизировать эту карту самому в тренажёре минимизации"));
-    connect(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
+    platform::connectHandler(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
 
     auto* panel = new QWidget(client());
     panel->setObjectName(QStringLiteral("NotationPanel"));

@@ -1,5 +1,6 @@
 #include "KarnaughALL2.h"
 
+#include "ConnectHandler.h"
 #include "Look.h"
 #include "lesvariables.h"
 
@@ -31,7 +32,7 @@ TKarnaughALL2::TKarnaughALL2(QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("OK"), client());
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(107, 57, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, &TKarnaughALL2::Button1Click);
+    platform::connectHandler(Button1, &QPushButton::clicked, this, &TKarnaughALL2::Button1Click);
 }
 
 void TKarnaughALL2::Button1Click() {

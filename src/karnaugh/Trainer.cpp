@@ -1,5 +1,6 @@
 #include "Trainer.h"
 
+#include "ConnectHandler.h"
 #include "Look.h"
 
 #include <QAbstractTableModel>
@@ -199,7 +200,7 @@ void TTrainer::buildControls() {
     NewTaskButton = new QPushButton(QStringLiteral("Новая задача"), client());
     NewTaskButton->setObjectName(QStringLiteral("NewTaskButton"));
     NewTaskButton->setGeometry(149, 9, 130, 25);
-    connect(NewTaskButton, &QPushButton::clicked, this, &TTrainer::NewTaskButtonClick);
+    platform::connectHandler(NewTaskButton, &QPushButton::clicked, this, &TTrainer::NewTaskButtonClick);
 
     m_progress = addCaption(QString(), 296, 14, "ProgressLabel");
 
@@ -230,8 +231,9 @@ void TTrainer::buildControls() {
     TrainerGrid->setFrameStyle(QFrame::Box | QFrame::Plain);
     TrainerGrid->setLineWidth(2);
     MakeFieldLight(TrainerGrid);
-    connect(TrainerGrid, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { TrainerGridClick(index.column(), index.row()); });
+    platform::connectHandler(TrainerGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        TrainerGridClick(index.column(), index.row());
+    });
     m_loops = new TrainerLoops(TrainerGrid);
 
     addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
@@ -242,7 +244,7 @@ void TTrainer::buildControls() {
     AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "
                                           "«.» между сомножителями, «+» между слагаемыми"));
     MakeFieldLight(AnswerEdit);
-    connect(AnswerEdit, &QLineEdit::returnPressed, this, &TTrainer::CheckButtonClick);
+    platform::connectHandler(AnswerEdit, &QLineEdit::returnPressed, this, &TTrainer::CheckButtonClick);
 
     ProductOfSumsBox = new QCheckBox(QStringLiteral("Произведение сумм"), client());
     ProductOfSumsBox->setObjectName(QStringLiteral("ProductOfSumsBox"));
@@ -252,17 +254,17 @@ void TTrainer::buildControls() {
     MakeFieldLight(ProductOfSumsBox);
     look::setFontColor(ProductOfSumsBox, look::clBlack());
     ProductOfSumsBox->setAutoFillBackground(false);
-    connect(ProductOfSumsBox, &QCheckBox::toggled, this, [this] { clearAnswerState(); });
+    platform::connectHandler(ProductOfSumsBox, &QCheckBox::toggled, this, [this] { clearAnswerState(); });
 
     CheckButton = new QPushButton(QStringLiteral("Проверить"), client());
     CheckButton->setObjectName(QStringLiteral("CheckButton"));
     CheckButton->setGeometry(444, 403, 150, 25);
-    connect(CheckButton, &QPushButton::clicked, this, &TTrainer::CheckButtonClick);
+    platform::connectHandler(CheckButton, &QPushButton::clicked, this, &TTrainer::CheckButtonClick);
 
     SolutionsButton = new QPushButton(QStringLiteral("Показать решение"), client());
     SolutionsButton->setObjectName(QStringLiteral("SolutionsButton"));
     SolutionsButton->setGeometry(602, 403, 150, 25);
-    connect(SolutionsButton, &QPushButton::clicked, this, &TTrainer::SolutionsButtonClick);
+    platform::connectHandler(SolutionsButton, &QPushButton::clicked, this, &TTrainer::SolutionsButtonClick);
 
     VerdictLabel = new QLabel(client());
     VerdictLabel->setObjectName(QStringLiteral("VerdictLabel"));
@@ -282,7 +284,7 @@ void TTrainer::buildControls() {
     SolutionsList->setGeometry(8, 512, 744, 100);
     SolutionsList->setToolTip(QStringLiteral("Выберите форму, чтобы увидеть её контуры на карте"));
     MakeFieldLight(SolutionsList);
-    connect(SolutionsList, &QListWidget::currentRowChanged, this, &TTrainer::showSolution);
+    platform::connectHandler(SolutionsList, &QListWidget::currentRowChanged, this, &TTrainer::showSolution);
 }
 
 FormKind TTrainer::kind() const {

@@ -1,5 +1,6 @@
 #include "LessonPlayer.h"
 
+#include "ConnectHandler.h"
 #include "Delay.h"
 #include "LessonPictures.h"
 #include "Look.h"
@@ -128,8 +129,10 @@ void LessonPlayer::build(QWidget* tab) {
     }
     condenseCrowdedLabels(tab);
     for (int i = 0; i < m_lesson.steps.size(); ++i)
-        connect(button(m_lesson.steps[i].button), &QPushButton::clicked, this, [this, i] { play(i); });
-    connect(button(m_lesson.restartButton), &QPushButton::clicked, this, &LessonPlayer::reset);
+        platform::connectHandler(button(m_lesson.steps[i].button), &QPushButton::clicked, this,
+                                 [this, i] { play(i); });
+    platform::connectHandler(button(m_lesson.restartButton), &QPushButton::clicked, this,
+                             &LessonPlayer::reset);
 }
 
 QWidget* LessonPlayer::createItem(const Item& item, QWidget* parent) {

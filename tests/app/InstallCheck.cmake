@@ -47,6 +47,37 @@ if(EXISTS ${program_dir}/brovinta.ini OR EXISTS ${root}/share/brovinta)
   fail("the .deb's data links were installed by a plain cmake --install")
 endif()
 
+# The .deb's data layout: pristine tests for postinst, and links from the program folder into
+# the group-writable /var/lib/brovinta, none of which is a plain file the package would overwrite.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}/deb ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+          --component system_data
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  fail("cmake --install --component system_data failed (${rc}):\n${out}")
+endif()
+foreach(name brovinta.ini ${shipped})
+  set(link ${WORK_DIR}/deb/usr/lib/brovinta/${name})
+  if(NOT IS_SYMLINK ${link})
+    fail("the .deb's program folder has no link ${name}")
+  endif()
+  file(READ_SYMLINK ${link} target)
+  if(NOT target STREQUAL "/var/lib/brovinta/${name}")
+    fail("${name} links to '${target}'")
+  endif()
+endforeach()
+foreach(test ${shipped})
+  if(NOT EXISTS ${WORK_DIR}/deb/usr/share/brovinta/tests/${test})
+    fail("the .deb does not carry ${test} for postinst")
+  endif()
+endforeach()
+foreach(script postinst postrm)
+  execute_process(COMMAND sh -n ${SOURCE_DIR}/resources/debian/${script} RESULT_VARIABLE rc ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    fail("${script}: ${out}")
+  endif()
+endforeach()
+
 find_program(validate desktop-file-validate)
 if(validate)
   execute_process(COMMAND ${validate} ${root}/share/applications/brovinta.desktop

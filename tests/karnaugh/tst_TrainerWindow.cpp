@@ -193,6 +193,7 @@ void TrainerWindowTest::taskFromCalculator() {
     calculator.show();
     calculator.Edit9->setText("A.B+C~");
     calculator.Button1Click();
+    Grab(&calculator, "KarnaughALL-with-TrainerButton");
     Trainer->hide();
     QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
     QVERIFY(Trainer->isVisible());
