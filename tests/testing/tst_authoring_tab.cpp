@@ -1,0 +1,149 @@
+// Questions added in the authoring window, seen from the testing tab of the real program: they
+// are part of the test from its next loading, and the template added as it stands breaks the
+// test as any right-variant line that is not a number does.
+#include "AddQuestion.h"
+#include "AnsiString.h"
+#include "Application.h"
+#include "Authentication.h"
+#include "CloseUpComboBox.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "RadioGroup.h"
+#include "TestFile.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+class AuthoringTabTest : public QObject {
+    Q_OBJECT
+
+    QList<platform::MessageRequest> m_boxes;
+    QTemporaryDir m_cwd;
+    QTemporaryDir m_folder;
+    CloseUpComboBox* m_box = nullptr;
+    QLabel* m_question = nullptr;
+    RadioGroup* m_answers = nullptr;
+    QCommandLinkButton* m_next = nullptr;
+
+    QString testPath() const { return quiz::testFilePath(m_folder.path(), 0); }
+
+    void closeList(int row) {
+        m_box->showPopup();
+        QAbstractItemView* view = m_box->view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(m_box->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+        QCoreApplication::processEvents();
+    }
+
+    // Loads the first test and answers every question with variant 1; returns the questions shown.
+    QStringList run() {
+        closeList(0);
+        QStringList shown;
+        while (m_next->isEnabled() && shown.size() <= quiz::MaxQuestions) {
+            shown << m_question->text();
+            QTest::mouseClick(m_answers->button(0), Qt::LeftButton, {},
+                              QPoint(6, m_answers->button(0)->height() / 2));
+            QTest::mouseClick(m_next, Qt::LeftButton);
+        }
+        return shown;
+    }
+
+    // Through the password dialog with the default password, then the add button.
+    void addQuestions(const QString& editorText) {
+        Authentication->showOrRaise();
+        QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        QVERIFY(AddQuestion->isVisible());
+        AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_0.tr"));
+        if (!editorText.isNull())
+            AddQuestion->RichEdit1->setPlainText(editorText);
+        m_boxes.clear();
+        QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().text, QStringLiteral("Вопрос(ы) добавлены в файл "));
+        m_boxes.clear();
+        AddQuestion->hide();
+    }
+
+    void writeTest() {
+        QFile f(testPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes =
+            ansi::fromUnicode(QStringLiteral("Тест\r\n__________\r\nСтарый\r\n1\r\n2\r\n3\r\n1\r\n"));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+private slots:
+    void initTestCase() {
+        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+            m_boxes << r;
+            return platform::MbOk;
+        });
+        QVERIFY(QDir::setCurrent(m_cwd.path()));
+        teacher::setHashCost(teacher::minimumHashCost());
+        teacher::setProgramFolder(m_folder.path());
+        createWindows();
+        MainForm->show();
+        MainForm->pageControl()->setCurrentIndex(4);
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
+        m_question = MainForm->findChild<QLabel*>("Question");
+        m_answers = MainForm->findChild<RadioGroup*>("AnswerGroup");
+        m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+        QVERIFY(m_box && m_question && m_answers && m_next);
+    }
+
+    void init() {
+        writeTest();
+        MainForm->setTestFolder(m_folder.path());
+        MainForm->findTestFiles();
+        m_boxes.clear();
+    }
+
+    void cleanupTestCase() {
+        destroyWindows();
+        teacher::setProgramFolder(QString());
+        platform::setMessageInterceptor({});
+    }
+
+    void addedQuestionIsAskedAtNextLoading() {
+        QCOMPARE(run(), QStringList{QStringLiteral("Старый")});
+        addQuestions(QStringLiteral("__________\nНовый вопрос\nа\nб\nв\n3"));
+        QStringList shown = run();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Новый вопрос"), QStringLiteral("Старый")}));
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.isEmpty() ? QString() : m_boxes.first().text));
+    }
+
+    void templateAsItStandsBreaksTheTest() {
+        addQuestions(QString());
+        m_boxes.clear();
+        closeList(0);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().text,
+                 QStringLiteral("''Номер правильного ответа'' is not a valid integer value."));
+    }
+};
+
+int main(int argc, char** argv) {
+    BrovintaApplication app(argc, argv);
+    AuthoringTabTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_authoring_tab.moc"
