@@ -13,7 +13,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine qt6-translations-l10n)
 case "$mode" in
   # The desktop and MIME tools check the installed desktop entry and test-file type.
-  test) packages+=(clang libclang-rt-14-dev desktop-file-utils shared-mime-info) ;;
+  test) packages+=(clang libclang-rt-14-dev clang-format desktop-file-utils shared-mime-info) ;;
   bench) packages+=(libbenchmark-dev) ;;
   # dpkg-shlibdeps (dpkg-dev) and file find the .deb's library dependencies.
   package) packages+=(dpkg-dev file) ;;
@@ -38,6 +38,8 @@ case "$mode" in
     exec build/release/brovinta "${@:2}"
     ;;
   test)
+    # Every source keeps the house format; a diff fails the run before anything is built.
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
     cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DBROVINTA_SANITIZE=ON -DBROVINTA_FUZZ=ON
     cmake --build build/check -j "$jobs"

@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
@@ -59,6 +60,7 @@ private slots:
     void loadingErrorLeavesTabIdle_data();
     void loadingErrorLeavesTabIdle();
     void linksOpenTheirWindows();
+    void longLinesAndManyQuestions();
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
 
@@ -347,6 +349,33 @@ void TestingTabTest::linksOpenTheirWindows() {
         QVERIFY2(l.window->isVisible(), l.link);
         l.window->hide();
     }
+}
+
+void TestingTabTest::longLinesAndManyQuestions() {
+    // A question and variants of 1 MB each, and 10,000 blocks of which the first 1001 are run.
+    const QByteArray huge(1 << 20, 'w');
+    QByteArray many = "Много\r\n";
+    for (int i = 0; i < 10000; ++i)
+        many += block("Q" + QByteArray::number(i), 1);
+    useTests(
+        {"Длинный\r\n" + Sep + "\r\n" + huge + "\r\n" + huge + "\r\n" + huge + "\r\n" + huge + "\r\n1\r\n",
+         many});
+    QElapsedTimer clock;
+    clock.start();
+    closeList(0);
+    QCOMPARE(question().size(), huge.size());
+    MainForm->grab();
+    answer(1);
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+    closeList(1);
+    QCOMPARE(MainForm->testRun().questionCount(), quiz::MaxQuestions);
+    int presses = 0;
+    while (m_next->isEnabled() && presses <= quiz::MaxQuestions) {
+        QTest::mouseClick(m_next, Qt::LeftButton);
+        ++presses;
+    }
+    QCOMPARE(presses, quiz::MaxQuestions);
+    qInfo("%lld ms", qint64(clock.elapsed()));
 }
 
 void TestingTabTest::endOfRunWritesResultLine() {

@@ -15,8 +15,8 @@ namespace {
 using Word = quint64;
 constexpr Word AllOnes = ~Word(0);
 
-constexpr int BlockShift = 7;                  // 128 words = 8192 rows per block
-constexpr int BlockWords = 1 << BlockShift;    // 1 KB per vector
+constexpr int BlockShift = 7;               // 128 words = 8192 rows per block
+constexpr int BlockWords = 1 << BlockShift; // 1 KB per vector
 constexpr Word LowPattern[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
                                 0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
 
@@ -35,7 +35,8 @@ struct Node {
 // the four binary levels, which is what the five-pass reduction yields.
 class Parser {
 public:
-    Parser(const Formula& f, const QByteArray& vars, std::vector<Node>& nodes) : m_f(f), m_vars(vars), m_nodes(nodes) {}
+    Parser(const Formula& f, const QByteArray& vars, std::vector<Node>& nodes)
+        : m_f(f), m_vars(vars), m_nodes(nodes) {}
 
     int parse() {
         const int root = level(0);
@@ -47,22 +48,36 @@ public:
 private:
     static int levelOf(char c) {
         switch (c) {
-        case '~': case '@': return 0;
-        case '-': return 1;
-        case '+': return 2;
-        case '&': case '|': case '/': return 3;
+        case '~':
+        case '@':
+            return 0;
+        case '-':
+            return 1;
+        case '+':
+            return 2;
+        case '&':
+        case '|':
+        case '/':
+            return 3;
         }
         return -1;
     }
     static Op opOf(char c) {
         switch (c) {
-        case '&': return Op::And;
-        case '|': return Op::Nand;
-        case '/': return Op::Nor;
-        case '+': return Op::Or;
-        case '-': return Op::Imp;
-        case '~': return Op::Eqv;
-        default: return Op::Xor;
+        case '&':
+            return Op::And;
+        case '|':
+            return Op::Nand;
+        case '/':
+            return Op::Nor;
+        case '+':
+            return Op::Or;
+        case '-':
+            return Op::Imp;
+        case '~':
+            return Op::Eqv;
+        default:
+            return Op::Xor;
         }
     }
     char peek() const { return m_pos < m_f.size() ? m_f[m_pos] : '\0'; }
@@ -147,7 +162,9 @@ struct Val {
     Word word = 0;
 };
 
-Val scalar(Word w) { return Val{false, false, -1, w}; }
+Val scalar(Word w) {
+    return Val{false, false, -1, w};
+}
 
 } // namespace
 
@@ -155,7 +172,7 @@ struct CompiledFormula::Program {
     std::vector<Node> nodes;
     int root = -1;
     int n = 0;
-    int middle = 0;            // variables that vary between the words of a block
+    int middle = 0;             // variables that vary between the words of a block
     std::vector<Word> patterns; // middle * BlockWords
     int maxTemps = 0;
 };
@@ -288,13 +305,20 @@ struct BlockRunner {
 
     Val combine(Op op, const Val& a, const Val& b) {
         switch (op) {
-        case Op::And: return andCore(a, false, b, false, false);
-        case Op::Nand: return andCore(a, false, b, false, true);
-        case Op::Or: return andCore(a, true, b, true, true);
-        case Op::Nor: return andCore(a, true, b, true, false);
-        case Op::Imp: return andCore(a, false, b, true, true);
-        case Op::Eqv: return xorCore(a, b, true);
-        case Op::Xor: return xorCore(a, b, false);
+        case Op::And:
+            return andCore(a, false, b, false, false);
+        case Op::Nand:
+            return andCore(a, false, b, false, true);
+        case Op::Or:
+            return andCore(a, true, b, true, true);
+        case Op::Nor:
+            return andCore(a, true, b, true, false);
+        case Op::Imp:
+            return andCore(a, false, b, true, true);
+        case Op::Eqv:
+            return xorCore(a, b, true);
+        case Op::Xor:
+            return xorCore(a, b, false);
         }
         return scalar(0);
     }
@@ -367,18 +391,34 @@ void execute(const Instr* code, size_t count, const Word* patterns, int middle, 
         Word* d = vec(in.dst);
         const Word* a = vec(in.a);
         switch (in.kind) {
-        case Kind::AndVV: binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x & y; }); break;
-        case Kind::AndNotVV: binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x & ~y; }); break;
-        case Kind::OrVV: binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x | y; }); break;
-        case Kind::XorVV: binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x ^ y; }); break;
-        case Kind::AndVS: scalarLoop(d, a, in.s, [](Lane x, Lane y) { return x & y; }); break;
-        case Kind::NotAndVS: scalarLoop(d, a, in.s, [](Lane x, Lane y) { return ~x & y; }); break;
-        case Kind::XorVS: scalarLoop(d, a, in.s, [](Lane x, Lane y) { return x ^ y; }); break;
+        case Kind::AndVV:
+            binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x & y; });
+            break;
+        case Kind::AndNotVV:
+            binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x & ~y; });
+            break;
+        case Kind::OrVV:
+            binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x | y; });
+            break;
+        case Kind::XorVV:
+            binaryLoop(d, a, vec(in.b), [](Lane x, Lane y) { return x ^ y; });
+            break;
+        case Kind::AndVS:
+            scalarLoop(d, a, in.s, [](Lane x, Lane y) { return x & y; });
+            break;
+        case Kind::NotAndVS:
+            scalarLoop(d, a, in.s, [](Lane x, Lane y) { return ~x & y; });
+            break;
+        case Kind::XorVS:
+            scalarLoop(d, a, in.s, [](Lane x, Lane y) { return x ^ y; });
+            break;
         }
     }
 }
 
-void BlockRunner::run() { execute(code.data(), code.size(), p.patterns.data(), p.middle, temps.data()); }
+void BlockRunner::run() {
+    execute(code.data(), code.size(), p.patterns.data(), p.middle, temps.data());
+}
 
 bool validVariableList(const QByteArray& vars) {
     if (vars.size() > MaxVariables)
@@ -413,9 +453,15 @@ CompiledFormula::~CompiledFormula() = default;
 CompiledFormula::CompiledFormula(CompiledFormula&&) noexcept = default;
 CompiledFormula& CompiledFormula::operator=(CompiledFormula&&) noexcept = default;
 
-int CompiledFormula::variableCount() const { return m_program->n; }
-quint64 CompiledFormula::rowCount() const { return quint64(1) << m_program->n; }
-quint64 CompiledFormula::wordCount() const { return (rowCount() + 63) / 64; }
+int CompiledFormula::variableCount() const {
+    return m_program->n;
+}
+quint64 CompiledFormula::rowCount() const {
+    return quint64(1) << m_program->n;
+}
+quint64 CompiledFormula::wordCount() const {
+    return (rowCount() + 63) / 64;
+}
 
 void CompiledFormula::evaluateWords(quint64 firstWord, quint64 count, quint64* out) const {
     const quint64 total = wordCount();

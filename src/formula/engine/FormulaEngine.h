@@ -100,7 +100,7 @@ public:
     const QByteArray& variables() const { return m_variables; }
     int variableCount() const { return int(m_variables.size()); }
     quint64 rowCount() const { return quint64(1) << m_variables.size(); } // data rows, header excluded
-    int columnCount() const { return variableCount() + 1; }              // variables + "Значение"
+    int columnCount() const { return variableCount() + 1; }               // variables + "Значение"
     bool value(quint64 row) const { return (m_bits[row >> 6] >> (row & 63)) & 1; }
     bool digit(quint64 row, int column) const { return (row >> (variableCount() - 1 - column)) & 1; }
     const std::vector<quint64>& bits() const { return m_bits; }

@@ -11,15 +11,23 @@
 namespace formula {
 namespace {
 
-bool isDigitOrLetter(char c) { return c == '0' || c == '1' || (c >= 'a' && c <= 'z'); }
-bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigitOrLetter(char c) {
+    return c == '0' || c == '1' || (c >= 'a' && c <= 'z');
+}
+bool isLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
 bool isBinaryOperator(char c) {
     return c == '&' || c == '+' || c == '-' || c == '/' || c == '@' || c == '|' || c == '~';
 }
 // Characters after which an operand must follow: an operator, '!' or '('.
-bool isOperatorLike(char c) { return c == '!' || c == '(' || isBinaryOperator(c); }
+bool isOperatorLike(char c) {
+    return c == '!' || c == '(' || isBinaryOperator(c);
+}
 
-char constant(bool v) { return v ? '1' : '0'; }
+char constant(bool v) {
+    return v ? '1' : '0';
+}
 
 bool constantValue(char c) {
     if (c != '0' && c != '1')
@@ -29,13 +37,20 @@ bool constantValue(char c) {
 
 bool applyBinary(char op, bool a, bool b) {
     switch (op) {
-    case '&': return a && b;
-    case '|': return !(a && b);
-    case '/': return !(a || b);
-    case '+': return a || b;
-    case '-': return !a || b;
-    case '~': return a == b;
-    case '@': return a != b;
+    case '&':
+        return a && b;
+    case '|':
+        return !(a && b);
+    case '/':
+        return !(a || b);
+    case '+':
+        return a || b;
+    case '-':
+        return !a || b;
+    case '~':
+        return a == b;
+    case '@':
+        return a != b;
     }
     throw std::invalid_argument("EvaluateFormula: unknown operator");
 }
@@ -136,7 +151,9 @@ CheckResult CheckFormula(const Formula& f) {
     return {};
 }
 
-bool hasVariables(const Formula& f) { return std::any_of(f.begin(), f.end(), isLetter); }
+bool hasVariables(const Formula& f) {
+    return std::any_of(f.begin(), f.end(), isLetter);
+}
 
 QByteArray CollectVariables(const Formula& f) {
     bool seen[26] = {};

@@ -27,8 +27,7 @@ unsigned threadsFor(unsigned requested, quint64 words) {
 
 // Runs work(firstWord, count) over [0, total) in chunks, on `threads` threads; a chunk that
 // returns false stops the others from starting new chunks.
-template <typename Work>
-void forEachChunk(quint64 total, unsigned threads, Work work) {
+template <typename Work> void forEachChunk(quint64 total, unsigned threads, Work work) {
     std::atomic<quint64> next{0};
     std::atomic<bool> stop{false};
     const auto loop = [&] {
@@ -46,7 +45,9 @@ void forEachChunk(quint64 total, unsigned threads, Work work) {
     loop();
 }
 
-bool literalValue(const Formula& f) { return EvaluateFormula(f) == "1"; }
+bool literalValue(const Formula& f) {
+    return EvaluateFormula(f) == "1";
+}
 
 // Single-byte string appends that cut at 255 characters, as the forms are built.
 void appendCut(QByteArray& s, const QByteArray& piece) {
@@ -128,7 +129,8 @@ Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsign
     if (letters1 != letters2)
         return Equivalence::NotEquivalent;
     if (!letters1)
-        return literalValue(first) == literalValue(second) ? Equivalence::Equivalent : Equivalence::NotEquivalent;
+        return literalValue(first) == literalValue(second) ? Equivalence::Equivalent
+                                                           : Equivalence::NotEquivalent;
     const QByteArray vars = CollectVariables(first);
     if (vars != CollectVariables(second))
         return Equivalence::DifferentVariables;

@@ -83,17 +83,20 @@ void FormulaLanguageTest::intake_data() {
     QTest::addColumn<CheckOutcome>("outcome");
     QTest::addColumn<int>("position");
     const QString sound255 = QStringLiteral("a") + QStringLiteral("+a").repeated(127); // 255 chars
-    QTest::newRow("capitals lowered") << QStringLiteral("A+b") << QByteArray("a+b") << CheckOutcome::Sound << 0;
+    QTest::newRow("capitals lowered")
+        << QStringLiteral("A+b") << QByteArray("a+b") << CheckOutcome::Sound << 0;
     QTest::newRow("capital second") << QStringLiteral("a+B") << QByteArray("a+b") << CheckOutcome::Sound << 0;
     QTest::newRow("cyrillic a") << QStringLiteral("а+b") << QByteArray("\xE0+b") << CheckOutcome::Fault << 1;
     QTest::newRow("cyrillic capital not lowered")
         << QStringLiteral("АВТОР") << QByteArray("\xC0\xC2\xD2\xCE\xD0") << CheckOutcome::Fault << 1;
-    QTest::newRow("outside the code page") << QStringLiteral("a+中") << QByteArray("a+?") << CheckOutcome::Fault << 3;
-    QTest::newRow("256 chars, sound in 255") << sound255 + QStringLiteral("+") << sound255.toLatin1()
-                                            << CheckOutcome::Sound << 0;
+    QTest::newRow("outside the code page")
+        << QStringLiteral("a+中") << QByteArray("a+?") << CheckOutcome::Fault << 3;
+    QTest::newRow("256 chars, sound in 255")
+        << sound255 + QStringLiteral("+") << sound255.toLatin1() << CheckOutcome::Sound << 0;
     const QString sound254 = QStringLiteral("!a") + QStringLiteral("+a").repeated(126);
-    QTest::newRow("operator at 255") << sound254 + QStringLiteral("+b") << (sound254 + QStringLiteral("+")).toLatin1()
-                                     << CheckOutcome::Fault << 255;
+    QTest::newRow("operator at 255") << sound254 + QStringLiteral("+b")
+                                     << (sound254 + QStringLiteral("+")).toLatin1() << CheckOutcome::Fault
+                                     << 255;
 }
 
 void FormulaLanguageTest::intake() {
