@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include <QLabel>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,16 @@ void setFontColor(QWidget* widget, const QColor& color) {
 
 QColor fontColor(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText);
+}
+
+QLabel* placedLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
+                    const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(objectName));
+    l->setFont(font);
+    l->adjustSize();
+    l->move(x, y);
+    return l;
 }
 
 } // namespace look

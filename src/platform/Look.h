@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
+class QWidget;
+
 namespace look {
 
 // Registers the Tahoma-compatible font files with Qt (they sit outside fontconfig's folders).
@@ -48,6 +51,10 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // Sets a widget's text colour (VCL's Font.Color) and reads it back.
 void setFontColor(class QWidget* widget, const QColor& color);
+
+// A label with the given object name, sized to its text and placed at a fixed point.
+QLabel* placedLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
+                    const QFont& font);
 QColor fontColor(const class QWidget* widget);
 
 } // namespace look

@@ -18,12 +18,7 @@ TAddQuestion* AddQuestion = nullptr;
 namespace {
 QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, int pixelHeight,
                  bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(look::tahoma(pixelHeight, bold));
-    l->adjustSize();
-    l->move(x, y);
-    return l;
+    return look::placedLabel(parent, name, text, x, y, look::tahoma(pixelHeight, bold));
 }
 } // namespace
 

@@ -16,12 +16,7 @@ TPassChange* PassChange = nullptr;
 
 namespace {
 QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(look::tahoma(bold ? 13 : 11, bold));
-    l->adjustSize();
-    l->move(x, y);
-    return l;
+    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 13 : 11, bold));
 }
 } // namespace
 

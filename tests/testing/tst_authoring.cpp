@@ -4,6 +4,7 @@
 // Passwords are never put into a failure message: checks on them are booleans.
 #include "AddQuestion.h"
 #include "Authentication.h"
+#include "FileBytes.h"
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -28,16 +29,6 @@
 namespace {
 
 const QString DefaultPassword = QStringLiteral(BROVINTA_DEFAULT_PASSWORD);
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // The template as the file receives it: seven lines in Windows-1251, CR LF after each.
 QByteArray templateBytesAnsi() {

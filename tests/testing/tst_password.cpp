@@ -1,6 +1,7 @@
 // The teacher password store and the question appender, without windows.
 //
 // Secrets are compared as booleans only, so that a failing check prints no password or hash.
+#include "FileBytes.h"
 #include "PasswordStore.h"
 #include "QuestionAppender.h"
 #include "ReadOnlyFile.h"
@@ -20,16 +21,6 @@ using teacher::PasswordStore;
 namespace {
 
 const QString DefaultPassword = QStringLiteral(BROVINTA_DEFAULT_PASSWORD);
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 QByteArray cp1251(const QString& s) {
     QByteArray out;
