@@ -94,16 +94,47 @@ void TruthTableLiteral(benchmark::State& state) {
         state.SkipWithError("literal truth table digest differs from the manifest");
 }
 
-void EquivalenceCompiled(benchmark::State& state, const char* stem) {
-    const Formula a = readFormula(QStringLiteral("%1_1.txt").arg(QLatin1String(stem)));
-    const Formula b = readFormula(QStringLiteral("%1_2.txt").arg(QLatin1String(stem)));
-    if (!loaded(state, a, QLatin1String(stem)) || !loaded(state, b, QLatin1String(stem)))
+bool readPair(benchmark::State& state, const char* stem, Formula& a, Formula& b) {
+    a = readFormula(QStringLiteral("%1_1.txt").arg(QLatin1String(stem)));
+    b = readFormula(QStringLiteral("%1_2.txt").arg(QLatin1String(stem)));
+    return loaded(state, a, QLatin1String(stem)) && loaded(state, b, QLatin1String(stem));
+}
+
+// The equivalence tab's decision (decision diagrams, rows past their budget) and the earlier one
+// (every row with the compiled evaluator), run on the same pairs.
+void EquivalenceOf(benchmark::State& state, const char* stem, bool byRows) {
+    Formula a, b;
+    if (!readPair(state, stem, a, b))
         return;
     Equivalence e{};
     for (auto _ : state)
-        benchmark::DoNotOptimize(e = CheckEquivalence(a, b));
+        benchmark::DoNotOptimize(e = byRows ? CheckEquivalenceByRows(a, b) : CheckEquivalence(a, b));
     if (e != Equivalence::Equivalent)
         state.SkipWithError("the pair should be equivalent");
+}
+
+// The pair with its second formula changed in exactly one row (the last row of its table flipped):
+// the rows must all be compared before the difference shows. Only the short parity pairs leave
+// room in 255 characters for the change.
+void NearMissOf(benchmark::State& state, const char* stem, bool byRows) {
+    Formula a, b;
+    if (!readPair(state, stem, a, b))
+        return;
+    const QByteArray vars = CollectVariables(b);
+    QByteArray lastRow;
+    for (const char v : vars)
+        lastRow += QByteArray(1, v) + '&';
+    lastRow.chop(1);
+    b = "(" + b + ")@" + lastRow;
+    if (b.size() > FormulaMax) {
+        state.SkipWithError("the changed formula is too long");
+        return;
+    }
+    Equivalence e{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e = byRows ? CheckEquivalenceByRows(a, b) : CheckEquivalence(a, b));
+    if (e != Equivalence::NotEquivalent)
+        state.SkipWithError("the pair should differ");
 }
 
 void EquivalenceLiteral(benchmark::State& state, const char* stem) {
@@ -176,12 +207,42 @@ BENCHMARK(TruthTableCompiled)
     ->UseRealTime();
 BENCHMARK(TruthTableLiteral)->Arg(16)->Arg(20)->ArgName("n")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n16, "eq_n16")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n20, "eq_n20")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EquivalenceCompiled, eq_n26, "eq_n26")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n16, "eqx_n16")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n20, "eqx_n20")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(EquivalenceCompiled, eqx_n26, "eqx_n26")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n16_diagram, "eq_n16", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n16_rows, "eq_n16", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n20_diagram, "eq_n20", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n20_rows, "eq_n20", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n26_diagram, "eq_n26", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eq_n26_rows, "eq_n26", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n16_diagram, "eqx_n16", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n16_rows, "eqx_n16", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n20_diagram, "eqx_n20", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n20_rows, "eqx_n20", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n26_diagram, "eqx_n26", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceOf, eqx_n26_rows, "eqx_n26", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n16_diagram, "eqx_n16", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n16_rows, "eqx_n16", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n20_diagram, "eqx_n20", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n20_rows, "eqx_n20", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n26_diagram, "eqx_n26", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(NearMissOf, eqx_n26_rows, "eqx_n26", true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n16, "eq_n16")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(EquivalenceLiteral, eq_n20, "eq_n20")->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -4,6 +4,7 @@
 // block-sized vectors that stay in the first-level cache; temporaries are reused as soon as
 // their value has been consumed.
 #include "FormulaEngine.h"
+#include "FormulaTree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,10 @@
 namespace formula {
 namespace {
 
+using tree::Node;
+using tree::Op;
+using tree::Parser;
+
 using Word = quint64;
 constexpr Word AllOnes = ~Word(0);
 
@@ -19,130 +24,6 @@ constexpr int BlockShift = 7;               // 128 words = 8192 rows per block
 constexpr int BlockWords = 1 << BlockShift; // 1 KB per vector
 constexpr Word LowPattern[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
                                 0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-
-enum class Op : std::uint8_t { And, Nand, Nor, Or, Imp, Eqv, Xor };
-
-struct Node {
-    enum Kind : std::uint8_t { Constant, Variable, Binary } kind = Constant;
-    bool negated = false;
-    Op op = Op::And;
-    int value = 0; // constant value, or variable index in the list
-    int left = -1, right = -1;
-    int need = 0; // temporaries needed (evaluation order: the needier child first)
-};
-
-// Parser for a formula that already passed the checker: left-to-right grouping inside each of
-// the four binary levels, which is what the five-pass reduction yields.
-class Parser {
-public:
-    Parser(const Formula& f, const QByteArray& vars, std::vector<Node>& nodes)
-        : m_f(f), m_vars(vars), m_nodes(nodes) {}
-
-    int parse() {
-        const int root = level(0);
-        if (m_pos != m_f.size())
-            throw std::invalid_argument("CompiledFormula: trailing text");
-        return root;
-    }
-
-private:
-    static int levelOf(char c) {
-        switch (c) {
-        case '~':
-        case '@':
-            return 0;
-        case '-':
-            return 1;
-        case '+':
-            return 2;
-        case '&':
-        case '|':
-        case '/':
-            return 3;
-        }
-        return -1;
-    }
-    static Op opOf(char c) {
-        switch (c) {
-        case '&':
-            return Op::And;
-        case '|':
-            return Op::Nand;
-        case '/':
-            return Op::Nor;
-        case '+':
-            return Op::Or;
-        case '-':
-            return Op::Imp;
-        case '~':
-            return Op::Eqv;
-        default:
-            return Op::Xor;
-        }
-    }
-    char peek() const { return m_pos < m_f.size() ? m_f[m_pos] : '\0'; }
-
-    int add(const Node& n) {
-        m_nodes.push_back(n);
-        return int(m_nodes.size()) - 1;
-    }
-
-    int level(int lvl) {
-        if (lvl == 4)
-            return operand();
-        int left = level(lvl + 1);
-        while (levelOf(peek()) == lvl) {
-            Node n;
-            n.kind = Node::Binary;
-            n.op = opOf(m_f[m_pos++]);
-            n.left = left;
-            n.right = level(lvl + 1);
-            const int l = m_nodes[n.left].need, r = m_nodes[n.right].need;
-            n.need = l == r ? l + 1 : std::max(l, r);
-            left = add(n);
-        }
-        return left;
-    }
-
-    int operand() {
-        bool negated = false;
-        if (peek() == '!') {
-            negated = true;
-            ++m_pos;
-        }
-        int idx;
-        const char c = peek();
-        if (c == '(') {
-            ++m_pos;
-            idx = level(0);
-            if (peek() != ')')
-                throw std::invalid_argument("CompiledFormula: missing bracket");
-            ++m_pos;
-        } else if (c == '0' || c == '1') {
-            ++m_pos;
-            Node n;
-            n.value = c == '1';
-            idx = add(n);
-        } else if (c >= 'a' && c <= 'z') {
-            ++m_pos;
-            Node n;
-            n.kind = Node::Variable;
-            n.value = int(m_vars.indexOf(c));
-            if (n.value < 0)
-                throw std::invalid_argument("CompiledFormula: letter missing from the variable list");
-            idx = add(n);
-        } else {
-            throw std::invalid_argument("CompiledFormula: operand expected");
-        }
-        m_nodes[idx].negated ^= negated;
-        return idx;
-    }
-
-    const Formula& m_f;
-    const QByteArray& m_vars;
-    std::vector<Node>& m_nodes;
-    qsizetype m_pos = 0;
-};
 
 // Vector instructions. Vector indices below the number of middle variables are the fixed
 // patterns of those variables; the rest are temporaries.

@@ -126,8 +126,13 @@ TruthTable BuildTruthTable(const Formula& formula, unsigned threads = 0);
 enum class Equivalence { Equivalent, NotEquivalent, DifferentVariables };
 
 // Decision of the equivalence tab for two sound formulas: letters in only one of them means
-// NotEquivalent, different variable lists DifferentVariables, otherwise the rows are compared.
+// NotEquivalent, different variable lists DifferentVariables, otherwise the two functions are
+// compared as decision diagrams, and row by row when the diagrams outgrow their budget.
 Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsigned threads = 0);
+
+// The same decision comparing every row with the compiled evaluator (the reference for the
+// diagrams, and what a pair costs when they give up).
+Equivalence CheckEquivalenceByRows(const Formula& first, const Formula& second, unsigned threads = 0);
 
 enum class AddVariablesOutcome { Added, NoVariables, TooLong };
 

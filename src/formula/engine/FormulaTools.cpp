@@ -3,10 +3,12 @@
 #include "FormulaEngine.h"
 
 #include "AnsiString.h"
+#include "DecisionDiagram.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <optional>
 #include <thread>
 
 namespace formula {
@@ -124,33 +126,118 @@ TruthTable BuildTruthTable(const Formula& formula, unsigned threads) {
     return TruthTable(std::move(vars), std::move(bits));
 }
 
-Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsigned threads) {
+namespace {
+
+// What decides a pair before any row is compared: letters in only one formula, no letters at all,
+// or different variable lists. Otherwise the shared variable list is left in `vars`.
+std::optional<Equivalence> decidedWithoutRows(const Formula& first, const Formula& second, QByteArray& vars) {
     const bool letters1 = hasVariables(first), letters2 = hasVariables(second);
     if (letters1 != letters2)
         return Equivalence::NotEquivalent;
     if (!letters1)
         return literalValue(first) == literalValue(second) ? Equivalence::Equivalent
                                                            : Equivalence::NotEquivalent;
-    const QByteArray vars = CollectVariables(first);
+    vars = CollectVariables(first);
     if (vars != CollectVariables(second))
         return Equivalence::DifferentVariables;
-    const CompiledFormula c1(first, vars), c2(second, vars);
-    const quint64 words = c1.wordCount();
-    std::atomic<bool> differ{false};
-    forEachChunk(words, threadsFor(threads, words), [&](quint64 w, quint64 count) {
-        // Small pieces, so that a difference stops the work early.
-        constexpr quint64 Piece = 256;
-        quint64 a[Piece], b[Piece];
-        for (quint64 done = 0; done < count && !differ.load(std::memory_order_relaxed); done += Piece) {
-            const quint64 m = std::min(Piece, count - done);
-            c1.evaluateWords(w + done, m, a);
-            c2.evaluateWords(w + done, m, b);
-            if (!std::equal(a, a + m, b))
-                differ = true;
+    return std::nullopt;
+}
+
+// All rows of two compiled formulas, in chunks taken by the calling thread and any helpers; the
+// first difference, or stop(), ends the work everywhere.
+class RowComparison {
+public:
+    RowComparison(const Formula& first, const Formula& second, const QByteArray& vars)
+        : m_first(first, vars), m_second(second, vars), m_words(m_first.wordCount()) {}
+    ~RowComparison() { stop(); } // the helpers are joined after this
+
+    void startHelpers(unsigned count) {
+        for (unsigned t = 0; t < count; ++t)
+            m_helpers.emplace_back([this] { work(); });
+    }
+    bool settled() const { return m_differ.load() || m_doneWords.load() == m_words; }
+    // True once the helpers alone have compared more than 1/8 of the rows.
+    bool wellUnderway() const { return m_doneWords.load() * 8 > m_words; }
+    void stop() { m_stop = true; }
+
+    // Joins the work until every row is compared or a difference is found.
+    Equivalence finish() {
+        work();
+        m_helpers.clear();
+        return m_differ ? Equivalence::NotEquivalent : Equivalence::Equivalent;
+    }
+
+private:
+    void work() {
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            const quint64 first = m_next.fetch_add(ChunkWords);
+            if (first >= m_words)
+                return;
+            const quint64 count = std::min(ChunkWords, m_words - first);
+            // Small pieces, so that a difference stops the work early.
+            constexpr quint64 Piece = 256;
+            quint64 a[Piece], b[Piece];
+            for (quint64 done = 0; done < count && !m_stop.load(std::memory_order_relaxed); done += Piece) {
+                const quint64 m = std::min(Piece, count - done);
+                m_first.evaluateWords(first + done, m, a);
+                m_second.evaluateWords(first + done, m, b);
+                if (!std::equal(a, a + m, b)) {
+                    m_differ = true;
+                    m_stop = true;
+                }
+                m_doneWords += m;
+            }
         }
-        return !differ.load();
-    });
-    return differ ? Equivalence::NotEquivalent : Equivalence::Equivalent;
+    }
+
+    const CompiledFormula m_first, m_second;
+    const quint64 m_words;
+    std::atomic<quint64> m_next{0}, m_doneWords{0};
+    std::atomic<bool> m_stop{false}, m_differ{false};
+    std::vector<std::jthread> m_helpers;
+};
+
+} // namespace
+
+Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsigned threads) {
+    QByteArray vars;
+    if (const auto decided = decidedWithoutRows(first, second, vars))
+        return *decided;
+    // Most pairs are decided by small diagrams in well under a millisecond. When the rows are many
+    // and the diagram grows beyond its first thousand nodes, helpers start on the rows; the
+    // diagram gives up once they have done an eighth of them, and this thread joins them. So a
+    // pair that defeats the diagram costs little more than the rows alone.
+    const int n = int(vars.size());
+    const unsigned helpers = threadsFor(threads, (quint64(1) << n) / 64) - 1;
+    std::optional<RowComparison> rows;
+    const auto poll = [&](std::size_t) {
+        if (helpers == 0)
+            return true;
+        if (!rows) {
+            rows.emplace(first, second, vars);
+            rows->startHelpers(helpers);
+        }
+        return !rows->wellUnderway();
+    };
+    const std::size_t budget = helpers > 0 ? bdd::MaxNodes : bdd::nodeBudgetFor(n);
+    const bdd::Verdict verdict = bdd::compare(first, second, vars, budget, poll);
+    if (verdict != bdd::Verdict::GaveUp) {
+        if (rows)
+            rows->stop();
+        return verdict == bdd::Verdict::Same ? Equivalence::Equivalent : Equivalence::NotEquivalent;
+    }
+    if (!rows)
+        rows.emplace(first, second, vars);
+    return rows->finish();
+}
+
+Equivalence CheckEquivalenceByRows(const Formula& first, const Formula& second, unsigned threads) {
+    QByteArray vars;
+    if (const auto decided = decidedWithoutRows(first, second, vars))
+        return *decided;
+    RowComparison rows(first, second, vars);
+    rows.startHelpers(threadsFor(threads, (quint64(1) << vars.size()) / 64) - 1);
+    return rows.finish();
 }
 
 AddVariablesResult AddVariables(const QString& formula1Text, const QString& formula2Text) {
