@@ -11,7 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef BROVINTA_BENCH_BUDDY
+#include "FormulaTree.h"
+#include <bdd.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 using namespace formula;
@@ -137,6 +143,115 @@ void NearMissOf(benchmark::State& state, const char* stem, bool byRows) {
         state.SkipWithError("the pair should differ");
 }
 
+// A pair the diagrams cannot hold: inner products of 18 letters with independent functions of
+// the other 8, compared with itself behind a disjunct that puts the letters in alphabetical order
+// (more than 2^18 nodes). Measures what a pair costs when the diagram gives up.
+void WidePair(benchmark::State& state, bool byRows) {
+    const Formula wide = "(a&s)@(b&t)@(c&u)@(d&v)@(e&w)@(f&x)@(g&y)@(h&z)@(i&s&t)@(j&t&u)@(k&u&v)@(l&v&w)@"
+                         "(m&w&x)@(n&x&y)@(o&y&z)@(p&s&u)@(q&t&v)@(r&u&w)";
+    const Formula inOrder = "0&(a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w+x+y+z)@" + wide;
+    Equivalence e{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e = byRows ? CheckEquivalenceByRows(inOrder, wide)
+                                            : CheckEquivalence(inOrder, wide));
+    if (e != Equivalence::Equivalent)
+        state.SkipWithError("the pair should be equivalent");
+}
+
+#ifdef BROVINTA_BENCH_BUDDY
+// The peer: BuDDy with the same variable order (first appearance) as ours.
+class BuddyPair {
+public:
+    BuddyPair(const Formula& first, const Formula& second) : m_vars(CollectVariables(first)) {
+        m_root1 = tree::Parser(first, m_vars, m_nodes).parse();
+        m_root2 = tree::Parser(second, m_vars, m_nodes).parse();
+        m_level.fill(-1);
+        int next = 0;
+        for (const Formula* f : {&first, &second})
+            for (const char c : *f)
+                if (c >= 'a' && c <= 'z' && m_level[size_t(m_vars.indexOf(c))] < 0)
+                    m_level[size_t(m_vars.indexOf(c))] = next++;
+    }
+    bool same() { return build(m_root1) == build(m_root2); }
+
+private:
+    bdd build(int idx) {
+        const tree::Node& nd = m_nodes[size_t(idx)];
+        bdd r;
+        if (nd.kind == tree::Node::Constant)
+            r = nd.value ? bddtrue : bddfalse;
+        else if (nd.kind == tree::Node::Variable)
+            r = bdd_ithvar(m_level[size_t(nd.value)]);
+        else {
+            const bdd a = build(nd.left), b = build(nd.right);
+            switch (nd.op) {
+            case tree::Op::And:
+                r = a & b;
+                break;
+            case tree::Op::Nand:
+                r = !(a & b);
+                break;
+            case tree::Op::Nor:
+                r = !(a | b);
+                break;
+            case tree::Op::Or:
+                r = a | b;
+                break;
+            case tree::Op::Imp:
+                r = bdd_imp(a, b);
+                break;
+            case tree::Op::Eqv:
+                r = bdd_biimp(a, b);
+                break;
+            case tree::Op::Xor:
+                r = a ^ b;
+                break;
+            }
+        }
+        return nd.negated ? !r : r;
+    }
+
+    QByteArray m_vars;
+    std::vector<tree::Node> m_nodes;
+    int m_root1 = -1, m_root2 = -1;
+    std::array<int, 26> m_level{};
+};
+
+// BuDDy from nothing (fresh tables per check, as ours), or with its tables made once outside the
+// timing and garbage-collected between checks, which is its best case.
+void EquivalenceBuddy(benchmark::State& state, const char* stem, bool fresh) {
+    Formula a, b;
+    if (!readPair(state, stem, a, b))
+        return;
+    BuddyPair pair(a, b);
+    bool same = false;
+    if (!fresh) {
+        bdd_init(1 << 16, 1 << 14);
+        bdd_setvarnum(MaxVariables);
+        bdd_gbc_hook(nullptr); // quiet
+    }
+    for (auto _ : state) {
+        if (fresh) {
+            bdd_init(1 << 14, 1 << 12);
+            bdd_setvarnum(MaxVariables);
+            bdd_gbc_hook(nullptr); // quiet
+        }
+        benchmark::DoNotOptimize(same = pair.same());
+        if (fresh) {
+            bdd_done();
+        } else {
+            state.PauseTiming();
+            bdd_gbc();
+            state.ResumeTiming();
+        }
+    }
+    if (!fresh)
+        bdd_done();
+    if (!same)
+        state.SkipWithError("the pair should be equivalent");
+}
+#endif
+
 void EquivalenceLiteral(benchmark::State& state, const char* stem) {
     const Formula a = readFormula(QStringLiteral("%1_1.txt").arg(QLatin1String(stem)));
     const Formula b = readFormula(QStringLiteral("%1_2.txt").arg(QLatin1String(stem)));
@@ -231,6 +346,46 @@ BENCHMARK_CAPTURE(EquivalenceOf, eqx_n26_diagram, "eqx_n26", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(EquivalenceOf, eqx_n26_rows, "eqx_n26", true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WidePair, diagram, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WidePair, rows, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef BROVINTA_BENCH_BUDDY
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n16_fresh, "eq_n16", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n16_kept, "eq_n16", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n20_fresh, "eq_n20", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n20_kept, "eq_n20", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n26_fresh, "eq_n26", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eq_n26_kept, "eq_n26", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n16_fresh, "eqx_n16", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n16_kept, "eqx_n16", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n20_fresh, "eqx_n20", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n20_kept, "eqx_n20", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n26_fresh, "eqx_n26", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EquivalenceBuddy, eqx_n26_kept, "eqx_n26", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 BENCHMARK_CAPTURE(NearMissOf, eqx_n16_diagram, "eqx_n16", false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -17,6 +17,7 @@ namespace {
 constexpr quint64 ChunkWords = 2048;           // work unit handed to a thread (128 K rows)
 constexpr quint64 ParallelFromWords = 1 << 16; // below 2^22 rows a second thread costs more than it saves
 constexpr qsizetype FormMax = 255;
+constexpr std::size_t RowsAlongsideFromNodes = 8192;
 
 // An explicit request is honoured; 0 means one thread for small work and every core for large.
 unsigned threadsFor(unsigned requested, quint64 words) {
@@ -203,15 +204,16 @@ Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsign
     QByteArray vars;
     if (const auto decided = decidedWithoutRows(first, second, vars))
         return *decided;
-    // Most pairs are decided by small diagrams in well under a millisecond. When the rows are many
-    // and the diagram grows beyond its first thousand nodes, helpers start on the rows; the
+    // Most pairs are decided by small diagrams in well under a millisecond (random formulas of 255
+    // characters need a few thousand nodes). When the rows are many and the diagram grows beyond
+    // that, helpers start on the rows; the
     // diagram gives up once they have done an eighth of them, and this thread joins them. So a
     // pair that defeats the diagram costs little more than the rows alone.
     const int n = int(vars.size());
     const unsigned helpers = threadsFor(threads, (quint64(1) << n) / 64) - 1;
     std::optional<RowComparison> rows;
-    const auto poll = [&](std::size_t) {
-        if (helpers == 0)
+    const auto poll = [&](std::size_t nodes) {
+        if (helpers == 0 || nodes < RowsAlongsideFromNodes)
             return true;
         if (!rows) {
             rows.emplace(first, second, vars);
