@@ -17,7 +17,7 @@ namespace {
 constexpr quint64 ChunkWords = 2048;           // work unit handed to a thread (128 K rows)
 constexpr quint64 ParallelFromWords = 1 << 16; // below 2^22 rows a second thread costs more than it saves
 constexpr qsizetype FormMax = 255;
-constexpr std::size_t RowsAlongsideFromNodes = 8192;
+constexpr std::size_t RowsAlongsideFromNodes = 4096;
 
 // An explicit request is honoured; 0 means one thread for small work and every core for large.
 unsigned threadsFor(unsigned requested, quint64 words) {
@@ -157,8 +157,8 @@ public:
             m_helpers.emplace_back([this] { work(); });
     }
     bool settled() const { return m_differ.load() || m_doneWords.load() == m_words; }
-    // True once the helpers alone have compared more than 1/8 of the rows.
-    bool wellUnderway() const { return m_doneWords.load() * 8 > m_words; }
+    // True once the helpers alone have compared more than 1/16 of the rows.
+    bool wellUnderway() const { return m_doneWords.load() * 16 > m_words; }
     void stop() { m_stop = true; }
 
     // Joins the work until every row is compared or a difference is found.
@@ -207,7 +207,7 @@ Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsign
     // Most pairs are decided by small diagrams in well under a millisecond (random formulas of 255
     // characters need a few thousand nodes). When the rows are many and the diagram grows beyond
     // that, helpers start on the rows; the
-    // diagram gives up once they have done an eighth of them, and this thread joins them. So a
+    // diagram gives up once they have done a sixteenth of them, and this thread joins them. So a
     // pair that defeats the diagram costs little more than the rows alone.
     const int n = int(vars.size());
     const unsigned helpers = threadsFor(threads, (quint64(1) << n) / 64) - 1;
