@@ -3,6 +3,7 @@
 // jumps through it, the equivalence check and the perfect forms.
 // Usage: formula_window_measure [benchmark input folder]   (run with QT_QPA_PLATFORM=offscreen)
 #include "Additionally.h"
+#include "FormulaEngine.h"
 #include "LongTableView.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -15,8 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -86,12 +89,30 @@ int main(int argc, char** argv) {
     });
     std::printf("scroll jump and repaint: %.2f ms each\n", scrolling / jumps);
 
+    // The first click, then the median of further clicks beside the engine's own call, so that what
+    // the window adds shows apart from what the first use of the tables costs.
     window.showWithTab(TAdditionally::EquivalenceTab);
-    for (const char* pair : {"eq_n26", "eqx_n26"}) {
+    for (const char* pair : {"eq_n16", "eq_n20", "eq_n26", "eqx_n16", "eqx_n20", "eqx_n26"}) {
         window.Edit1->setText(readFormula(inputs, QStringLiteral("%1_1.txt").arg(QLatin1String(pair))));
         window.Edit3->setText(readFormula(inputs, QStringLiteral("%1_2.txt").arg(QLatin1String(pair))));
-        const double ms = millisecondsOf([&] { window.Button2->click(); });
-        std::printf("equivalence %s: %.1f ms, \"%s\"\n", pair, ms, qPrintable(lastMessage));
+        const double first = millisecondsOf([&] { window.Button2->click(); });
+        const QByteArray f1 = formula::takeFormula(window.Edit1->text());
+        const QByteArray f2 = formula::takeFormula(window.Edit3->text());
+        const double firstRows = millisecondsOf([&] { formula::CheckEquivalenceByRows(f1, f2); });
+        std::vector<double> clicks, engine, rows;
+        for (int i = 0; i < 21; ++i) {
+            clicks.push_back(millisecondsOf([&] { window.Button2->click(); }));
+            engine.push_back(millisecondsOf([&] { formula::CheckEquivalence(f1, f2); }));
+            rows.push_back(millisecondsOf([&] { formula::CheckEquivalenceByRows(f1, f2); }));
+        }
+        const auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf(
+            "equivalence %s: first click %.3f ms, median click %.3f ms, engine alone %.3f ms, \"%s\"; "
+            "every row: first %.3f ms, median %.3f ms\n",
+            pair, first, median(clicks), median(engine), qPrintable(lastMessage), firstRows, median(rows));
     }
 
     window.showWithTab(TAdditionally::PerfectFormsTab);
