@@ -14,7 +14,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
 case "$mode" in
   # The desktop and MIME tools check the installed desktop entry and test-file type.
   test) packages+=(clang libclang-rt-14-dev clang-format desktop-file-utils shared-mime-info) ;;
-  bench) packages+=(libbenchmark-dev) ;;
+  # BuDDy (libbdd-dev) is the peer the formula benchmark holds our decision diagrams to.
+  bench) packages+=(libbenchmark-dev libbdd-dev) ;;
   # dpkg-shlibdeps (dpkg-dev) and file find the .deb's library dependencies.
   package) packages+=(dpkg-dev file) ;;
 esac
