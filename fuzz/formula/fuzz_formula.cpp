@@ -1,6 +1,6 @@
 // Any bytes, read as typed text and as a raw single-byte formula: the intake and the checker must
 // hold, and every formula the checker passes must evaluate alike by the literal reduction and the
-// compiled evaluator.
+// compiled evaluator, and be compared alike by the decision diagrams and row by row.
 #include "FormulaEngine.h"
 
 #include <cstdint>
@@ -44,6 +44,15 @@ void exercise(const Formula& f, quint64 seed) {
         }
     }
     require(rows > (quint64(1) << 16) || CheckEquivalence(f, f) == Equivalence::Equivalent);
+    // The decision diagrams against every row, on the formula and its mirror (the variable list
+    // read backwards), which has the same variables and is equivalent only by its structure.
+    if (rows <= (quint64(1) << 16)) {
+        Formula mirror = f;
+        for (char& c : mirror)
+            if (c >= 'a' && c <= 'z')
+                c = vars[vars.size() - 1 - vars.indexOf(c)];
+        require(CheckEquivalence(f, mirror) == CheckEquivalenceByRows(f, mirror, 1));
+    }
 }
 
 } // namespace
