@@ -1,6 +1,7 @@
 // A small decision-diagram package with complemented edges: negation, and so the Sheffer stroke,
 // the Peirce arrow, disjunction, implication and equivalence, cost nothing on top of conjunction
-// and sum modulo two. No garbage collection: one comparison builds, answers and drops the table.
+// and sum modulo two. No garbage collection: one comparison builds and answers, and the next starts
+// from empty tables.
 #include "DecisionDiagram.h"
 
 #include "FormulaTree.h"
@@ -17,7 +18,7 @@ namespace {
 using Edge = std::uint32_t;
 constexpr Edge One = 0; // the terminal
 constexpr Edge Zero = 1;
-constexpr std::uint32_t XorTag = 0x80000000u;
+constexpr std::uint32_t XorTag = 0x80000000u; // marks sum-modulo-two entries of the shared cache
 constexpr std::uint32_t NoEntry = 0xFFFFFFFFu;
 
 struct GiveUp {};

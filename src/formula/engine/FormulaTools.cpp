@@ -206,9 +206,9 @@ Equivalence CheckEquivalence(const Formula& first, const Formula& second, unsign
         return *decided;
     // Most pairs are decided by small diagrams in well under a millisecond (random formulas of 255
     // characters need a few thousand nodes). When the rows are many and the diagram grows beyond
-    // that, helpers start on the rows; the
-    // diagram gives up once they have done a sixteenth of them, and this thread joins them. So a
-    // pair that defeats the diagram costs little more than the rows alone.
+    // that, helpers start on the rows; the diagram gives up once they have done a sixteenth of
+    // them, and this thread joins them. So a pair that defeats the diagram costs little more than
+    // the rows alone.
     const int n = int(vars.size());
     const unsigned helpers = threadsFor(threads, (quint64(1) << n) / 64) - 1;
     std::optional<RowComparison> rows;

@@ -172,6 +172,7 @@ void FormulaToolsTest::equivalence() {
     QFETCH(Equivalence, result);
     QCOMPARE(CheckEquivalence(first, second), result);
     QCOMPARE(CheckEquivalence(first, second, 1), result);
+    QCOMPARE(CheckEquivalenceByRows(first, second, 1), result);
 }
 
 void FormulaToolsTest::addVariables_data() {
