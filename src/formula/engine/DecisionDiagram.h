@@ -15,8 +15,8 @@ enum class Verdict { Same, Differ, GaveUp };
 using Poll = std::function<bool(std::size_t nodes)>;
 constexpr std::size_t PollNodes = 1024;
 
-// The most nodes a comparison may ever build (about 12 MB of tables).
-constexpr std::size_t MaxNodes = std::size_t(1) << 18;
+// The most nodes a comparison may ever build (about 3 MB of tables).
+constexpr std::size_t MaxNodes = std::size_t(1) << 16;
 
 // first and second must be sound and use only letters of `variables` (an ascending list).
 // Variables are ordered by their first appearance in first, then second: operands that stand
