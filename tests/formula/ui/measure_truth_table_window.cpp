@@ -100,11 +100,13 @@ int main(int argc, char** argv) {
         const QByteArray f2 = formula::takeFormula(window.Edit3->text());
         const double firstRows = millisecondsOf([&] { formula::CheckEquivalenceByRows(f1, f2); });
         std::vector<double> clicks, engine, rows;
-        for (int i = 0; i < 21; ++i) {
+        // Separate runs: a row comparison just before would leave the caches cold for the next click.
+        for (int i = 0; i < 21; ++i)
             clicks.push_back(millisecondsOf([&] { window.Button2->click(); }));
+        for (int i = 0; i < 21; ++i)
             engine.push_back(millisecondsOf([&] { formula::CheckEquivalence(f1, f2); }));
+        for (int i = 0; i < 21; ++i)
             rows.push_back(millisecondsOf([&] { formula::CheckEquivalenceByRows(f1, f2); }));
-        }
         const auto median = [](std::vector<double>& v) {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
