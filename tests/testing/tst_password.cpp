@@ -86,13 +86,17 @@ template <class F> QString errorOf(F f) {
 }
 
 // Another copy of the program changing the password: this test program started again with
-// "--change <folder> <old> <new>". It says "ready" just before it changes and then its outcome.
+// "--change <folder> <old> <new>". It says "ready", waits for a line on its input (so that two
+// copies can be let go together), changes and says its outcome.
 constexpr char kChangeChild[] = "--change";
 
 int runChangeChild(const QString& folder, const QString& oldPassword, const QString& newPassword) {
     teacher::setHashCost(teacher::minimumHashCost());
     std::puts("ready");
     std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
     const QString error = errorOf([&] {
         std::puts(change(folder, oldPassword, newPassword) == ChangeOutcome::Changed ? "changed" : "wrong");
     });
@@ -106,6 +110,14 @@ void startChangeChild(QProcess& child, const QString& folder, const QString& old
                       const QString& newPassword) {
     child.start(QCoreApplication::applicationFilePath(),
                 {QString::fromLatin1(kChangeChild), folder, oldPassword, newPassword});
+}
+
+// Bounded: a copy that hangs fails the test instead of holding it. waitForFinished() says false
+// for a process that has already ended, so that case is asked first.
+bool finishes(QProcess& child) {
+    if (child.state() != QProcess::NotRunning && !child.waitForFinished(60000))
+        return false;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
 } // namespace
@@ -556,7 +568,8 @@ private slots:
         QVERIFY(checks(folder(), QStringLiteral("old")));
         QProcess other;
         startChangeChild(other, folder(), QStringLiteral("old"), QStringLiteral("new"));
-        QVERIFY(other.waitForFinished(60000));
+        other.write("go\n");
+        QVERIFY(finishes(other));
         QCOMPARE(other.readAllStandardOutput(), QByteArray("ready\nchanged\n"));
         QVERIFY(!checks(folder(), QStringLiteral("old")));
         QVERIFY(!checks(folder(), DefaultPassword));
@@ -565,12 +578,15 @@ private slots:
 
     // Two teachers change the password at the same moment from the same old one: one change
     // wins, the other is told the old password is wrong; no one is told of a change that is lost.
+    void twoChangesAtOnce_data() {
+        QTest::addColumn<int>("round");
+        // A race is not lost every time: a few rounds make a missing lock show.
+        for (int round = 0; round < 3; ++round)
+            QTest::addRow("round %d", round) << round;
+    }
     void twoChangesAtOnce() {
         const QByteArray before = "[Pas]\r\nPass=old\r\n";
         putIni(&before);
-        // Both copies are held at the lock until both have started, then let go together.
-        QLockFile gate(iniPath() + QStringLiteral(".lock"));
-        QVERIFY(gate.tryLock());
         QProcess copies[2];
         const QString wanted[2] = {QStringLiteral("first"), QStringLiteral("second")};
         const auto killAll = qScopeGuard([&] {
@@ -589,11 +605,13 @@ private slots:
                 c.waitForReadyRead(100);
             QCOMPARE(c.readLine(), QByteArray("ready\n"));
         }
-        QTest::qWait(300); // both now wait for the lock
-        gate.unlock();
+        for (QProcess& c : copies)
+            c.write("go\n");
+        for (QProcess& c : copies)
+            c.waitForBytesWritten(5000);
         QStringList outcomes;
         for (QProcess& c : copies) {
-            QVERIFY(c.waitForFinished(60000));
+            QVERIFY(finishes(c));
             outcomes << QString::fromLatin1(c.readAllStandardOutput().trimmed());
         }
         QCOMPARE(outcomes.count(QStringLiteral("changed")), 1);
