@@ -92,10 +92,11 @@ void TAuthentication::setStudentName(const QString& givenName) {
 }
 
 bool TAuthentication::isChecking() const {
-    return m_check.isRunning();
+    return m_checking;
 }
 
 void TAuthentication::setChecking(bool checking) {
+    m_checking = checking;
     Button1->setEnabled(!checking);
     Button2->setEnabled(!checking);
     Edit2->setReadOnly(checking);

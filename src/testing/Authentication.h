@@ -57,6 +57,7 @@ private:
     void showCheckAnswer();
     void passwordChanged();
     void setChecking(bool checking);
+    bool m_checking = false;
 
     QFutureWatcher<CheckAnswer> m_check;
     // A check's answer counts only for the showing of the dialog it was asked in.

@@ -65,10 +65,11 @@ void TPassChange::hideEvent(QHideEvent* event) {
 }
 
 bool TPassChange::isChanging() const {
-    return m_change.isRunning();
+    return m_changing;
 }
 
 void TPassChange::setChanging(bool changing) {
+    m_changing = changing;
     Button1->setEnabled(!changing);
     Edit1->setReadOnly(changing);
     Edit2->setReadOnly(changing);

@@ -47,6 +47,7 @@ protected:
 private:
     void showChangeAnswer();
     void setChanging(bool changing);
+    bool m_changing = false;
 
     QFutureWatcher<ChangeAnswer> m_change;
 };
