@@ -220,7 +220,7 @@ void setHashCost(HashCost cost) {
 }
 
 HashForm hashForm(QByteArrayView stored) {
-    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>", salt of 16 bytes and hash of 32 in
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>", salt of 16 bytes and hash of 32 in
     // unpadded Base64, as crypto_pwhash_str writes them.
     if (stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
         return HashForm::NotAHash;
@@ -287,8 +287,10 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
     const bool loaded = ini.LoadData(text.constData(), std::size_t(text.size())) >= 0;
     if (!ansi)
         wipe(text);
+    // With no conversion the reader fails only for want of memory, which must not pass for a
+    // file without the key.
     if (!loaded)
-        return false;
+        throw std::bad_alloc();
     const char* raw = ini.GetValue("Pas", "Pass", nullptr);
     if (!raw)
         return false;

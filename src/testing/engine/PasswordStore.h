@@ -109,7 +109,8 @@ QString settingsPathIn(const QString& folder);
 
 // Reads Pas/Pass the way the system's profile functions do: sections and keys without regard
 // to letter case, blanks around the value and one pair of enclosing quotes dropped, at most
-// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing.
+// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing;
+// throws std::bad_alloc when the reader runs out of memory.
 bool readStoredValue(const QByteArray& fileBytes, Secret& value);
 
 // The file with Pas/Pass set to `value` and every other byte kept; a missing key or section is
