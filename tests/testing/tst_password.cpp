@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,18 @@ int runChangeChild(const QString& folder, const QString& oldPassword, const QStr
     return 0;
 }
 
+// A password check made by another copy: "--check <folder> <password>" prints its answer.
+constexpr char kCheckChild[] = "--check";
+
+int runCheckChild(const QString& folder, const QString& entered) {
+    bool right = false;
+    const QString error = errorOf([&] { right = checks(folder, entered); });
+    const QByteArray answer =
+        error.isEmpty() ? QByteArray(right ? "right" : "wrong") : "error: " + error.toUtf8();
+    std::puts(answer.constData());
+    return 0;
+}
+
 void startChangeChild(QProcess& child, const QString& folder, const QString& oldPassword,
                       const QString& newPassword) {
     child.start(QCoreApplication::applicationFilePath(),
@@ -151,6 +164,24 @@ class PasswordTest : public QObject {
         teacher::setHashCost(teacher::minimumHashCost());
         const QByteArray file = readAll(dir.filePath(QStringLiteral("brovinta.ini")));
         return file.mid(file.indexOf("Pass=") + 5).trimmed();
+    }
+
+    // The answer of a check made by a copy of this test running as the user nobody: "right",
+    // "wrong" or "error: <message>"; empty when no such copy could run.
+    QString checkAsNobody(const QString& entered) {
+        const auto folderPermissions = QFile::permissions(folder());
+        QFile::setPermissions(folder(), folderPermissions | QFile::ExeOther | QFile::ReadOther);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder(), folderPermissions); });
+        QProcess copy;
+        copy.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromLatin1(kCheckChild), folder(), entered});
+        if (!copy.waitForStarted(30000) || !finishes(copy))
+            return {};
+        return QString::fromUtf8(copy.readAllStandardOutput().trimmed());
     }
 
 private slots:
@@ -233,11 +264,8 @@ private slots:
         const QByteArray path = QFile::encodeName(iniPath());
         if (kind == "file" || kind == "unreadable") {
             QVERIFY(writeAll(iniPath(), ini));
-            if (kind == "unreadable") {
-                if (::geteuid() == 0)
-                    QSKIP("root reads a file without read permission; the other unreadable kinds run");
+            if (kind == "unreadable")
                 QVERIFY(QFile::setPermissions(iniPath(), {}));
-            }
         } else if (kind == "folder") {
             QVERIFY(QDir(folder()).mkdir(QStringLiteral("brovinta.ini")));
         } else if (kind == "fifo") {
@@ -250,7 +278,19 @@ private slots:
             QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone.ini")), iniPath()));
         }
         bool result = false;
-        const QString error = errorOf([&] { result = checks(folder(), entered); });
+        QString error;
+        const bool asNobody = kind == "unreadable" && ::geteuid() == 0;
+        if (asNobody) {
+            // Root reads any file: a copy of this test running as nobody makes the check.
+            const QString answer = checkAsNobody(entered);
+            if (answer.isEmpty())
+                QSKIP("cannot start a copy of the test as the user nobody");
+            result = answer == QStringLiteral("right");
+            if (answer.startsWith(QStringLiteral("error: ")))
+                error = answer.mid(7);
+        } else {
+            error = errorOf([&] { result = checks(folder(), entered); });
+        }
         QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);
         if (reason.isEmpty()) {
             QCOMPARE(error, QString());
@@ -261,7 +301,7 @@ private slots:
                      QStringLiteral("The settings file \"%1\" cannot be used. %2").arg(iniPath(), reason));
         }
         // A change is refused the same way: nobody turns a damaged file into their own password.
-        if (!reason.isEmpty()) {
+        if (!reason.isEmpty() && !asNobody) {
             const QString changeError = errorOf([&] { change(folder(), entered, QStringLiteral("mine")); });
             QCOMPARE(changeError, error);
         }
@@ -814,6 +854,8 @@ private slots:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kCheckChild) == 0)
+        return runCheckChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 5 && qstrcmp(argv[1], kChangeChild) == 0)
         return runChangeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                               QString::fromLocal8Bit(argv[4]));
