@@ -44,7 +44,7 @@ template <class Window> void createForm(Window*& global) {
 void noteCreated(const QString& formName, bool handlerDone);
 QStringList creationLog();
 
-// Creates the eleven windows in their fixed order, each running its creation handler before the
+// Creates the windows of programWindows() in their fixed order, each running its creation handler before the
 // next is created. An error in a creation handler is reported and the start goes on.
 void createWindows();
 

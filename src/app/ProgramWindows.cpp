@@ -49,7 +49,7 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TAuthentication, Authentication>("Authentication", "TAuthentication", S::Follows),
         entry<TPassChange, PassChange>("PassChange", "TPassChange", S::Follows),
         entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
-        // Beyond the eleven windows of old: the minimisation trainer.
+        // A window the program added to the classic set: the minimisation trainer.
         entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
     };
     return windows;
