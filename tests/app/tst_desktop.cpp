@@ -6,6 +6,7 @@
 #include "HelpWindow.h"
 #include "MainForm.h"
 #include "MenuIcons.h"
+#include "ProgramWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
