@@ -125,7 +125,7 @@ void KarnaughMapTest::calculatorCommandsOnTheMap() {
     const BooleanFunction f = lv.Map.function();
     QCOMPARE(f.variables, 3);
     NextImplicant(lv);
-    QVERIFY(lv.Map.isMarked(2, 2) || lv.Map.isMarked(3, 2));
+    QVERIFY(lv.Map.isMarked(3, 2)); // in C and in A.B alike
     QCOMPARE(lv.Map.function(), f);
     InvertMap(lv);
     QCOMPARE(lv.Map.function(), f.complement());

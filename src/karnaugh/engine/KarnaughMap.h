@@ -51,7 +51,7 @@ class KarnaughMap {
 public:
     KarnaughMap() = default;
     // A function laid out on its map; implicit, since a task given as a function is shown as one.
-    KarnaughMap(const BooleanFunction& f); // NOLINT(google-explicit-constructor)
+    KarnaughMap(const BooleanFunction& f);
 
     int variables() const { return m_variables; }
     MapShape shape() const { return ShapeOf(m_variables); }
