@@ -3,7 +3,6 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
-#include "Application.h"
 #include "Authentication.h"
 #include "FindingPrimeImplicants.h"
 #include "History.h"
@@ -53,4 +52,28 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
     };
     return windows;
+}
+
+namespace {
+QStringList g_creationLog;
+}
+
+void noteCreated(const QString& formName, bool handlerDone) {
+    g_creationLog << (handlerDone ? formName + QStringLiteral(".FormCreate") : formName);
+}
+
+QStringList creationLog() {
+    return g_creationLog;
+}
+
+void createWindows() {
+    g_creationLog.clear();
+    for (const ProgramWindow& w : programWindows())
+        w.create();
+}
+
+void destroyWindows() {
+    const auto& windows = programWindows();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+        w->destroy();
 }

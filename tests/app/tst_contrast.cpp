@@ -13,6 +13,7 @@
 #include "Look.h"
 #include "MainForm.h"
 #include "PassChange.h"
+#include "ProgramWindows.h"
 #include "StudentInfo.h"
 
 #include <QAbstractItemView>

@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MenuIcons.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
+#include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "TestFile.h"
 
