@@ -253,8 +253,9 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
         if (w != MainForm)
             w->hide();
     });
-    QList<QWidget*> panels;
-    for (QWidget* c : w->findChildren<QWidget*>() << w)
+    QList<QWidget*> panels, all = w->findChildren<QWidget*>();
+    all << w;
+    for (QWidget* c : std::as_const(all))
         if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
             panels << c;
     QStringList differ;
