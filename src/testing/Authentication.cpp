@@ -9,6 +9,7 @@
 #include "PasswordStore.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
+#include "TestingSession.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +62,12 @@ TAuthentication::TAuthentication(QWidget* parent)
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TAuthentication::Button1Click);
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TAuthentication::Button2Click);
     platform::connectHandler(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
+
+    // A student named in the session is the user here.
+    connect(&quiz::TestingSession::program(), &quiz::TestingSession::studentChanged, this, [this] {
+        if (const auto student = quiz::TestingSession::program().student())
+            setStudentName(student->givenName);
+    });
 }
 
 void TAuthentication::FormCreate() {

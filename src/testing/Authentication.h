@@ -14,7 +14,8 @@ public:
 
     void FormCreate() override;
 
-    // The student dialog's OK: the given name goes into the user field, the link "Указать" hides.
+    // A student named in the session: the given name goes into the user field, the link "Указать"
+    // hides.
     void setStudentName(const QString& givenName);
 
     QLabel* Label1 = nullptr;    // heading

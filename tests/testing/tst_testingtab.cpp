@@ -10,6 +10,7 @@
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "TestFile.h"
+#include "TestingSession.h"
 
 #include <QAbstractItemView>
 #include <QCommandLinkButton>
@@ -102,6 +103,9 @@ void TestingTabTest::initTestCase() {
 }
 
 void TestingTabTest::init() {
+    // Lines of the runs before are written in the background; let them land first.
+    quiz::TestingSession::program().waitForHistoryWork();
+    QCoreApplication::processEvents();
     m_boxes.clear();
 }
 
@@ -385,8 +389,8 @@ void TestingTabTest::endOfRunWritesResultLine() {
     answer(1);
     answer(1);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+    QTRY_COMPARE(History->items().size(), 1);
     const QStringList items = History->items();
-    QCOMPARE(items.size(), 1);
     QVERIFY2(items.first().startsWith(
                  QStringLiteral("Тест: Журнал (студент - неизвестен) - правильных ответов: 1 Дата: ")),
              qPrintable(items.first()));
@@ -394,7 +398,7 @@ void TestingTabTest::endOfRunWritesResultLine() {
     // A test without questions writes its line at once.
     useTests({"Пустой"});
     closeList(0);
-    QCOMPARE(History->items().size(), 2);
+    QTRY_COMPARE(History->items().size(), 2);
     QVERIFY(History->items().last().startsWith(QStringLiteral("Тест: Пустой (")));
     QVERIFY(m_boxes.isEmpty());
 }
@@ -407,8 +411,8 @@ void TestingTabTest::logFailureStillEndsRun() {
     useTests({testWith("Без журнала", {1})});
     closeList(0);
     answer(1);
+    QTRY_COMPARE(m_boxes.size(), 1);
     QVERIFY(QDir::current().rmdir("history.bin"));
-    QCOMPARE(m_boxes.size(), 1);
     QVERIFY2(m_boxes.first().text.startsWith("Cannot "), qPrintable(m_boxes.first().text));
     QVERIFY(!m_next->isEnabled());
     QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Finished);
