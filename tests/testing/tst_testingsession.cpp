@@ -1,6 +1,7 @@
 // The testing session as a value, without windows: a run from the list of tests to the line in
 // the log, the student record, loading errors, and the log written off the caller's thread.
 #include "AnsiString.h"
+#include "LockHolder.h"
 #include "PlatformErrors.h"
 #include "TestingSession.h"
 #include "TextFile.h"
@@ -10,43 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <memory>
 
 using quiz::TestingSession;
 
 namespace {
-
-constexpr char kHoldLockChild[] = "--hold-lock";
-
-// Holds `path` for `ms` milliseconds as another copy of the program would, then lets go.
-int runHoldLockChild(const QString& path, int ms) {
-    QLockFile lock(path);
-    if (!lock.tryLock(5000))
-        return 2;
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        return 3;
-    out.write("locked\n");
-    out.flush();
-    QThread::msleep(ms);
-    return 0;
-}
-
-// A child that is killed if the test leaves early, so that no process outlives it.
-struct Child {
-    QProcess process;
-    ~Child() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
 
 QByteArray block(const QByteArray& question, const QByteArray& rightLine) {
     return "__________\r\n" + question + "\r\n1\r\n2\r\n3\r\n" + rightLine + "\r\n";
@@ -293,12 +264,8 @@ void TestingSessionTest::failedWriteKeepsLineInListAndReportsIt() {
 
 void TestingSessionTest::lockHeldByAnotherCopyKeepsLoopAnswering() {
     constexpr int kHoldMs = 2500;
-    Child child;
-    child.process.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(kHoldLockChild), QDir::current().filePath("history.bin.lock"),
-                         QString::number(kHoldMs)});
-    QVERIFY(child.process.waitForReadyRead(10000));
-    QCOMPARE(child.process.readLine().trimmed(), QByteArray("locked"));
+    LockHolder other;
+    QVERIFY(other.start(QDir::current().filePath("history.bin.lock"), kHoldMs));
 
     TestingSession session;
     QElapsedTimer clock;
@@ -311,8 +278,7 @@ void TestingSessionTest::lockHeldByAnotherCopyKeepsLoopAnswering() {
     QCOMPARE(logged->error, QString());
     // The write waited for the other copy.
     QVERIFY2(clock.elapsed() >= kHoldMs / 2, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(child.process.state() == QProcess::NotRunning || child.process.waitForFinished(10000));
-    QCOMPARE(child.process.exitCode(), 0);
+    QVERIFY(other.finish());
     qInfo("longest gap between 10 ms ticks while the lock was held: %lld ms (%d ticks)", gap, meter.ticks());
     // Waiting on the window's thread would stop the ticks for the whole hold.
     QVERIFY2(gap < kHoldMs / 2, qPrintable(QString::number(gap)));
@@ -321,8 +287,8 @@ void TestingSessionTest::lockHeldByAnotherCopyKeepsLoopAnswering() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], kHoldLockChild) == 0)
-        return runHoldLockChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    if (LockHolder::isChild(argc, argv))
+        return LockHolder::runChild(argv);
     TestingSessionTest test;
     return QTest::qExec(&test, argc, argv);
 }
