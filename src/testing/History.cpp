@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QStringListModel>
 #include <QTextEdit>
+#include <QThreadPool>
 
 THistory* History = nullptr;
 
@@ -114,7 +115,11 @@ QStringList THistory::items() const {
 }
 
 void THistory::setItems(const QStringList& items) {
+    QStringList old = m_items->stringList();
     m_items->setStringList(items);
+    // Freeing a log of a million lines takes a noticeable while: the last reference goes elsewhere.
+    if (old.size() > 10000)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
 }
 
 void THistory::sessionHistoryChanged() {
