@@ -8,6 +8,7 @@
 #include "PassChange.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
+#include "TestingSession.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -67,6 +68,12 @@ TAuthentication::TAuthentication(QWidget* parent)
     platform::connectHandler(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
     platform::connectHandler(&m_check, &QFutureWatcher<CheckAnswer>::finished, this,
                              &TAuthentication::showCheckAnswer);
+
+    // A student named in the session is the user here.
+    connect(&quiz::TestingSession::program(), &quiz::TestingSession::studentChanged, this, [this] {
+        if (const auto student = quiz::TestingSession::program().student())
+            setStudentName(student->givenName);
+    });
 }
 
 // A check still running finishes on its own; its answer has nowhere to go.

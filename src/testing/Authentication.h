@@ -17,7 +17,8 @@ public:
 
     void FormCreate() override;
 
-    // The student's given name goes into the user field, and the link "Указать" hides.
+    // A student named in the session: the given name goes into the user field, the link "Указать"
+    // hides.
     void setStudentName(const QString& givenName);
 
     // A password is being checked: the hash takes a noticeable time and the settings file may lie
