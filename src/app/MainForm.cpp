@@ -3,13 +3,11 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
-#include "Authentication.h"
 #include "ColorSchemes.h"
 #include "ConnectHandler.h"
 #include "FileAssociation.h"
 #include "FindingPrimeImplicants.h"
 #include "HelpWindow.h"
-#include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
 #include "LocaleText.h"
@@ -18,10 +16,13 @@
 #include "StudentInfo.h"
 #include "StudentTab.h"
 #include "SystemServices.h"
+#include "TestingSession.h"
+#include "TestingTab.h"
 #include "Trainer.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QCommandLinkButton>
 #include <QDateTime>
 #include <QEvent>
@@ -65,8 +66,7 @@ QWidget* strip(QWidget* parent, const char* name, bool vertical) {
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent),
-      m_testFolder(QCoreApplication::applicationDirPath()) {
+    : TForm(QStringLiteral("MainForm"), QStringLiteral("Brovinta"), parent) {
     setFont(look::tahoma(11));
     buildMenu();
     buildFrame();
@@ -147,8 +147,11 @@ void TMainForm::buildFrame() {
     minimise->setFont(look::tahoma(11));
     platform::connectHandler(minimise, &QPushButton::clicked, this, &TMainForm::Button1Click);
 
-    buildTestingTab(pages[4]);
-    studenttab::build(pages[5]);
+    quiz::TestingSession& session = quiz::TestingSession::program();
+    m_testingTab = new TestingTab(pages[4], session);
+    studenttab::build(pages[5], session);
+    // The caption carries the title of the test last loaded.
+    connect(&session, &quiz::TestingSession::testLoaded, this, &QWidget::setWindowTitle);
 }
 
 QAction* TMainForm::addItem(QMenu* menu, const char* name, const QString& caption,
@@ -251,6 +254,22 @@ void TMainForm::FormActivate() {
     setStatus(0, QStringLiteral("Дата: ") + platform::shortDateText(QDate::currentDate()));
 }
 
+void TMainForm::setTestFolder(const QString& folder) {
+    quiz::TestingSession::program().setTestFolder(folder);
+}
+
+QString TMainForm::testFolder() const {
+    return quiz::TestingSession::program().testFolder();
+}
+
+void TMainForm::findTestFiles() {
+    m_testingTab->findTestFiles();
+}
+
+const quiz::TestRun& TMainForm::testRun() const {
+    return quiz::TestingSession::program().run();
+}
+
 void TMainForm::Timer1Timer() {
     setStatus(1, QStringLiteral("Время: ") + platform::longTimeText(QTime::currentTime()));
 }
@@ -349,7 +368,11 @@ void TMainForm::N27Click() {
     m_lessons->rerunBoole();
 }
 void TMainForm::N18Click() {
-    platform::associateTestFiles(QCoreApplication::applicationFilePath());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    programEmblem(256).save(&buffer, "PNG");
+    platform::associateTestFiles(QCoreApplication::applicationFilePath(), png);
 }
 
 void TMainForm::N41Click() {
@@ -377,13 +400,4 @@ void TMainForm::N4Click() {
 }
 void TMainForm::Button1Click() {
     KarnaughALL->showOrRaise();
-}
-void TMainForm::Label277Click() {
-    StudentInfo->showOrRaise();
-}
-void TMainForm::HistoryLabelClick() {
-    History->showHistory();
-}
-void TMainForm::AddQuestions_forMainClick() {
-    Authentication->showOrRaise();
 }

@@ -2,18 +2,15 @@
 #include "Form.h"
 #include "TestRun.h"
 
-class CloseUpComboBox;
 class QAction;
-class QCommandLinkButton;
 class QLabel;
-class QTextEdit;
-class RadioGroup;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QWindow;
 class LessonTabs;
+class TestingTab;
 
 // The main window: six tabs, the menu, the status bar with date, clock and the current tab's
 // name, and the links that open the other windows.
@@ -33,15 +30,14 @@ public:
     void TabSheet4Show();
     void TabSheet5Show();
 
-    // Testing tab. Test files are looked for in the program's folder; tests point this elsewhere
-    // and list the files again.
-    void setTestFolder(const QString& folder) { m_testFolder = folder; }
-    QString testFolder() const { return m_testFolder; }
+    // Testing tab, a view of the program's testing session. Test files are looked for in the
+    // program's folder; tests point this elsewhere and list the files again.
+    void setTestFolder(const QString& folder);
+    QString testFolder() const;
     // Fills TestBox with the titles of the test files (part of FormCreate).
     void findTestFiles();
-    void LoadTest(int Index);
-    void LoadQuestion(int Index);
-    const quiz::TestRun& testRun() const { return m_run; }
+    const quiz::TestRun& testRun() const;
+    TestingTab* testingTab() const { return m_testingTab; }
 
     QString statusPanelText(int panel) const;
     LessonTabs* lessons() const { return m_lessons; }
@@ -72,11 +68,6 @@ public slots:
     void N13Click();
     void N4Click();
     void Button1Click();
-    void Label277Click();
-    void HistoryLabelClick();
-    void AddQuestions_forMainClick();
-    void TestBoxCloseUp();
-    void TestButtonClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,12 +76,9 @@ protected:
 private:
     void buildFrame();
     void buildMenu();
-    void buildTestingTab(QWidget* page);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      int icon, void (TMainForm::*handler)());
     void setStatus(int panel, const QString& text);
-    void endTestRun();
-    void returnTestingTabToIdle();
 
     QTabWidget* m_pageControl = nullptr;
     QStatusBar* m_statusBar = nullptr;
@@ -98,14 +86,7 @@ private:
     QTimer* m_timer = nullptr;
     LessonTabs* m_lessons = nullptr;
     QWidget* m_lastProgramWindow = nullptr;
-
-    QString m_testFolder;
-    quiz::TestRun m_run;
-    CloseUpComboBox* m_testBox = nullptr;
-    QLabel* m_question = nullptr;
-    RadioGroup* m_answerGroup = nullptr;
-    QTextEdit* m_resultPane = nullptr;
-    QCommandLinkButton* m_testButton = nullptr;
+    TestingTab* m_testingTab = nullptr;
 };
 
 extern TMainForm* MainForm;

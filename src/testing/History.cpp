@@ -4,19 +4,24 @@
 #include "FindDialog.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PlatformErrors.h"
-#include "StudentTab.h"
+#include "TestingSession.h"
 
 #include <QBoxLayout>
 #include <QListView>
 #include <QMenuBar>
 #include <QStringListModel>
 #include <QTextEdit>
+#include <QThreadPool>
 
 THistory* History = nullptr;
 
 namespace {
 const QString kNotFound = QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово");
+const QString kLoading = QStringLiteral("Загрузка…");
+
+quiz::TestingSession& session() {
+    return quiz::TestingSession::program();
+}
 
 void paintWhite(QWidget* w) {
     look::setBaseBackground(w, look::clWindow());
@@ -35,9 +40,9 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     QMenu* search = bar->addMenu(QStringLiteral("Поиск"));
     search->setObjectName(QStringLiteral("N2"));
     search->menuAction()->setObjectName(QStringLiteral("N2"));
-    QAction* putOut = search->addAction(QStringLiteral("Вывести данные для поиска"));
-    putOut->setObjectName(QStringLiteral("N3"));
-    platform::connectHandler(putOut, &QAction::triggered, this, &THistory::N3Click);
+    m_putOut = search->addAction(QStringLiteral("Вывести данные для поиска"));
+    m_putOut->setObjectName(QStringLiteral("N3"));
+    platform::connectHandler(m_putOut, &QAction::triggered, this, &THistory::N3Click);
     m_find = search->addAction(QStringLiteral("Найти"));
     m_find->setObjectName(QStringLiteral("N4"));
     platform::connectHandler(m_find, &QAction::triggered, this, &THistory::N4Click);
@@ -83,6 +88,16 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     m_findDialog = new FindDialog(this);
     m_findDialog->setObjectName(QStringLiteral("FindDialog1"));
     platform::connectHandler(m_findDialog, &FindDialog::find, this, &THistory::FindDialog1Find);
+
+    // The list is the session's copy of the log.
+    platform::connectHandler(&session(), &quiz::TestingSession::historyChanged, this,
+                             &THistory::sessionHistoryChanged);
+    platform::connectHandler(&session(), &quiz::TestingSession::historyLoadFailed, this,
+                             [this](const QString& message) {
+                                 hide();
+                                 platform::showErrorReport(message, this);
+                             });
+    sessionHistoryChanged();
 }
 
 void THistory::FormCreate() {
@@ -100,37 +115,27 @@ QStringList THistory::items() const {
 }
 
 void THistory::setItems(const QStringList& items) {
+    QStringList old = m_items->stringList();
     m_items->setStringList(items);
+    // Freeing a log of a million lines takes a noticeable while: the last reference goes elsewhere.
+    if (old.size() > 10000)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
 }
 
-void THistory::writeResultLine(const QString& testTitle, int rightAnswers) {
-    const QString line =
-        history::resultLine(testTitle, studenttab::student(), rightAnswers, QDateTime::currentDateTime());
-    QStringList lines = items();
-    try {
-        m_log.appendLine(line, lines);
-    } catch (const EFCreateError&) {
-        setItems(lines);
-        throw;
-    }
-    setItems(lines);
+void THistory::sessionHistoryChanged() {
+    const bool loading = session().historyLoading();
+    setItems(loading ? QStringList{kLoading} : session().historyLines());
+    // Nothing to put out until the log is there.
+    m_putOut->setEnabled(!loading);
 }
 
 void THistory::showHistory() {
-    QStringList lines;
-    try {
-        lines = m_log.exists() ? m_log.read() : QStringList{QString::fromUtf16(history::ClearedText)};
-    } catch (const PlatformError& e) {
-        platform::showErrorReport(e.message(), this);
-        return;
-    }
-    setItems(lines);
+    session().loadHistory();
     showOrRaise();
 }
 
 void THistory::N1Click() {
-    m_log.clear();
-    setItems({});
+    session().clearHistory();
 }
 
 void THistory::N3Click() {

@@ -1,6 +1,5 @@
 #pragma once
 #include "Form.h"
-#include "HistoryLog.h"
 
 class FindDialog;
 class QAction;
@@ -8,8 +7,8 @@ class QListView;
 class QStringListModel;
 class QTextEdit;
 
-// "История": the log as a list, clearing it, and a search over a copy of it put out in the
-// search box.
+// "История", a view of the session's history log: the log as a list, clearing it, and a search
+// over a copy of it put out in the search box.
 class THistory : public TForm {
     Q_OBJECT
 public:
@@ -17,13 +16,9 @@ public:
 
     void FormCreate() override;
 
-    // End of a test run: reloads the list from the log, adds the result line for the student on
-    // the student tab and writes the log. Throws EFOpenError when the log cannot be read (nothing
-    // written) or EFCreateError when it cannot be written (the line stays in the list only); the
-    // caller lets the error end its handler.
-    void writeResultLine(const QString& testTitle, int rightAnswers);
-    // The link on the testing tab: loads the log into the list and shows the window. A log that
-    // cannot be read is reported and the window stays hidden.
+    // The link on the testing tab: shows the window and has the log read in the background; the
+    // list says "Загрузка…" meanwhile. A log that cannot be read is reported and the window
+    // hidden.
     void showHistory();
 
     QStringList items() const;
@@ -40,12 +35,13 @@ protected:
     void FormShow() override;
 
 private:
+    void sessionHistoryChanged();
     void setItems(const QStringList& items);
 
-    history::HistoryLog m_log;
     QListView* m_list = nullptr;
     QStringListModel* m_items = nullptr;
     QTextEdit* m_search = nullptr;
+    QAction* m_putOut = nullptr;
     QAction* m_find = nullptr;
     FindDialog* m_findDialog = nullptr;
     qsizetype m_searchPosition = 0;

@@ -1,9 +1,7 @@
 #include "StudentInfo.h"
 
-#include "Authentication.h"
 #include "ConnectHandler.h"
 #include "Look.h"
-#include "StudentTab.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -61,12 +59,18 @@ TStudentInfo::TStudentInfo(QWidget* parent)
     for (int i = 0; i < 5; ++i)
         setTabOrder(m_edits[i], m_edits[i + 1]);
     setTabOrder(m_edits[5], ok);
+
+    // The program's session takes the result; the views of the student follow it.
+    connect(this, &TStudentInfo::accepted, &quiz::TestingSession::program(),
+            &quiz::TestingSession::setStudent);
+}
+
+quiz::StudentRecord TStudentInfo::record() const {
+    return {m_edits[0]->text(), m_edits[1]->text(), m_edits[2]->text(),
+            m_edits[3]->text(), m_edits[4]->text(), m_edits[5]->text()};
 }
 
 void TStudentInfo::Button2Click() {
-    studenttab::showStudent({m_edits[0]->text(), m_edits[1]->text(), m_edits[2]->text(), m_edits[3]->text(),
-                             m_edits[4]->text(), m_edits[5]->text()});
-    if (Authentication)
-        Authentication->setStudentName(m_edits[1]->text());
+    emit accepted(record());
     hide();
 }

@@ -1,30 +1,28 @@
 #include "StudentTab.h"
 
 #include "Look.h"
+#include "TestingSession.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QWidget>
 
 namespace studenttab {
 namespace {
-
-QPointer<QWidget> g_page;
 
 struct Row {
     const char16_t* caption;
     int top;
     const char* valueName;
     int valueLeft;
-    QString Fields::*field;
+    QString quiz::StudentRecord::*field;
 };
 const Row kRows[] = {
-    {u"Фамилия:", 66, "Label282", 66, &Fields::surname},
-    {u"Имя:", 85, "Label281", 41, &Fields::givenName},
-    {u"Отчество:", 104, "Label287", 71, &Fields::patronymic},
-    {u"Курс:", 123, "Label291", 46, &Fields::course},
-    {u"Группа:", 142, "Label283", 58, &Fields::group},
-    {u"Подгруппа:", 161, "Label289", 77, &Fields::subgroup},
+    {u"Фамилия:", 66, "Label282", 66, &quiz::StudentRecord::surname},
+    {u"Имя:", 85, "Label281", 41, &quiz::StudentRecord::givenName},
+    {u"Отчество:", 104, "Label287", 71, &quiz::StudentRecord::patronymic},
+    {u"Курс:", 123, "Label291", 46, &quiz::StudentRecord::course},
+    {u"Группа:", 142, "Label283", 58, &quiz::StudentRecord::group},
+    {u"Подгруппа:", 161, "Label289", 77, &quiz::StudentRecord::subgroup},
 };
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font) {
@@ -35,17 +33,19 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFon
     return l;
 }
 
-QLabel* valueLabel(const char* name) {
-    return g_page ? g_page->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+void showStudent(QWidget* page, const quiz::TestingSession& session) {
+    const std::optional<quiz::StudentRecord> student = session.student();
+    for (const Row& row : kRows)
+        if (auto* value = page->findChild<QLabel*>(QString::fromLatin1(row.valueName))) {
+            value->setVisible(student.has_value());
+            value->setText(student ? (*student).*row.field : QString());
+            value->adjustSize();
+        }
 }
 
 } // namespace
 
-void build(QWidget* page) {
-    // The first main window's tab holds the data; a second window built later (a test's) must not
-    // take it over.
-    if (!g_page)
-        g_page = page;
+void build(QWidget* page, quiz::TestingSession& session) {
     makeLabel(page, QStringLiteral("Информация о студенте"), 271, 3, look::tahoma(15, true))
         ->setObjectName(QStringLiteral("StudentHeading"));
     makeLabel(page, QStringLiteral("Основная информация:"), 12, 40, look::tahoma(12, true))
@@ -58,31 +58,14 @@ void build(QWidget* page) {
         value->setTextFormat(Qt::PlainText);
         value->hide();
     }
+    if (session.student())
+        showStudent(page, session);
+    QObject::connect(&session, &quiz::TestingSession::studentChanged, page,
+                     [page, &session] { showStudent(page, session); });
 }
 
-QWidget* page() {
-    return g_page;
-}
-
-void showStudent(const Fields& fields) {
-    for (const Row& row : kRows)
-        if (QLabel* value = valueLabel(row.valueName)) {
-            value->setVisible(true);
-            value->setText(fields.*row.field);
-            value->adjustSize();
-        }
-}
-
-std::optional<history::Student> student() {
-    const QLabel* given = valueLabel("Label281");
-    // The label's own flag, not whether the tab happens to be on screen.
-    if (!given || given->isHidden())
-        return std::nullopt;
-    const auto text = [](const char* name) {
-        const QLabel* l = valueLabel(name);
-        return l ? l->text() : QString();
-    };
-    return history::Student{text("Label282"), text("Label281"), text("Label287"), text("Label283")};
+void build(QWidget* page) {
+    build(page, quiz::TestingSession::program());
 }
 
 } // namespace studenttab

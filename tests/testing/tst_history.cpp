@@ -1,17 +1,21 @@
 #include "Authentication.h"
 #include "FindDialog.h"
+#include "FinishRun.h"
 #include "History.h"
 #include "Look.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 #include "StudentInfo.h"
 #include "StudentTab.h"
+#include "TestingSession.h"
 #include "TextFile.h"
+#include "TickGapMeter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +47,20 @@ QByteArray ansiLine(const QString& line) {
 
 const QString kUnknownPrefix = QStringLiteral("Тест: T (студент - неизвестен) - правильных ответов: ");
 
+quiz::TestingSession& session() {
+    return quiz::TestingSession::program();
+}
+
+QString finishRun(const QString& title, int rightAnswers) {
+    return finishRun(session(), title, rightAnswers);
+}
+
+// The link "История": the window shows, and the log is there once it has been read.
+bool openHistory() {
+    History->showHistory();
+    return QTest::qWaitFor([] { return !session().historyLoading(); }, 15000);
+}
+
 } // namespace
 
 class HistoryWindowTest : public QObject {
@@ -64,6 +82,7 @@ private slots:
     void findSequence_data();
     void findSequence();
     void studentPartFromStudentTab();
+    void bigLogLoadsInBackground();
 
 private:
     QAction* action(const char* name) const {
@@ -102,9 +121,9 @@ void HistoryWindowTest::cleanupTestCase() {
     if (!dir.isEmpty()) {
         QTemporaryDir cwd;
         QDir::setCurrent(cwd.path());
-        History->writeResultLine("Карты Карно", 7);
-        History->writeResultLine("Метод Квайна", 5);
-        History->showHistory();
+        finishRun("Карты Карно", 7);
+        finishRun("Метод Квайна", 5);
+        openHistory();
         History->N3Click();
         History->findDialog()->setFindText("Квайна");
         History->FindDialog1Find();
@@ -129,6 +148,7 @@ void HistoryWindowTest::init() {
 }
 
 void HistoryWindowTest::cleanup() {
+    session().waitForHistoryWork();
     History->findDialog()->hide();
     History->hide();
     QDir::setCurrent(m_oldCwd);
@@ -156,7 +176,7 @@ QString HistoryWindowTest::pressFindNext(const QString& text) {
 }
 
 void HistoryWindowTest::layoutAndMenu() {
-    History->showHistory();
+    QVERIFY(openHistory());
     QVERIFY(QTest::qWaitForWindowExposed(History));
     QCOMPARE(History->windowTitle(), QStringLiteral("История"));
     QCOMPARE(History->client()->size(), QSize(695, 391));
@@ -189,12 +209,12 @@ void HistoryWindowTest::layoutAndMenu() {
 }
 
 void HistoryWindowTest::noLogShowsClearedThenFirstRunCreatesOneLine() {
-    History->showHistory();
+    QVERIFY(openHistory());
     QVERIFY(History->isVisible());
     QCOMPARE(History->items(), QStringList{"История очищена!"});
     QVERIFY(!QFile::exists("history.bin"));
 
-    History->writeResultLine("T", 4);
+    QCOMPARE(finishRun("T", 4), QString());
     QCOMPARE(History->items().size(), 1);
     QVERIFY2(History->items()[0].startsWith(kUnknownPrefix + "4 Дата: "), qPrintable(History->items()[0]));
     QCOMPARE(fileBytes("history.bin"), ansiLine(History->items()[0]));
@@ -202,30 +222,31 @@ void HistoryWindowTest::noLogShowsClearedThenFirstRunCreatesOneLine() {
 
 void HistoryWindowTest::runsAccumulateUntilCleared() {
     // The list follows the log whether the window is shown or not.
-    History->writeResultLine("T", 1);
-    History->writeResultLine("T", 2);
+    QCOMPARE(finishRun("T", 1), QString());
+    QCOMPARE(finishRun("T", 2), QString());
     QCOMPARE(History->items().size(), 2);
     QVERIFY(History->items()[0].startsWith(kUnknownPrefix + "1 "));
     QVERIFY(History->items()[1].startsWith(kUnknownPrefix + "2 "));
     QVERIFY(!History->isVisible());
 
-    History->showHistory();
+    QVERIFY(openHistory());
     QCOMPARE(History->items().size(), 2);
     action("N1")->trigger();
     QCOMPARE(History->items(), QStringList());
-    QVERIFY(!QFile::exists("history.bin"));
-    History->showHistory();
+    // The file goes in the background, as another copy may be writing it.
+    QTRY_VERIFY(!QFile::exists("history.bin"));
+    QVERIFY(openHistory());
     QCOMPARE(History->items(), QStringList{"История очищена!"});
 
-    History->writeResultLine("T", 3);
+    QCOMPARE(finishRun("T", 3), QString());
     QCOMPARE(History->items().size(), 1);
     QVERIFY(History->items()[0].startsWith(kUnknownPrefix + "3 "));
     QVERIFY(m_boxes.isEmpty());
 }
 
 void HistoryWindowTest::clearingKeepsSearchBox() {
-    History->writeResultLine("T", 1);
-    History->showHistory();
+    QCOMPARE(finishRun("T", 1), QString());
+    QVERIFY(openHistory());
     action("N3")->trigger();
     const QString data = searchBox()->toPlainText();
     QVERIFY(data.startsWith(kUnknownPrefix + "1 "));
@@ -235,10 +256,10 @@ void HistoryWindowTest::clearingKeepsSearchBox() {
 }
 
 void HistoryWindowTest::unwritableLogKeepsLineInListOnly() {
-    History->writeResultLine("T", 1);
+    QCOMPARE(finishRun("T", 1), QString());
     const QByteArray old = fileBytes("history.bin");
     QVERIFY(QFile::setPermissions("history.bin", QFile::ReadOwner));
-    QVERIFY_THROWS_EXCEPTION(EFCreateError, History->writeResultLine("T", 2));
+    QVERIFY(finishRun("T", 2).startsWith("Cannot create file"));
     QCOMPARE(History->items().size(), 2);
     QVERIFY(History->items()[1].startsWith(kUnknownPrefix + "2 "));
     QCOMPARE(fileBytes("history.bin"), old);
@@ -246,7 +267,7 @@ void HistoryWindowTest::unwritableLogKeepsLineInListOnly() {
 
 void HistoryWindowTest::unreadableLogIsReportedAndWindowStaysHidden() {
     QVERIFY(QDir::current().mkdir("history.bin"));
-    History->showHistory();
+    QVERIFY(openHistory());
     QVERIFY(!History->isVisible());
     QCOMPARE(m_boxes.size(), 1);
     QCOMPARE(m_boxes[0].icon, platform::MsgIcon::Error);
@@ -256,30 +277,30 @@ void HistoryWindowTest::unreadableLogIsReportedAndWindowStaysHidden() {
 
     // At the end of a run nothing is written and the list keeps what it had.
     const QStringList before = History->items();
-    QVERIFY_THROWS_EXCEPTION(EFOpenError, History->writeResultLine("T", 1));
+    QVERIFY(finishRun("T", 1).startsWith("Cannot open file"));
     QCOMPARE(History->items(), before);
 }
 
 void HistoryWindowTest::showingEmptiesSearchBoxAndDisablesFind() {
-    History->writeResultLine("T", 1);
-    History->showHistory();
+    QCOMPARE(finishRun("T", 1), QString());
+    QVERIFY(openHistory());
     action("N3")->trigger();
     QVERIFY(!searchBox()->toPlainText().isEmpty());
     QVERIFY(action("N4")->isEnabled());
 
     // Brought to the front while open: nothing changes.
-    History->showHistory();
+    QVERIFY(openHistory());
     QVERIFY(!searchBox()->toPlainText().isEmpty());
     QVERIFY(action("N4")->isEnabled());
 
     History->hide();
-    History->showHistory();
+    QVERIFY(openHistory());
     QCOMPARE(searchBox()->toPlainText(), QString());
     QVERIFY(!action("N4")->isEnabled());
 }
 
 void HistoryWindowTest::findDialogIsNonModalAtSearchBoxCorner() {
-    History->showHistory();
+    QVERIFY(openHistory());
     action("N3")->trigger();
     action("N4")->trigger();
     FindDialog* dialog = History->findDialog();
@@ -337,7 +358,7 @@ void HistoryWindowTest::findSequence() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write((log.join("\r\n") + "\r\n").toUtf8().prepend("\xEF\xBB\xBF"));
     }
-    History->showHistory();
+    QVERIFY(openHistory());
     action("N3")->trigger();
     action("N4")->trigger();
     for (int i = 0; i < steps.size(); ++i) {
@@ -354,7 +375,7 @@ void HistoryWindowTest::findSequence() {
 void HistoryWindowTest::studentPartFromStudentTab() {
     QLabel* given = m_studentPage->findChild<QLabel*>("Label281");
     QVERIFY(given && given->isHidden());
-    History->writeResultLine("T", 1);
+    QCOMPARE(finishRun("T", 1), QString());
     QVERIFY(History->items().last().startsWith(kUnknownPrefix));
 
     // The dialog's fields go to the tab; course and subgroup are not part of the line.
@@ -367,7 +388,7 @@ void HistoryWindowTest::studentPartFromStudentTab() {
     StudentInfo->show();
     QTest::mouseClick(StudentInfo->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QVERIFY(!StudentInfo->isVisible());
-    History->writeResultLine("T", 2);
+    QCOMPARE(finishRun("T", 2), QString());
     QVERIFY2(History->items().last().startsWith(
                  "Тест: T (Петров-Водкин Кузьма Сергеевич ИВТ-21) - правильных ответов: 2 Дата: "),
              qPrintable(History->items().last()));
@@ -375,9 +396,50 @@ void HistoryWindowTest::studentPartFromStudentTab() {
     for (int i = 0; i < 6; ++i)
         StudentInfo->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(i + 1))->clear();
     StudentInfo->Button2Click();
-    History->writeResultLine("T", 3);
+    QCOMPARE(finishRun("T", 3), QString());
     QVERIFY(History->items().last().startsWith("Тест: T (   ) - правильных ответов: 3 Дата: "));
     QCOMPARE(History->items().size(), 3);
+}
+
+void HistoryWindowTest::bigLogLoadsInBackground() {
+    // Years of a school's classes: 100,000 lines, about 10 MB.
+    constexpr int kLines = 100000;
+    QByteArray bytes("\xEF\xBB\xBF");
+    bytes.reserve(kLines * 110);
+    for (int i = 0; i < kLines; ++i)
+        bytes += "Тест: Карты Карно (Петров Кузьма Сергеевич ИВТ-21) - правильных ответов: " +
+                 QByteArray::number(i % 10) + " Дата: 14.12.2026 Время: 9:05:07\r\n";
+    QFile f("history.bin");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+
+    QElapsedTimer showing;
+    showing.start();
+    History->showHistory();
+    const qint64 showMs = showing.elapsed();
+    TickGapMeter loading;
+    // Shown at once, saying what it is doing; nothing to put out yet.
+    QVERIFY(History->isVisible());
+    QCOMPARE(History->items(), QStringList{"Загрузка…"});
+    QVERIFY(!action("N3")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 60000);
+    const qint64 loadGap = loading.longestGapMs();
+    QCOMPARE(History->items().size(), kLines);
+    QVERIFY(action("N3")->isEnabled());
+
+    TickGapMeter finishing;
+    QCOMPARE(finishRun("T", 1), QString());
+    const qint64 finishGap = finishing.longestGapMs();
+    QCOMPARE(History->items().size(), kLines + 1);
+    QVERIFY(History->items().last().startsWith("Тест: T ("));
+    qInfo("100,000 lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms while loading, "
+          "%lld ms finishing a run",
+          showMs, loadGap, finishGap);
+    // Reading or writing the log on the window's thread stops the ticks for the whole of it (seconds
+    // in a debug build); the bound leaves room for a machine busy with other work.
+    QVERIFY2(loadGap < 1000, qPrintable(QString::number(loadGap)));
+    QVERIFY2(finishGap < 1000, qPrintable(QString::number(finishGap)));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -1,7 +1,9 @@
 #include "Application.h"
+#include "FinishRun.h"
 #include "History.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 #include "StudentInfo.h"
 
 #include <QAction>
@@ -29,11 +31,23 @@ QLabel* tabLabel(const char* name) {
         ->findChild<QLabel*>(QString::fromLatin1(name));
 }
 
+// The next widget Tab goes to; nullptr when a whole lap of the chain finds none.
 QWidget* nextTabStop(QWidget* w) {
-    do
+    const QWidget* start = w;
+    for (int steps = 0; steps < 1000; ++steps) {
         w = w->nextInFocusChain();
-    while (!(w->focusPolicy() & Qt::TabFocus));
-    return w;
+        if (w == start)
+            return nullptr;
+        if (w->focusPolicy() & Qt::TabFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+// The result line of a run of "Т1" ending now with `right` answers, as the log now holds it.
+QString loggedLine(int right) {
+    const QString error = finishRun(quiz::TestingSession::program(), QStringLiteral("Т1"), right);
+    return error.isEmpty() ? History->items().last() : error;
 }
 
 const char* const kValueLabels[6] = {"Label282", "Label281", "Label287", "Label291", "Label283", "Label289"};
@@ -156,8 +170,7 @@ void StudentTest::openedFromMenuAndLink() {
 }
 
 void StudentTest::okFillsTabAndResultLine() {
-    History->writeResultLine("Т1", 1);
-    QVERIFY(History->items().last().startsWith("Тест: Т1 (студент - неизвестен) - правильных ответов: 1 "));
+    QVERIFY(loggedLine(1).startsWith("Тест: Т1 (студент - неизвестен) - правильных ответов: 1 "));
 
     const QString texts[6] = {"Петров Водкин", "Кузьма", "Сергеевич", "3", "ИВТ-21", " 2 "};
     MainForm->findChild<QAction*>("N44")->trigger();
@@ -169,10 +182,10 @@ void StudentTest::okFillsTabAndResultLine() {
         QVERIFY(!tabLabel(kValueLabels[i])->isHidden());
         QCOMPARE(tabLabel(kValueLabels[i])->text(), texts[i]);
     }
-    History->writeResultLine("Т1", 2);
-    QVERIFY2(History->items().last().startsWith(
-                 "Тест: Т1 (Петров Водкин Кузьма Сергеевич ИВТ-21) - правильных ответов: 2 Дата: "),
-             qPrintable(History->items().last()));
+    const QString named = loggedLine(2);
+    QVERIFY2(
+        named.startsWith("Тест: Т1 (Петров Водкин Кузьма Сергеевич ИВТ-21) - правильных ответов: 2 Дата: "),
+        qPrintable(named));
 
     // Shown again, the dialog has the values typed before; OK with all six empty keeps the
     // labels visible and leaves three blanks between the brackets.
@@ -185,8 +198,7 @@ void StudentTest::okFillsTabAndResultLine() {
         QVERIFY(!tabLabel(name)->isHidden());
         QCOMPARE(tabLabel(name)->text(), QString());
     }
-    History->writeResultLine("Т1", 3);
-    QVERIFY(History->items().last().startsWith("Тест: Т1 (   ) - правильных ответов: 3 Дата: "));
+    QVERIFY(loggedLine(3).startsWith("Тест: Т1 (   ) - правильных ответов: 3 Дата: "));
     QCOMPARE(History->items().size(), 3);
 }
 

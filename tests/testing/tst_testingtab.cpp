@@ -5,11 +5,15 @@
 #include "Authentication.h"
 #include "CloseUpComboBox.h"
 #include "History.h"
+#include "LockHolder.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "TestFile.h"
+#include "TestingSession.h"
+#include "TickGapMeter.h"
 
 #include <QAbstractItemView>
 #include <QCommandLinkButton>
@@ -63,6 +67,8 @@ private slots:
     void longLinesAndManyQuestions();
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
+    void lockHeldByAnotherCopyKeepsWindowAnswering();
+    void emptiedTestKeepsItsListedTitle();
 
 private:
     void useTests(const QList<QByteArray>& files);
@@ -102,6 +108,14 @@ void TestingTabTest::initTestCase() {
 }
 
 void TestingTabTest::init() {
+    // Lines of the runs before are written in the background; let them land, then start each
+    // test with no log and an empty list.
+    quiz::TestingSession& session = quiz::TestingSession::program();
+    session.waitForHistoryWork();
+    QCoreApplication::processEvents();
+    session.clearHistory();
+    session.waitForHistoryWork();
+    QVERIFY(!QFile::exists("history.bin"));
     m_boxes.clear();
 }
 
@@ -385,8 +399,8 @@ void TestingTabTest::endOfRunWritesResultLine() {
     answer(1);
     answer(1);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+    QTRY_COMPARE(History->items().size(), 1);
     const QStringList items = History->items();
-    QCOMPARE(items.size(), 1);
     QVERIFY2(items.first().startsWith(
                  QStringLiteral("Тест: Журнал (студент - неизвестен) - правильных ответов: 1 Дата: ")),
              qPrintable(items.first()));
@@ -394,7 +408,7 @@ void TestingTabTest::endOfRunWritesResultLine() {
     // A test without questions writes its line at once.
     useTests({"Пустой"});
     closeList(0);
-    QCOMPARE(History->items().size(), 2);
+    QTRY_COMPARE(History->items().size(), 2);
     QVERIFY(History->items().last().startsWith(QStringLiteral("Тест: Пустой (")));
     QVERIFY(m_boxes.isEmpty());
 }
@@ -407,15 +421,56 @@ void TestingTabTest::logFailureStillEndsRun() {
     useTests({testWith("Без журнала", {1})});
     closeList(0);
     answer(1);
+    QTRY_COMPARE(m_boxes.size(), 1);
     QVERIFY(QDir::current().rmdir("history.bin"));
-    QCOMPARE(m_boxes.size(), 1);
     QVERIFY2(m_boxes.first().text.startsWith("Cannot "), qPrintable(m_boxes.first().text));
     QVERIFY(!m_next->isEnabled());
     QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Finished);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
 }
 
+void TestingTabTest::lockHeldByAnotherCopyKeepsWindowAnswering() {
+    constexpr int kHoldMs = 2500;
+    QFile::remove("history.bin");
+    useTests({testWith("Ожидание", {1})});
+    LockHolder other;
+    QVERIFY(other.start(QDir::current().filePath("history.bin.lock"), kHoldMs));
+    closeList(0);
+    TickGapMeter meter;
+    answer(1);
+    // The run is over at once; its line follows when the other copy lets go.
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+    QVERIFY(!m_next->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("history.bin"), 15000);
+    QTRY_COMPARE(History->items().size(), 1);
+    const qint64 gap = meter.longestGapMs();
+    QVERIFY(other.finish());
+    QVERIFY(History->items().first().startsWith(QStringLiteral("Тест: Ожидание (")));
+    QVERIFY(m_boxes.isEmpty());
+    qInfo("longest gap between 10 ms ticks while another copy held the lock: %lld ms", gap);
+    // Waiting on the window's thread would stop the ticks for the whole hold.
+    QVERIFY2(gap < kHoldMs / 2, qPrintable(QString::number(gap)));
+}
+
+void TestingTabTest::emptiedTestKeepsItsListedTitle() {
+    QFile::remove("history.bin");
+    useTests({testWith("Первый", {1}), testWith("Журнал", {1})});
+    closeList(0);
+    QVERIFY(QFile::resize(quiz::testFilePath(MainForm->testFolder(), 1), 0));
+    closeList(1);
+    // Emptied after the list was made: the run is that test's, in the caption and in the log.
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Журнал"));
+    QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 0"));
+    QTRY_COMPARE(History->items().size(), 1);
+    QVERIFY2(History->items().first().startsWith(QStringLiteral("Тест: Журнал (")),
+             qPrintable(History->items().first()));
+}
+
 int main(int argc, char** argv) {
+    if (LockHolder::isChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return LockHolder::runChild(argv);
+    }
     BrovintaApplication app(argc, argv);
     TestingTabTest test;
     return QTest::qExec(&test, argc, argv);

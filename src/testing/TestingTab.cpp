@@ -1,22 +1,21 @@
-// The testing tab of the main window: the list of tests, the question, its variants, "Далее"
-// and the result pane, and the run behind them.
+#include "TestingTab.h"
+
 #include "Authentication.h"
 #include "CloseUpComboBox.h"
 #include "ConnectHandler.h"
 #include "History.h"
 #include "LinkLabel.h"
 #include "Look.h"
-#include "MainForm.h"
 #include "MessageBox.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "SystemServices.h"
+#include "TestingSession.h"
 
-#include <QApplication>
 #include <QCommandLinkButton>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRadioButton>
 #include <QTextEdit>
 
 namespace {
@@ -31,7 +30,9 @@ QLabel* tabLabel(QWidget* parent, const QString& text, int x, int y, int pixelHe
 
 } // namespace
 
-void TMainForm::buildTestingTab(QWidget* page) {
+TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
+    : QObject(page), m_page(page), m_session(session) {
+    setObjectName(QStringLiteral("TestingTab"));
     tabLabel(page, QStringLiteral("Тестирование"), 325, 6, 15, true);
     tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
     m_testBox = new CloseUpComboBox(page);
@@ -39,20 +40,21 @@ void TMainForm::buildTestingTab(QWidget* page) {
     m_testBox->setEditable(false);
     m_testBox->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
     m_testBox->setGeometry(105, 41, 233, 21);
-    platform::connectHandler(m_testBox, &CloseUpComboBox::closedUp, this, &TMainForm::TestBoxCloseUp);
+    platform::connectHandler(m_testBox, &CloseUpComboBox::closedUp, this, &TestingTab::TestBoxCloseUp);
 
     struct Link {
         const char* name;
         const char16_t* caption;
         const char16_t* hint;
         int x, y;
-        void (TMainForm::*handler)();
+        void (TestingTab::*handler)();
     };
     const Link links[] = {
-        {"Label277", u"Указать студента", u"Указать данные о студенте", 469, 40, &TMainForm::Label277Click},
-        {"HistoryLabel", u"История", u"Открыть историю тестирования", 577, 41, &TMainForm::HistoryLabelClick},
+        {"Label277", u"Указать студента", u"Указать данные о студенте", 469, 40, &TestingTab::Label277Click},
+        {"HistoryLabel", u"История", u"Открыть историю тестирования", 577, 41,
+         &TestingTab::HistoryLabelClick},
         {"AddQuestions_forMain", u"Добавить вопрос", u"Добавление новых вопросов в файлы тестов", 631, 41,
-         &TMainForm::AddQuestions_forMainClick},
+         &TestingTab::AddQuestions_forMainClick},
     };
     for (const Link& l : links) {
         auto* link = new LinkLabel(QString::fromUtf16(l.caption), page);
@@ -108,85 +110,89 @@ void TMainForm::buildTestingTab(QWidget* page) {
     m_testButton->setObjectName(QStringLiteral("TestButton"));
     m_testButton->setGeometry(520, 304, 209, 65);
     m_testButton->setEnabled(false);
-    platform::connectHandler(m_testButton, &QPushButton::clicked, this, &TMainForm::TestButtonClick);
+    platform::connectHandler(m_testButton, &QPushButton::clicked, this, &TestingTab::TestButtonClick);
+
+    platform::connectHandler(&m_session, &quiz::TestingSession::runChanged, this, &TestingTab::runChanged);
+    platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
+    // The line of a finished run is written later; a failure is reported when it comes.
+    platform::connectHandler(&m_session, &quiz::TestingSession::resultLogged, this,
+                             [this](const quiz::LogOutcome& outcome) {
+                                 if (!outcome.error.isEmpty())
+                                     platform::showErrorReport(outcome.error, m_page->window());
+                             });
 }
 
-void TMainForm::findTestFiles() {
-    returnTestingTabToIdle();
+void TestingTab::findTestFiles() {
     m_testBox->clear();
     // The window is not shown yet while this runs at start; waiting events are handled between
     // files so that a slow folder does not freeze the desktop's view of the program.
-    const quiz::Discovery found =
-        quiz::discoverTests(m_testFolder, [] { QCoreApplication::processEvents(); });
+    const quiz::Discovery found = m_session.findTests([] { QCoreApplication::processEvents(); });
     for (const quiz::TestEntry& e : found.entries)
         m_testBox->addItem(e.title, e.number);
     m_testBox->setCurrentIndex(-1);
     if (!found.error.isEmpty())
-        platform::showErrorReport(found.error, this);
+        platform::showErrorReport(found.error, m_page->window());
 }
 
-void TMainForm::TestBoxCloseUp() {
+void TestingTab::TestBoxCloseUp() {
     const int entry = m_testBox->currentIndex();
     if (entry < 0)
         return;
-    try {
-        LoadTest(m_testBox->itemData(entry).toInt());
-    } catch (...) {
-        // A run never goes on over a table that was only partly read.
-        returnTestingTabToIdle();
-        platform::reportCurrentException();
-    }
+    LoadTest(m_testBox->itemData(entry).toInt());
 }
 
-void TMainForm::LoadTest(int Index) {
+void TestingTab::LoadTest(int Index) {
     m_testButton->setEnabled(true);
-    m_run.reset();
-    quiz::TestFile test = quiz::readTest(quiz::testFilePath(m_testFolder, Index));
-    if (test.hasText)
-        setWindowTitle(test.title);
-    m_run.start(std::move(test), platform::programRandom());
-    if (m_run.state() == quiz::TestRun::State::Running)
-        LoadQuestion(m_run.currentIndex());
-    else
-        endTestRun();
+    m_session.loadTest(Index, platform::programRandom());
 }
 
-void TMainForm::LoadQuestion(int Index) {
-    const quiz::Question& q = m_run.test().questions.at(Index);
+void TestingTab::LoadQuestion(int Index) {
+    const quiz::Question& q = m_session.run().test().questions.at(Index);
     m_answerGroup->clearItems();
     m_question->setText(q.text);
     for (const QString& variant : q.variants)
         m_answerGroup->addItem(variant);
 }
 
-void TMainForm::TestButtonClick() {
-    if (m_run.state() != quiz::TestRun::State::Running)
+void TestingTab::TestButtonClick() {
+    if (m_session.run().state() != quiz::TestRun::State::Running)
         return;
-    m_run.answer(m_answerGroup->itemIndex() + 1);
+    const int chosen = m_answerGroup->itemIndex() + 1;
     m_answerGroup->setItemIndex(-1);
-    if (m_run.state() == quiz::TestRun::State::Running)
-        LoadQuestion(m_run.currentIndex());
-    else
-        endTestRun();
+    m_session.answer(chosen);
 }
 
-void TMainForm::endTestRun() {
-    try {
-        History->writeResultLine(windowTitle(), m_run.rightCount());
-    } catch (...) {
-        // The log could not be written; the run is over all the same, and "Далее" must not
-        // step past the last question.
-        platform::reportCurrentException();
+void TestingTab::runChanged() {
+    const quiz::TestRun& run = m_session.run();
+    switch (run.state()) {
+    case quiz::TestRun::State::Idle:
+        m_question->clear();
+        m_answerGroup->clearItems();
+        m_resultPane->clear();
+        m_testButton->setEnabled(false);
+        break;
+    case quiz::TestRun::State::Running:
+        LoadQuestion(run.currentIndex());
+        break;
+    case quiz::TestRun::State::Finished:
+        // The last question and its variants stay on display.
+        break;
     }
-    m_resultPane->setPlainText(
-        QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(m_run.rightCount()));
+}
+
+void TestingTab::runFinished(int rightAnswers) {
+    m_resultPane->setPlainText(QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(rightAnswers));
     m_testButton->setEnabled(false);
 }
 
-void TMainForm::returnTestingTabToIdle() {
-    m_run.reset();
-    m_question->clear();
-    m_answerGroup->clearItems();
-    m_resultPane->clear();
-    m_testButton->setEnabled(false);
+void TestingTab::Label277Click() {
+    StudentInfo->showOrRaise();
+}
+
+void TestingTab::HistoryLabelClick() {
+    History->showHistory();
+}
+
+void TestingTab::AddQuestions_forMainClick() {
+    Authentication->showOrRaise();
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The testing tab of the main window, a view of the session: the list of tests, the question,
+// its variants, "Далее" and the result pane, and the links to the student dialog, the history
+// and the authoring window.
+#include <QObject>
+
+class CloseUpComboBox;
+class QCommandLinkButton;
+class QLabel;
+class QTextEdit;
+class QWidget;
+class RadioGroup;
+
+namespace quiz {
+class TestingSession;
+}
+
+class TestingTab : public QObject {
+    Q_OBJECT
+public:
+    // Builds the controls on `page` (the main window's TabSheet5), which owns the view.
+    TestingTab(QWidget* page, quiz::TestingSession& session);
+
+    // Lists the tests of the session's folder in TestBox (part of the main window's FormCreate).
+    void findTestFiles();
+    void LoadTest(int Index);
+    void LoadQuestion(int Index);
+
+public slots:
+    void TestBoxCloseUp();
+    void TestButtonClick();
+    void Label277Click();
+    void HistoryLabelClick();
+    void AddQuestions_forMainClick();
+
+private:
+    void runChanged();
+    void runFinished(int rightAnswers);
+
+    QWidget* m_page;
+    quiz::TestingSession& m_session;
+    CloseUpComboBox* m_testBox = nullptr;
+    QLabel* m_question = nullptr;
+    RadioGroup* m_answerGroup = nullptr;
+    QTextEdit* m_resultPane = nullptr;
+    QCommandLinkButton* m_testButton = nullptr;
+};

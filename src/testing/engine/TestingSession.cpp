@@ -1,0 +1,213 @@
+#include "TestingSession.h"
+
+#include "PlatformErrors.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace quiz {
+namespace {
+
+QString currentErrorText() {
+    try {
+        throw;
+    } catch (const PlatformError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The only place that writes a result line: the log is read under its lock, the line added and
+// the whole written; a write refused after the read still gives the list its new line.
+LogOutcome appendToLog(history::HistoryLog& log, const QString& line) {
+    LogOutcome outcome;
+    outcome.line = line;
+    QStringList lines;
+    try {
+        log.appendLine(line, lines);
+        outcome.lines = std::move(lines);
+    } catch (const EFCreateError& e) {
+        outcome.lines = std::move(lines);
+        outcome.error = e.message();
+    } catch (...) {
+        outcome.error = currentErrorText();
+    }
+    return outcome;
+}
+
+struct LoadOutcome {
+    QStringList lines;
+    QString error;
+};
+
+LoadOutcome readLog(history::HistoryLog& log) {
+    LoadOutcome outcome;
+    try {
+        outcome.lines = log.exists() ? log.read() : QStringList{QString::fromUtf16(history::ClearedText)};
+    } catch (...) {
+        outcome.error = currentErrorText();
+    }
+    return outcome;
+}
+
+} // namespace
+
+TestingSession::TestingSession(QObject* parent)
+    : QObject(parent), m_testFolder(QCoreApplication::applicationDirPath()) {
+    qRegisterMetaType<quiz::LogOutcome>();
+    // One task at a time, in the order asked: the log object is not shared between threads, and
+    // a read asked for after a write sees that write.
+    m_logThread.setMaxThreadCount(1);
+    m_logThread.setExpiryTimeout(-1);
+}
+
+TestingSession::~TestingSession() {
+    m_logThread.waitForDone();
+}
+
+TestingSession& TestingSession::program() {
+    static TestingSession session;
+    return session;
+}
+
+template <class Result, class Work> QFuture<Result> TestingSession::runLogWork(Work work) {
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    m_logThread.start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
+Discovery TestingSession::findTests(const std::function<void()>& perFile) {
+    returnToIdle();
+    Discovery found = discoverTests(m_testFolder, perFile);
+    m_tests = found.entries;
+    emit testsListed();
+    return found;
+}
+
+void TestingSession::loadTest(int number, QRandomGenerator& random) {
+    m_run.reset();
+    TestFile test;
+    try {
+        test = readTest(testFilePath(m_testFolder, number));
+    } catch (...) {
+        // A run never goes on over a table that was only partly read.
+        emit runChanged();
+        throw;
+    }
+    if (test.hasText) {
+        m_title = test.title;
+    } else {
+        // Emptied since it was listed: the run is still that test's.
+        for (const TestEntry& e : m_tests)
+            if (e.number == number)
+                m_title = e.title;
+    }
+    m_run.start(std::move(test), random);
+    emit testLoaded(m_title);
+    emit runChanged();
+    if (m_run.state() == TestRun::State::Finished) {
+        logResult(m_title, m_run.rightCount());
+        emit runFinished(m_run.rightCount());
+    }
+}
+
+void TestingSession::answer(int chosen) {
+    if (m_run.state() != TestRun::State::Running)
+        return;
+    m_run.answer(chosen);
+    emit runChanged();
+    if (m_run.state() == TestRun::State::Finished) {
+        logResult(m_title, m_run.rightCount());
+        emit runFinished(m_run.rightCount());
+    }
+}
+
+void TestingSession::returnToIdle() {
+    m_run.reset();
+    emit runChanged();
+}
+
+void TestingSession::setStudent(const StudentRecord& student) {
+    m_student = student;
+    emit studentChanged();
+}
+
+QString TestingSession::resultLine(const QString& title, int rightAnswers) const {
+    std::optional<history::Student> who;
+    if (m_student)
+        who = m_student->forLog();
+    return history::resultLine(title, who, rightAnswers, QDateTime::currentDateTime());
+}
+
+QFuture<LogOutcome> TestingSession::logResult(const QString& title, int rightAnswers) {
+    const QString line = resultLine(title, rightAnswers);
+    const quint64 generation = ++m_historyGeneration;
+    m_loadGeneration = 0;
+    QFuture<LogOutcome> future =
+        runLogWork<LogOutcome>([log = &m_log, line] { return appendToLog(*log, line); });
+    auto* watcher = new QFutureWatcher<LogOutcome>(this);
+    connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const LogOutcome outcome = watcher->result();
+        if (generation == m_historyGeneration && outcome.lines)
+            setHistoryLines(*outcome.lines);
+        emit resultLogged(outcome);
+    });
+    watcher->setFuture(future);
+    return future;
+}
+
+void TestingSession::loadHistory() {
+    const quint64 generation = ++m_historyGeneration;
+    m_loadGeneration = generation;
+    emit historyChanged();
+    auto* watcher = new QFutureWatcher<LoadOutcome>(this);
+    connect(watcher, &QFutureWatcher<LoadOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_historyGeneration)
+            return;
+        m_loadGeneration = 0;
+        const LoadOutcome outcome = watcher->result();
+        if (outcome.error.isEmpty()) {
+            setHistoryLines(outcome.lines);
+        } else {
+            emit historyChanged();
+            emit historyLoadFailed(outcome.error);
+        }
+    });
+    watcher->setFuture(runLogWork<LoadOutcome>([log = &m_log] { return readLog(*log); }));
+}
+
+void TestingSession::clearHistory() {
+    ++m_historyGeneration;
+    m_loadGeneration = 0;
+    runLogWork<bool>([log = &m_log] {
+        log->clear();
+        return true;
+    });
+    setHistoryLines({});
+}
+
+void TestingSession::setHistoryLines(const QStringList& lines) {
+    m_historyLines = lines;
+    emit historyChanged();
+}
+
+void TestingSession::waitForHistoryWork() {
+    m_logThread.waitForDone();
+}
+
+} // namespace quiz

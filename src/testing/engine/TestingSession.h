@@ -1,0 +1,142 @@
+#pragma once
+// The one owner of the testing subsystem's state: the list of tests, the test loaded and its
+// title, the run over it, the student record and the history log. The testing tab, the student
+// dialog and tab and the History window are views of it: they read it, call it and follow its
+// signals, and never write into each other.
+//
+// Errors: a call that fails while the caller waits throws the typed PlatformError the standard
+// error report shows, after putting the session into the state stated for that call. The
+// history log is read and written off the caller's thread (another copy may hold its lock); how
+// that ended arrives later as a value in a signal.
+#include "HistoryLog.h"
+#include "TestFile.h"
+#include "TestRun.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+
+namespace quiz {
+
+// What the student dialog takes: six texts exactly as typed.
+struct StudentRecord {
+    QString surname;
+    QString givenName;
+    QString patronymic;
+    QString course;
+    QString group;
+    QString subgroup;
+
+    bool operator==(const StudentRecord&) const = default;
+    // The four fields the result line names, in its order.
+    history::Student forLog() const { return {surname, givenName, patronymic, group}; }
+};
+
+// How a result line's write ended.
+struct LogOutcome {
+    QString line;
+    // The log as it is now (the new line included, also when only the write failed); empty when
+    // the log could not be read, and the list then keeps what it had.
+    std::optional<QStringList> lines;
+    QString error; // the standard error report's text; empty when the line is in the file
+};
+
+class TestingSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TestingSession(QObject* parent = nullptr);
+    // Waits for the log work still queued, so that no finished run's line is lost at exit.
+    ~TestingSession() override;
+
+    // The program's session, which the windows show.
+    static TestingSession& program();
+
+    // --- Tests ---
+    void setTestFolder(const QString& folder) { m_testFolder = folder; }
+    QString testFolder() const { return m_testFolder; }
+    // Lists the tests of the folder anew and returns to idle. A file that cannot be read ends the
+    // list early: that is returned in Discovery::error, not thrown.
+    Discovery findTests(const std::function<void()>& perFile = {});
+    const QList<TestEntry>& tests() const { return m_tests; }
+
+    // Reads Test_<number>.tr and starts a run over it, with a new order. The title becomes the
+    // file's title line, or the title it was listed under when the file has no text now. Throws
+    // the reader's EFOpenError, EConvertError or EListError; the session is then idle and keeps
+    // the title it had.
+    void loadTest(int number, QRandomGenerator& random);
+    // The answer to the question shown (1..3, 0 for none); the last one finishes the run, which
+    // writes its result line in the background.
+    void answer(int chosen);
+    // No test running (the title stays).
+    void returnToIdle();
+
+    QString title() const { return m_title; }
+    const TestRun& run() const { return m_run; }
+
+    // --- Student ---
+    // Takes over the dialog's texts; from then on result lines name the student.
+    void setStudent(const StudentRecord& student);
+    std::optional<StudentRecord> student() const { return m_student; }
+
+    // --- History ---
+    // The result line for the student now in the session, for a run of `title` ending now.
+    QString resultLine(const QString& title, int rightAnswers) const;
+    // Adds the result line to the log in the background; resultLogged tells how it ended. The
+    // end of every run calls it with the run's title.
+    QFuture<LogOutcome> logResult(const QString& title, int rightAnswers);
+    // Reads the log in the background for showing; historyChanged follows, or historyLoadFailed.
+    void loadHistory();
+    // Deletes the log (a failure is ignored) and empties the list at once.
+    void clearHistory();
+
+    // The log as last read or written, as the History window lists it.
+    QStringList historyLines() const { return m_historyLines; }
+    // A read for showing is under way; the lines are those of before.
+    bool historyLoading() const { return m_loadGeneration != 0; }
+    // Blocks until the queued log work has run (tests, shutdown); its signals still come from the
+    // event loop.
+    void waitForHistoryWork();
+    // The log object itself, for settings such as its lock timeout. Touch it only while no log
+    // work is queued.
+    history::HistoryLog& historyLog() { return m_log; }
+
+signals:
+    void testsListed();
+    // A test was loaded (also the same one again); its title may be unchanged.
+    void testLoaded(const QString& title);
+    // The run moved: loaded, answered, finished or back to idle.
+    void runChanged();
+    void runFinished(int rightAnswers);
+    void studentChanged();
+    // The list of the log or its loading state changed.
+    void historyChanged();
+    void historyLoadFailed(const QString& message);
+    void resultLogged(const quiz::LogOutcome& outcome);
+
+private:
+    template <class Result, class Work> QFuture<Result> runLogWork(Work work);
+    void setHistoryLines(const QStringList& lines);
+
+    QString m_testFolder;
+    QList<TestEntry> m_tests;
+    QString m_title;
+    TestRun m_run;
+    std::optional<StudentRecord> m_student;
+
+    QStringList m_historyLines;
+    // Each request that decides the list gets a new number; an answer to an older one is stale.
+    quint64 m_historyGeneration = 0;
+    quint64 m_loadGeneration = 0; // that of the read under way, 0 when none
+    history::HistoryLog m_log;    // used on the log thread only, one task at a time
+    // Last, so it is destroyed first: its destructor waits for the tasks that use m_log.
+    QThreadPool m_logThread;
+};
+
+} // namespace quiz
+
+Q_DECLARE_METATYPE(quiz::StudentRecord)
+Q_DECLARE_METATYPE(quiz::LogOutcome)

@@ -1,0 +1,33 @@
+#pragma once
+// How well the event loop keeps answering: a 10 ms timer ticks while the meter lives, and the
+// longest time between two ticks (or since the last one) is what a user would have felt as a
+// frozen window.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+class TickGapMeter {
+public:
+    TickGapMeter() {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+        m_timer.start(10);
+    }
+
+    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+    int ticks() const { return m_ticks; }
+
+private:
+    void note() {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};

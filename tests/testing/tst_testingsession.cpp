@@ -1,0 +1,296 @@
+// The testing session as a value, without windows: a run from the list of tests to the line in
+// the log, the student record, loading errors, and the log written off the caller's thread.
+#include "AnsiString.h"
+#include "LockHolder.h"
+#include "PlatformErrors.h"
+#include "TestingSession.h"
+#include "TextFile.h"
+#include "TickGapMeter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using quiz::TestingSession;
+
+namespace {
+
+QByteArray block(const QByteArray& question, const QByteArray& rightLine) {
+    return "__________\r\n" + question + "\r\n1\r\n2\r\n3\r\n" + rightLine + "\r\n";
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Waits, boundedly, for the write of the next result line to end.
+std::optional<quiz::LogOutcome> nextLogged(TestingSession& session, int timeoutMs = 15000) {
+    std::optional<quiz::LogOutcome> got;
+    const auto c = QObject::connect(&session, &TestingSession::resultLogged,
+                                    [&](const quiz::LogOutcome& o) { got = o; });
+    (void)QTest::qWaitFor([&] { return got.has_value(); }, timeoutMs);
+    QObject::disconnect(c);
+    return got;
+}
+
+} // namespace
+
+class TestingSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void runFromListToLogLine();
+    void studentPartOfLine_data();
+    void studentPartOfLine();
+    void loadErrorLeavesSessionIdle_data();
+    void loadErrorLeavesSessionIdle();
+    void emptiedTestIsLoggedUnderItsListedTitle();
+    void laterRequestDecidesTheList();
+    void failedWriteKeepsLineInListAndReportsIt();
+    void lockHeldByAnotherCopyKeepsLoopAnswering();
+
+private:
+    QString folderFile(const QString& name) const { return m_folder->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_folder; // tests and working directory at once
+    QString m_oldCwd;
+    QRandomGenerator m_random{12345};
+};
+
+void TestingSessionTest::init() {
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+}
+
+void TestingSessionTest::cleanup() {
+    QFile::setPermissions(folderFile("history.bin"), QFile::ReadOwner | QFile::WriteOwner);
+    QDir::setCurrent(m_oldCwd);
+    m_folder.reset();
+}
+
+void TestingSessionTest::runFromListToLogLine() {
+    QVERIFY(writeFile(folderFile("Test_0.tr"), ansi::fromUnicode(QStringLiteral("Дроби\r\n")) +
+                                                   block("Q0", "1") + block("Q1", "2") + block("Q2", "3")));
+    TestingSession session;
+    session.setTestFolder(m_folder->path());
+    QStringList events;
+    connect(&session, &TestingSession::testLoaded, this, [&](const QString& t) { events << "loaded " + t; });
+    connect(&session, &TestingSession::runFinished, this,
+            [&](int n) { events << "finished " + QString::number(n); });
+
+    const quiz::Discovery found = session.findTests();
+    QCOMPARE(found.error, QString());
+    QCOMPARE(session.tests().size(), 1);
+    session.loadTest(0, m_random);
+    QCOMPARE(session.title(), QStringLiteral("Дроби"));
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Running);
+    // Right on Q0 and Q2 only, whatever the order.
+    while (session.run().state() == quiz::TestRun::State::Running) {
+        const QString q = session.run().current().text;
+        session.answer(q == "Q1" ? 1 : q.mid(1).toInt() + 1);
+    }
+    QCOMPARE(session.run().rightCount(), 2);
+    QCOMPARE(events, (QStringList{"loaded Дроби", "finished 2"}));
+
+    const auto logged = nextLogged(session);
+    QVERIFY(logged);
+    QCOMPARE(logged->error, QString());
+    QVERIFY2(logged->line.startsWith("Тест: Дроби (студент - неизвестен) - правильных ответов: 2 Дата: "),
+             qPrintable(logged->line));
+    QCOMPARE(session.historyLines(), QStringList{logged->line});
+    QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
+    // Answers after the end change nothing.
+    session.answer(1);
+    QCOMPARE(session.run().rightCount(), 2);
+}
+
+void TestingSessionTest::studentPartOfLine_data() {
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<quiz::StudentRecord>("student");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("nobody named") << false << quiz::StudentRecord{} << "(студент - неизвестен)";
+    QTest::newRow("course and subgroup left out")
+        << true << quiz::StudentRecord{"Петров Водкин", "Кузьма", "Сергеевич", "3", "ИВТ-21", " 2 "}
+        << "(Петров Водкин Кузьма Сергеевич ИВТ-21)";
+    QTest::newRow("all empty still names a student") << true << quiz::StudentRecord{} << "(   )";
+}
+
+void TestingSessionTest::studentPartOfLine() {
+    QFETCH(bool, named);
+    QFETCH(quiz::StudentRecord, student);
+    QFETCH(QString, part);
+    TestingSession session;
+    int changes = 0;
+    connect(&session, &TestingSession::studentChanged, this, [&] { ++changes; });
+    if (named)
+        session.setStudent(student);
+    QCOMPARE(changes, named ? 1 : 0);
+    QCOMPARE(session.student().has_value(), named);
+    if (named)
+        QCOMPARE(*session.student(), student);
+    QVERIFY2(session.resultLine("T", 4).startsWith("Тест: T " + part + " - правильных ответов: 4 Дата: "),
+             qPrintable(session.resultLine("T", 4)));
+}
+
+void TestingSessionTest::loadErrorLeavesSessionIdle_data() {
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bad number") << "Плохой\r\n" + block("Q0", "1") + block("Q1", "два")
+                                << "''два'' is not a valid integer value";
+    QTest::newRow("block past the end") << "Короткий\r\n" + block("Q0", "1") + "__________\r\nQ1\r\n"
+                                        << "List index out of bounds (9)";
+    QTest::newRow("file gone") << QByteArray() << "Cannot open file \"%1\". The specified file was not found";
+}
+
+void TestingSessionTest::loadErrorLeavesSessionIdle() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QVERIFY(writeFile(folderFile("Test_0.tr"),
+                      ansi::fromUnicode(QStringLiteral("Хороший\r\n")) + block("Q", "1") + block("Q", "1")));
+    if (!bytes.isEmpty())
+        QVERIFY(writeFile(folderFile("Test_1.tr"), ansi::fromUnicode(QString::fromUtf8(bytes))));
+    TestingSession session;
+    session.setTestFolder(m_folder->path());
+    session.findTests();
+    session.loadTest(0, m_random);
+    session.answer(1);
+
+    int runChanges = 0;
+    connect(&session, &TestingSession::runChanged, this, [&] { ++runChanges; });
+    QString message;
+    try {
+        session.loadTest(1, m_random);
+    } catch (const PlatformError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, error.contains("%1") ? error.arg(folderFile("Test_1.tr")) : error);
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Idle);
+    QCOMPARE(session.run().questionCount(), 0);
+    QCOMPARE(runChanges, 1);
+    QCOMPARE(session.title(), QStringLiteral("Хороший"));
+    session.waitForHistoryWork();
+    QVERIFY(!QFile::exists("history.bin"));
+    // Still usable: the good test runs again.
+    session.loadTest(0, m_random);
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Running);
+}
+
+void TestingSessionTest::emptiedTestIsLoggedUnderItsListedTitle() {
+    QVERIFY(writeFile(folderFile("Test_0.tr"), "Brovinta\r\n"));
+    QVERIFY(writeFile(folderFile("Test_1.tr"), ansi::fromUnicode(QStringLiteral("Журнал\r\n"))));
+    TestingSession session;
+    session.setTestFolder(m_folder->path());
+    session.findTests();
+    session.loadTest(0, m_random);
+    QVERIFY(nextLogged(session));
+    // Emptied after the list was made: its run is still "Журнал", not the title loaded before.
+    QVERIFY(writeFile(folderFile("Test_1.tr"), QByteArray()));
+    session.loadTest(1, m_random);
+    QCOMPARE(session.title(), QStringLiteral("Журнал"));
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Finished);
+    const auto logged = nextLogged(session);
+    QVERIFY(logged);
+    QVERIFY2(logged->line.startsWith("Тест: Журнал (студент - неизвестен) - правильных ответов: 0 "),
+             qPrintable(logged->line));
+}
+
+void TestingSessionTest::laterRequestDecidesTheList() {
+    QVERIFY(writeFile("history.bin", "old\r\n"));
+    TestingSession session;
+    // A read asked for before a write is answered after it, but the write's list stands.
+    session.loadHistory();
+    QVERIFY(session.historyLoading());
+    session.logResult("A", 1);
+    QVERIFY(!session.historyLoading());
+    QVERIFY(nextLogged(session));
+    session.waitForHistoryWork();
+    QCoreApplication::processEvents();
+    QCOMPARE(session.historyLines().size(), 2);
+    QCOMPARE(session.historyLines().first(), QStringLiteral("old"));
+
+    // Cleared while a line is still being written: the list stays empty and so does the folder.
+    session.logResult("B", 2);
+    session.clearHistory();
+    QCOMPARE(session.historyLines(), QStringList());
+    QVERIFY(nextLogged(session));
+    session.waitForHistoryWork();
+    QCoreApplication::processEvents();
+    QCOMPARE(session.historyLines(), QStringList());
+    QVERIFY(!QFile::exists("history.bin"));
+
+    // No log: the list says so.
+    session.loadHistory();
+    QTRY_VERIFY(!session.historyLoading());
+    QCOMPARE(session.historyLines(), QStringList{"История очищена!"});
+}
+
+void TestingSessionTest::failedWriteKeepsLineInListAndReportsIt() {
+    QVERIFY(writeFile("history.bin", "old\r\n"));
+    QVERIFY(QFile::setPermissions("history.bin", QFile::ReadOwner));
+    TestingSession session;
+    session.logResult("T", 1);
+    const auto logged = nextLogged(session);
+    QVERIFY(logged);
+    QVERIFY2(logged->error.startsWith(
+                 QStringLiteral("Cannot create file \"%1\". ").arg(QDir::current().filePath("history.bin"))),
+             qPrintable(logged->error));
+    QCOMPARE(session.historyLines(), (QStringList{"old", logged->line}));
+    QCOMPARE(fileBytes("history.bin"), QByteArray("old\r\n"));
+
+    // A log that cannot be read: nothing written, the list keeps what it had.
+    QVERIFY(QFile::remove("history.bin"));
+    QVERIFY(QDir::current().mkdir("history.bin"));
+    session.logResult("T", 2);
+    const auto unread = nextLogged(session);
+    QVERIFY(unread);
+    QVERIFY2(unread->error.startsWith("Cannot open file"), qPrintable(unread->error));
+    QVERIFY(!unread->lines);
+    QCOMPARE(session.historyLines().size(), 2);
+    QVERIFY(QDir::current().rmdir("history.bin"));
+}
+
+void TestingSessionTest::lockHeldByAnotherCopyKeepsLoopAnswering() {
+    constexpr int kHoldMs = 2500;
+    LockHolder other;
+    QVERIFY(other.start(QDir::current().filePath("history.bin.lock"), kHoldMs));
+
+    TestingSession session;
+    QElapsedTimer clock;
+    clock.start();
+    TickGapMeter meter;
+    session.logResult("T", 1);
+    const auto logged = nextLogged(session);
+    const qint64 gap = meter.longestGapMs();
+    QVERIFY(logged);
+    QCOMPARE(logged->error, QString());
+    // The write waited for the other copy.
+    QVERIFY2(clock.elapsed() >= kHoldMs / 2, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(other.finish());
+    qInfo("longest gap between 10 ms ticks while the lock was held: %lld ms (%d ticks)", gap, meter.ticks());
+    // Waiting on the window's thread would stop the ticks for the whole hold.
+    QVERIFY2(gap < kHoldMs / 2, qPrintable(QString::number(gap)));
+    QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (LockHolder::isChild(argc, argv))
+        return LockHolder::runChild(argv);
+    TestingSessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_testingsession.moc"
