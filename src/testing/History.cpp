@@ -106,14 +106,14 @@ void THistory::setItems(const QStringList& items) {
 void THistory::writeResultLine(const QString& testTitle, int rightAnswers) {
     const QString line =
         history::resultLine(testTitle, studenttab::student(), rightAnswers, QDateTime::currentDateTime());
-    QStringList lines = items();
     try {
-        m_log.appendLine(line, lines);
+        m_log.appendLine(line);
     } catch (const EFCreateError&) {
-        setItems(lines);
+        // Not written: the list shows the log with the line all the same.
+        setItems((m_log.exists() ? m_log.read() : QStringList()) + QStringList{line});
         throw;
     }
-    setItems(lines);
+    setItems(m_log.read());
 }
 
 void THistory::showHistory() {
