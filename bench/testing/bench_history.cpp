@@ -92,8 +92,24 @@ void BM_ReadLog(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// What a view that decodes only its visible lines needs.
+void BM_IndexLog(benchmark::State& state) {
+    const QString log = freshLog(state.range(0));
+    for (auto _ : state) {
+        const history::LogIndex index = history::readLogIndex(log);
+        benchmark::DoNotOptimize(index.line(index.size() - 1));
+    }
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 } // namespace
 
+BENCHMARK(BM_IndexLog)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_AppendLine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyAndRename)
     ->Arg(100000)

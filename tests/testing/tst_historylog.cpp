@@ -295,6 +295,7 @@ void HistoryLogTest::oldBytesKeptWhole() {
     log.appendLine("new");
     QCOMPARE(fileBytes("history.bin"), old + added);
     QCOMPARE(HistoryLog().read(), lines);
+    QCOMPARE(history::readLogIndex(HistoryLog().path()).lines(), lines);
     // The pure half agrees with the file.
     QCOMPARE(history::withLine(old, "new", Encoding::Ansi), old + added);
 }

@@ -181,6 +181,64 @@ QByteArray convertedToUtf8(QByteArrayView old, const QString& line) {
                      line);
 }
 
+char16_t unitAt(QByteArrayView data, qsizetype i, Encoding encoding) {
+    const auto a = static_cast<unsigned char>(data[i]);
+    const auto b = static_cast<unsigned char>(data[i + 1]);
+    return encoding == Encoding::Utf16LE ? char16_t((b << 8) | a) : char16_t((a << 8) | b);
+}
+
+// Hands each line of `data` from `start` to `onLine` (CR LF, LF or a lone CR end a line) and
+// returns where the unfinished rest begins; at the end of the text the rest is a line of its
+// own unless it is empty, and an odd last byte of UTF-16 is half a character, not text.
+template <typename OnLine>
+qsizetype scanLines(QByteArrayView data, qsizetype start, bool atEnd, Encoding encoding, OnLine onLine) {
+    const qsizetype step = isUtf16(encoding) ? 2 : 1;
+    const qsizetype end = start + (data.size() - start) / step * step;
+    auto at = [&](qsizetype i) {
+        return step == 2 ? unitAt(data, i, encoding) : char16_t(static_cast<unsigned char>(data[i]));
+    };
+    for (qsizetype i = start; i < end; i += step) {
+        const char16_t c = at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && i + step == end && !atEnd)
+            return start; // a CR LF may be split between two pieces
+        onLine(data.sliced(start, i - start));
+        if (c == u'\r' && i + step < end && at(i + step) == u'\n')
+            i += step;
+        start = i + step;
+    }
+    if (atEnd && start < end)
+        onLine(data.sliced(start, end - start));
+    return atEnd ? data.size() : start;
+}
+
+// One line's bytes as text; NULs are left out.
+QString decodeLine(QByteArrayView line, Encoding encoding) {
+    QString text;
+    if (encoding == Encoding::Utf8) {
+        // Stateless, and a mark inside the text stays a character of it.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8(line);
+    } else if (encoding == Encoding::Ansi) {
+        const auto& table = ansiTable();
+        text.resize(line.size());
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());
+        for (char b : line)
+            *d++ = table[static_cast<unsigned char>(b)];
+    } else {
+        text.resize(line.size() / 2);
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i + 1 < line.size(); i += 2)
+            *d++ = unitAt(line, i, encoding);
+        return text.remove(QChar(0));
+    }
+    if (line.contains('\0'))
+        text.remove(QChar(0));
+    return text;
+}
+
 // Cuts a log into lines as it arrives in pieces: memory beyond the lines is one piece and the
 // line it ends in.
 class LineDecoder {
@@ -202,90 +260,18 @@ public:
             pos = markOf(m_encoding).size();
             m_markSeen = true;
         }
-        pos = isUtf16(m_encoding) ? scanUtf16(data, pos, atEnd) : scanBytes(data, pos, atEnd);
+        pos = scanLines(data, pos, atEnd, m_encoding,
+                        [this](QByteArrayView line) { m_lines.append(decodeLine(line, m_encoding)); });
         m_carry = data.sliced(pos).toByteArray();
     }
 
     LogText take() { return {m_encoding, std::move(m_lines)}; }
 
 private:
-    qsizetype scanBytes(QByteArrayView data, qsizetype start, bool atEnd) {
-        const char* p = data.data();
-        const qsizetype size = data.size();
-        for (qsizetype i = start; i < size; ++i) {
-            const char c = p[i];
-            if (c != '\r' && c != '\n')
-                continue;
-            if (c == '\r' && i + 1 == size && !atEnd)
-                return start; // a CR LF may be split between two pieces
-            emitBytes(data.sliced(start, i - start));
-            if (c == '\r' && i + 1 < size && p[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-        if (atEnd && start < size)
-            emitBytes(data.sliced(start));
-        return atEnd ? size : start;
-    }
-
-    qsizetype scanUtf16(QByteArrayView data, qsizetype start, bool atEnd) {
-        const qsizetype end = start + (data.size() - start) / 2 * 2;
-        auto unit = [&](qsizetype i) { return unitAt(data, i); };
-        for (qsizetype i = start; i < end; i += 2) {
-            const char16_t c = unit(i);
-            if (c != u'\r' && c != u'\n')
-                continue;
-            if (c == u'\r' && i + 2 == end && !atEnd)
-                return start;
-            emitUtf16(data.sliced(start, i - start));
-            if (c == u'\r' && i + 2 < end && unit(i + 2) == u'\n')
-                i += 2;
-            start = i + 2;
-        }
-        // An odd last byte of the file is half a character: not part of the text.
-        if (atEnd && start < end)
-            emitUtf16(data.sliced(start, end - start));
-        return atEnd ? data.size() : start;
-    }
-
-    void emitBytes(QByteArrayView line) {
-        QString text;
-        if (m_encoding == Encoding::Utf8) {
-            text = m_utf8(line);
-        } else {
-            const auto& table = ansiTable();
-            text.resize(line.size());
-            char16_t* d = reinterpret_cast<char16_t*>(text.data());
-            for (char b : line)
-                *d++ = table[static_cast<unsigned char>(b)];
-        }
-        if (line.contains('\0'))
-            text.remove(QChar(0));
-        m_lines.append(std::move(text));
-    }
-
-    void emitUtf16(QByteArrayView line) {
-        QString text;
-        text.reserve(line.size() / 2);
-        for (qsizetype i = 0; i + 1 < line.size(); i += 2)
-            if (const char16_t c = unitAt(line, i))
-                text.append(QChar(c));
-        m_lines.append(std::move(text));
-    }
-
-    char16_t unitAt(QByteArrayView data, qsizetype i) const {
-        const auto a = static_cast<unsigned char>(data[i]);
-        const auto b = static_cast<unsigned char>(data[i + 1]);
-        return m_encoding == Encoding::Utf16LE ? char16_t((b << 8) | a) : char16_t((a << 8) | b);
-    }
-
     bool m_markSeen = false;
     Encoding m_encoding = Encoding::Ansi;
     QByteArray m_carry;
     QStringList m_lines;
-    // Stateless, and a mark inside the text stays a character of it.
-    QStringDecoder m_utf8{QStringDecoder::Utf8,
-                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 [[noreturn]] void throwOpenError(const QString& path, int error) {
@@ -426,6 +412,55 @@ QByteArray withLine(const QByteArray& old, const QString& line, Encoding encodin
     if (encoding)
         *encoding = e;
     return out;
+}
+
+LogIndex indexLog(QByteArray bytes) {
+    LogIndex index;
+    index.m_encoding = encodingOf(bytes.first(std::min<qsizetype>(3, bytes.size())));
+    const char* base = bytes.constData();
+    scanLines(bytes, markOf(index.m_encoding).size(), true, index.m_encoding,
+              [&](QByteArrayView line) { index.m_lines.emplace_back(line.data() - base, line.size()); });
+    index.m_bytes = std::move(bytes);
+    return index;
+}
+
+QString LogIndex::line(qsizetype i) const {
+    const auto [start, length] = m_lines[size_t(i)];
+    return decodeLine(QByteArrayView(m_bytes).sliced(start, length), m_encoding);
+}
+
+QStringList LogIndex::lines() const {
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(line(i));
+    return out;
+}
+
+LogIndex readLogIndex(const QString& path) {
+    struct stat status {};
+    const int fd = openRegular(path, O_RDONLY, status);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    const Descriptor file(fd);
+    QByteArray bytes;
+    // The size is a hint: the log may grow while it is read.
+    bytes.reserve(qsizetype(status.st_size) + 1);
+    for (;;) {
+        if (bytes.size() == bytes.capacity())
+            bytes.reserve(bytes.capacity() * 2);
+        const qsizetype before = bytes.size();
+        bytes.resize(bytes.capacity());
+        const ssize_t n = ::read(fd, bytes.data() + before, size_t(bytes.size() - before));
+        bytes.resize(before + std::max<ssize_t>(0, n));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throwOpenError(path, errno);
+        if (n == 0)
+            break;
+    }
+    return indexLog(std::move(bytes));
 }
 
 LogText readLog(const QString& path) {

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace history {
 
@@ -72,8 +74,30 @@ LogText readLog(const QString& path);
 textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
                                int lockWaitMs = DefaultLockWaitMs);
 
+// The log as its bytes and where each line lies in them, for a view that decodes only the lines
+// it shows: about the file's size plus 16 bytes a line, where readLog's strings take about three
+// times the file's size and a memory block per line.
+class LogIndex {
+public:
+    textfile::Encoding encoding() const { return m_encoding; }
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    // Line `i` (0 <= i < size()) exactly as readLog gives it.
+    QString line(qsizetype i) const;
+    QStringList lines() const;
+
+private:
+    friend LogIndex indexLog(QByteArray bytes);
+    textfile::Encoding m_encoding = textfile::Encoding::Ansi;
+    QByteArray m_bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> m_lines; // start and length in m_bytes
+};
+
+// readLog's rules and errors, kept as an index.
+LogIndex readLogIndex(const QString& path);
+
 // The pure halves, for callers that hold the bytes themselves.
 LogText decodeLog(QByteArrayView bytes);
+LogIndex indexLog(QByteArray bytes);
 // What appendToLog leaves in a log whose bytes were `old`; `encoding` receives the log's encoding
 // afterwards.
 QByteArray withLine(const QByteArray& old, const QString& line, textfile::Encoding encodingWhenNew,
