@@ -14,9 +14,8 @@
 
 namespace {
 
-const QString kLine =
-    QStringLiteral("Тест: Минимизация функций картами Карно (Иванов Иван Иванович ИВТ-21) - "
-                   "правильных ответов: 4 Дата: 14.12.2026 Время: 9:05:07");
+const QString kLine = QStringLiteral("Тест: Карты Карно (Иванов Иван Иванович ИВТ-21) - "
+                                     "правильных ответов: 4 Дата: 14.12.2026 Время: 9:05:07");
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;

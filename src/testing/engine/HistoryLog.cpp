@@ -302,7 +302,6 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
 
 private:
     int m_fd;
@@ -452,11 +451,12 @@ LogIndex readLogIndex(const QString& path) {
         const qsizetype before = bytes.size();
         bytes.resize(bytes.capacity());
         const ssize_t n = ::read(fd, bytes.data() + before, size_t(bytes.size() - before));
+        const int error = errno;
         bytes.resize(before + std::max<ssize_t>(0, n));
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && error == EINTR)
             continue;
         if (n < 0)
-            throwOpenError(path, errno);
+            throwOpenError(path, error);
         if (n == 0)
             break;
     }
