@@ -102,14 +102,23 @@ const std::array<char16_t, 256>& ansiTable() {
     return table;
 }
 
-// Every byte as one character, NULs included: the old log re-encoded loses nothing.
-QString ansiText(QByteArrayView bytes) {
-    const auto& table = ansiTable();
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (char b : bytes)
-        *d++ = table[static_cast<unsigned char>(b)];
-    return out;
+// Every byte of the code page as UTF-8, NUL included, so that the old log re-encoded loses
+// nothing; built straight from the bytes, without the whole log as a string in between.
+void appendAnsiAsUtf8(QByteArray& out, QByteArrayView bytes) {
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[b] = QString(QChar(ansiTable()[b])).toUtf8();
+        return t;
+    }();
+    out.reserve(out.size() + bytes.size() * 2 + 256);
+    for (char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c < 0x80)
+            out.append(b);
+        else
+            out.append(table[c]);
+    }
 }
 
 QByteArray encodeLine(const QString& line, Encoding encoding) {
@@ -176,9 +185,11 @@ QByteArray suffixFor(qint64 size, QByteArrayView tail, Encoding encoding, const 
 
 // A log in the code page that cannot hold the line: all of it as UTF-8 with a mark.
 QByteArray convertedToUtf8(QByteArrayView old, const QString& line) {
-    return markOf(Encoding::Utf8) + ansiText(old).toUtf8() +
-           suffixFor(qint64(old.size()) + 3, old.last(std::min<qsizetype>(2, old.size())), Encoding::Utf8,
-                     line);
+    QByteArray out = markOf(Encoding::Utf8);
+    appendAnsiAsUtf8(out, old);
+    out +=
+        suffixFor(qint64(old.size()) + 3, old.last(std::min<qsizetype>(2, old.size())), Encoding::Utf8, line);
+    return out;
 }
 
 char16_t unitAt(QByteArrayView data, qsizetype i, Encoding encoding) {
