@@ -99,6 +99,8 @@ private slots:
     void encodingFollowsLastRead();
     void oldBytesKeptWhole_data();
     void oldBytesKeptWhole();
+    void bigLogReadsAsItsBytes_data();
+    void bigLogReadsAsItsBytes();
     void nameBeyondCodePageTurnsLogToUtf8_data();
     void nameBeyondCodePageTurnsLogToUtf8();
     void readOnlyLogKeepsOldFile_data();
@@ -298,6 +300,37 @@ void HistoryLogTest::oldBytesKeptWhole() {
     QCOMPARE(history::readLogIndex(HistoryLog().path()).lines(), lines);
     // The pure half agrees with the file.
     QCOMPARE(history::withLine(old, "new", Encoding::Ansi), old + added);
+}
+
+void HistoryLogTest::bigLogReadsAsItsBytes_data() {
+    // The reader takes the file in pieces of 1 MiB; `filler` characters put the given text across
+    // the first seam.
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<int>("filler");
+    QTest::addColumn<QString>("across");
+    constexpr int MiB = 1 << 20;
+    QTest::newRow("ansi CR LF") << Encoding::Ansi << MiB - 1 << "\r\n";
+    QTest::newRow("utf-8 CR LF") << Encoding::Utf8 << MiB - 4 << "\r\n";
+    QTest::newRow("utf-8 character of two bytes") << Encoding::Utf8 << MiB - 4 << "ж";
+    QTest::newRow("utf-16le CR LF") << Encoding::Utf16LE << MiB / 2 - 2 << "\r\n";
+    QTest::newRow("utf-16be CR LF") << Encoding::Utf16BE << MiB / 2 - 2 << "\r\n";
+}
+
+void HistoryLogTest::bigLogReadsAsItsBytes() {
+    QFETCH(Encoding, encoding);
+    QFETCH(int, filler);
+    QFETCH(QString, across);
+    const QString text = QString(filler, u'a') + across + "ё\r\nlast";
+    QByteArray bytes = textfile::encode({text}, encoding);
+    bytes.chop(encoding == Encoding::Ansi || encoding == Encoding::Utf8 ? 2 : 4); // no break after "last"
+    writeRaw("history.bin", bytes);
+    const QStringList lines = history::decodeLog(bytes).lines;
+    QCOMPARE(lines.size(), across == "\r\n" ? 3 : 2);
+    QCOMPARE(lines.last(), "last");
+    const history::LogText pieces = history::readLog(m_dir->filePath("history.bin"));
+    QCOMPARE(pieces.encoding, encoding);
+    QVERIFY(pieces.lines == lines);
+    QVERIFY(history::readLogIndex(m_dir->filePath("history.bin")).lines() == lines);
 }
 
 void HistoryLogTest::nameBeyondCodePageTurnsLogToUtf8_data() {
