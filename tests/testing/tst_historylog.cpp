@@ -1,3 +1,4 @@
+#include "AnsiString.h"
 #include "HistoryLog.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
@@ -114,6 +115,7 @@ private slots:
     void logFollowsWorkingDirectory();
     void threadsAppendTogether();
     void tenProcessesAppendTogether();
+    void killedCopyLeavesLogWhole();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -568,6 +570,34 @@ void HistoryLogTest::tenProcessesAppendTogether() {
     }
     for (int n : next)
         QCOMPARE(n, kPerCopy);
+}
+
+void HistoryLogTest::killedCopyLeavesLogWhole() {
+    const QByteArray old = ansi::fromUnicode("Тест: старый") + "\r\n";
+    writeRaw("history.bin", old);
+    QProcess copy;
+    copy.setWorkingDirectory(m_dir->path());
+    copy.start(QCoreApplication::applicationFilePath(),
+               {QString::fromLatin1(kAppendChild), "killed", "100000"});
+    QVERIFY(copy.waitForStarted(10000));
+    // Killed at some moment of its appends, as a power cut or a kill from the task manager would.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_dir->filePath("history.bin")).size() > old.size() + 200, 30000);
+    copy.kill();
+    QVERIFY(copy.waitForFinished(10000));
+
+    HistoryLog().appendLine("after");
+    const QByteArray bytes = fileBytes("history.bin");
+    QVERIFY(bytes.startsWith(old));
+    const QStringList lines = HistoryLog().read();
+    QCOMPARE(lines.first(), "Тест: старый");
+    QCOMPARE(lines.last(), "after");
+    // Every line the copy finished is whole and in order; at most the one it was writing is cut.
+    const QStringList written = lines.mid(1, lines.size() - 2);
+    QVERIFY(written.size() >= 2);
+    for (int i = 0; i < written.size(); ++i)
+        if (written[i] != QStringLiteral("killed %1").arg(i))
+            QVERIFY2(i == written.size() - 1 && QStringLiteral("killed %1").arg(i).startsWith(written[i]),
+                     qPrintable(written[i]));
 }
 
 int main(int argc, char** argv) {
