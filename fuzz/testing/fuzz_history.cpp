@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back.encoding != encoding || back.lines.isEmpty() || back.lines.last() != result)
         std::abort();
     // In UTF-16, half a character at the end is completed and so joins the last old line.
-    const qsizetype kept = bodyIsOddUtf16(bytes, old.encoding) ? std::max<qsizetype>(0, old.lines.size() - 1)
-                                                                : old.lines.size();
+    const qsizetype kept =
+        bodyIsOddUtf16(bytes, old.encoding) ? std::max<qsizetype>(0, old.lines.size() - 1) : old.lines.size();
     if (back.lines.mid(0, kept) != old.lines.mid(0, kept))
         std::abort();
     if (!bodyIsOddUtf16(bytes, old.encoding) && back.lines.size() != old.lines.size() + 1)
