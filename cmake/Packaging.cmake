@@ -30,6 +30,34 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/brovinta.desktop DESTINATION share
 install(FILES ${PROJECT_SOURCE_DIR}/resources/brovinta-mime.xml DESTINATION share/mime/packages
         RENAME brovinta.xml COMPONENT program)
 install(DIRECTORY ${BROVINTA_ICON_DIR}/ DESTINATION share/icons/hicolor COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brovinta.svg DESTINATION share/icons/hicolor/scalable/apps
+        COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/org.brovinta.Brovinta.metainfo.xml DESTINATION share/metainfo
+        COMPONENT program)
+
+# Manual pages and the changelog are installed compressed, as Debian's policy asks (-n: no name
+# or time stamp, so the same sources give the same bytes).
+set(doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+set(compressed)
+foreach(pair "man/brovinta.1|man1/brovinta.1.gz" "man/ru/brovinta.1|ru/man1/brovinta.1.gz"
+        "debian/changelog|changelog.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  get_filename_component(target_dir ${doc_dir}/${target} DIRECTORY)
+  add_custom_command(OUTPUT ${doc_dir}/${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${target_dir}
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/${source} > ${doc_dir}/${target}
+    DEPENDS ${PROJECT_SOURCE_DIR}/resources/${source} VERBATIM)
+  list(APPEND compressed ${doc_dir}/${target})
+endforeach()
+add_custom_target(brovinta_docs ALL DEPENDS ${compressed})
+install(FILES ${doc_dir}/man1/brovinta.1.gz DESTINATION share/man/man1 COMPONENT program)
+install(FILES ${doc_dir}/ru/man1/brovinta.1.gz DESTINATION share/man/ru/man1 COMPONENT program)
+install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION share/doc/brovinta COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME brovinta COMPONENT program)
 
 # The shipped tests, picked up when CMake runs (a new Test_<n>.tr re-runs it).
 file(GLOB shipped_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/tests/*.tr)

@@ -13,7 +13,9 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine qt6-translations-l10n)
 case "$mode" in
   # The desktop and MIME tools check the installed desktop entry and test-file type.
-  test) packages+=(clang libclang-rt-14-dev clang-format desktop-file-utils shared-mime-info) ;;
+  # lintian, dpkg-dev, file and appstream check the .deb the tests build.
+  test) packages+=(clang libclang-rt-14-dev clang-format desktop-file-utils shared-mime-info
+                   dpkg-dev file lintian appstream) ;;
   bench) packages+=(libbenchmark-dev) ;;
   # dpkg-shlibdeps (dpkg-dev) and file find the .deb's library dependencies.
   package) packages+=(dpkg-dev file) ;;

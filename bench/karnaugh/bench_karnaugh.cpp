@@ -32,7 +32,7 @@ void LayOutEightVariables(const std::function<bool(unsigned)>& f) {
             for (int v = 1; v <= 8; ++v)
                 if (VariableIsOne(v, v % 2 ? c : r))
                     m |= 1u << (v - 1);
-            lv.Controls.Cells[c][r] = f(m) ? QStringLiteral("1") : QStringLiteral("0");
+            lv.Map.setOne(c, r, f(m));
         }
 }
 

@@ -1,11 +1,10 @@
 #include "Application.h"
 
+#include "ConnectHandler.h"
 #include "Look.h"
-#include "MainForm.h"
 #include "MenuIcons.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
-#include "ProgramWindows.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -48,31 +47,7 @@ bool BrovintaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        reportCurrentException();
+        platform::reportCurrentException();
     }
     return false;
-}
-
-namespace {
-QStringList g_creationLog;
-}
-
-void noteCreated(const QString& formName, bool handlerDone) {
-    g_creationLog << (handlerDone ? formName + QStringLiteral(".FormCreate") : formName);
-}
-
-QStringList creationLog() {
-    return g_creationLog;
-}
-
-void createWindows() {
-    g_creationLog.clear();
-    for (const ProgramWindow& w : programWindows())
-        w.create();
-}
-
-void destroyWindows() {
-    const auto& windows = programWindows();
-    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
-        w->destroy();
 }

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QCommandLinkButton>
 #include <QDateTime>
 #include <QEvent>
@@ -349,7 +350,11 @@ void TMainForm::N27Click() {
     m_lessons->rerunBoole();
 }
 void TMainForm::N18Click() {
-    platform::associateTestFiles(QCoreApplication::applicationFilePath());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    programEmblem(256).save(&buffer, "PNG");
+    platform::associateTestFiles(QCoreApplication::applicationFilePath(), png);
 }
 
 void TMainForm::N41Click() {

@@ -3,7 +3,6 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
-#include "Application.h"
 #include "Authentication.h"
 #include "FindingPrimeImplicants.h"
 #include "History.h"
@@ -49,8 +48,32 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TAuthentication, Authentication>("Authentication", "TAuthentication", S::Follows),
         entry<TPassChange, PassChange>("PassChange", "TPassChange", S::Follows),
         entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
-        // Beyond the eleven windows of old: the minimisation trainer.
+        // A window the program added to the classic set: the minimisation trainer.
         entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
     };
     return windows;
+}
+
+namespace {
+QStringList g_creationLog;
+}
+
+void noteCreated(const QString& formName, bool handlerDone) {
+    g_creationLog << (handlerDone ? formName + QStringLiteral(".FormCreate") : formName);
+}
+
+QStringList creationLog() {
+    return g_creationLog;
+}
+
+void createWindows() {
+    g_creationLog.clear();
+    for (const ProgramWindow& w : programWindows())
+        w.create();
+}
+
+void destroyWindows() {
+    const auto& windows = programWindows();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w)
+        w->destroy();
 }

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "MainForm.h"
+#include "ProgramWindows.h"
 #include "StartupReport.h"
 
 #include <QTimer>

@@ -2,7 +2,6 @@
 
 #include "AnsiString.h"
 #include "CalculatorCommands.h"
-#include "CalculatorControls.h"
 #include "ConnectHandler.h"
 #include "Expression.h"
 #include "KarnaughALL2.h"
@@ -18,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,8 +26,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableView>
+#include <optional>
 
 TKarnaughALL* KarnaughALL = nullptr;
 
@@ -228,8 +226,8 @@ void TKarnaughALL::showEngineState() {
     if (Memo1->toPlainText() != memo || m_state.Controls.Memo1.isEmpty())
         Memo1->setPlainText(memo);
     m_gridModel->refresh();
-    StringGrid1->setFixedSize(kColumnPitch * m_state.Controls.ColCount + 5,
-                              kRowPitch * m_state.Controls.RowCount + 5);
+    StringGrid1->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
+                              kRowPitch * m_gridModel->rowCount() + 5);
     StringGrid1->setVisible(m_state.Controls.GridVisible);
 }
 
@@ -338,11 +336,8 @@ void TKarnaughALL::StringGrid1Click() {
 void TKarnaughALL::Nouveau1Click() {
     karnaugh::RestoreMarkedCells(m_state);
     showEngineState();
-    KarnaughALL2->setWindowTitle(QStringLiteral("Таблица"));
-    KarnaughALL2->GroupBox1->setTitle(QStringLiteral("Количество пременных:"));
-    KarnaughALL2->RadioButtons[2]->setChecked(true);
-    KarnaughALL2->Target = &m_state;
-    KarnaughALL2->showModal();
+    if (const std::optional<int> count = KarnaughALL2->askVariableCount(QStringLiteral("Таблица"), 4))
+        m_state.VarCount = int16_t(*count);
     karnaugh::ClearAllCells(m_state);
     karnaugh::LayoutMap(m_state);
     showEngineState();
@@ -364,14 +359,10 @@ void TKarnaughALL::Quitter1Click() {
 }
 
 karnaugh::TrainerTask TKarnaughALL::currentMap() const {
-    const int n = m_state.VarCount;
-    // A marked cell ("UN") is a 1 being shown.
-    const auto& cells = m_state.Controls.Cells;
-    karnaugh::TrainerTask task{
-        karnaugh::FunctionFromCells(
-            n, [&cells](int c, int r) { return cells[c][r] == u"1" || cells[c][r] == u"UN"; }),
-        {}};
-    for (int v = 1; v <= n; ++v)
+    // The function of the cells on screen: neither the cells beyond the map's size nor the marks
+    // of the shown implicant go with it.
+    karnaugh::TrainerTask task{m_state.Map.function(), {}};
+    for (int v = 1; v <= task.map.variables(); ++v)
         task.names << ansi::toUnicode(m_state.VarNames[v]);
     return task;
 }

@@ -2,7 +2,6 @@
 
 #include "ConnectHandler.h"
 #include "Look.h"
-#include "lesvariables.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -35,11 +34,22 @@ TKarnaughALL2::TKarnaughALL2(QWidget* parent)
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TKarnaughALL2::Button1Click);
 }
 
+std::optional<int> TKarnaughALL2::askVariableCount(const QString& caption, int checked) {
+    setWindowTitle(caption);
+    GroupBox1->setTitle(QStringLiteral("Количество пременных:"));
+    if (checked >= 2 && checked <= 8)
+        RadioButtons[size_t(checked - 2)]->setChecked(true);
+    m_chosen.reset();
+    if (showModal() != mrOk)
+        return std::nullopt;
+    return m_chosen;
+}
+
 void TKarnaughALL2::Button1Click() {
+    m_chosen.reset();
     for (int i = 0; i < 7; ++i)
-        if (RadioButtons[i]->isChecked()) {
-            if (Target)
-                Target->VarCount = int16_t(i + 2);
+        if (RadioButtons[size_t(i)]->isChecked()) {
+            m_chosen = i + 2;
             break;
         }
     setModalResult(mrOk);

@@ -1,23 +1,22 @@
 #include "MapGridModel.h"
 
-#include "CalculatorControls.h"
 #include "Look.h"
 
 int MapGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_state.Controls.RowCount;
+    return parent.isValid() ? 0 : m_state.Map.shape().rows + 1;
 }
 
 int MapGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_state.Controls.ColCount;
+    return parent.isValid() ? 0 : m_state.Map.shape().cols + 1;
 }
 
 QVariant MapGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() >= karnaugh::GridSide || index.row() >= karnaugh::GridSide)
+    if (!index.isValid())
         return {};
     const bool fixed = index.row() == 0 || index.column() == 0;
     switch (role) {
     case Qt::DisplayRole:
-        return m_state.Controls.Cells[index.column()][index.row()];
+        return m_state.Map.text(index.column(), index.row());
     case Qt::BackgroundRole:
         return fixed ? look::clBtnFace() : look::clWindow();
     case Qt::ForegroundRole:

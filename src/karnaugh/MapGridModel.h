@@ -1,6 +1,6 @@
 #pragma once
-// Shows the engine's grid texts, the one copy of the map, to StringGrid1. Line 0 and column 0 are
-// the header lines, painted like a grid's fixed cells.
+// Shows the calculator's map, the one copy of it, in StringGrid1. Line 0 and column 0 are the
+// header lines, painted like a grid's fixed cells.
 #include "lesvariables.h"
 
 #include <QAbstractTableModel>

@@ -54,28 +54,21 @@ public:
     TrainerGridModel(const TrainerTask& task, QObject* parent) : QAbstractTableModel(parent), m_task(task) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : ShapeOf(m_task.function.variables).rows + 1;
+        return parent.isValid() ? 0 : m_task.map.shape().rows + 1;
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : ShapeOf(m_task.function.variables).cols + 1;
+        return parent.isValid() ? 0 : m_task.map.shape().cols + 1;
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
         const int c = index.column(), r = index.row();
-        const int n = m_task.function.variables;
+        const int n = m_task.map.variables();
         const bool header = c == 0 || r == 0;
         const bool marked = !header && m_marked >= 0 && int(MintermAtCell(n, c, r)) == m_marked;
         switch (role) {
         case Qt::DisplayRole:
-            if (c == 0 && r == 0)
-                return QString();
-            if (r == 0)
-                return ColumnHeader(n, c);
-            if (c == 0)
-                return RowHeader(n, r);
-            return m_task.function.ones.test(MintermAtCell(n, c, r)) ? QStringLiteral("1")
-                                                                     : QStringLiteral("0");
+            return m_task.map.text(c, r);
         case Qt::BackgroundRole:
             return header ? look::clBtnFace() : marked ? MarkedCellColor() : look::clWindow();
         case Qt::ForegroundRole:
@@ -298,8 +291,7 @@ void TTrainer::showProgress() {
 
 void TTrainer::setTask(const TrainerTask& task) {
     m_task = task;
-    const int n = m_task.function.variables;
-    m_task.function.ones &= m_task.function.domain();
+    const int n = m_task.map.variables();
     m_gridModel->refresh();
     TrainerGrid->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
                               kRowPitch * m_gridModel->rowCount() + 5);
@@ -335,12 +327,12 @@ void TTrainer::clearAnswerState() {
     m_forms = {};
     SolutionsList->clear();
     m_solutionsNote->clear();
-    m_loops->setLoops(m_task.function.variables, {});
+    m_loops->setLoops(m_task.map.variables(), {});
     showProgress();
 }
 
 void TTrainer::takeTask(const TrainerTask& task) {
-    if (task.function.variables >= 1 && task.function.variables <= kMaxFunctionVars)
+    if (task.map.variables() >= 1)
         setTask(task);
     showOrRaise();
 }
@@ -350,10 +342,9 @@ void TTrainer::NewTaskButtonClick() {
 }
 
 void TTrainer::TrainerGridClick(int column, int row) {
-    const MapShape shape = ShapeOf(m_task.function.variables);
-    if (column < 1 || row < 1 || column > shape.cols || row > shape.rows)
+    if (!m_task.map.contains(column, row))
         return;
-    m_task.function.ones.flip(MintermAtCell(m_task.function.variables, column, row));
+    m_task.map.toggle(column, row);
     m_gridModel->refresh();
     // A changed map is a task of the student's own: the first try starts again.
     m_firstTry = true;
@@ -379,8 +370,9 @@ void TTrainer::CheckButtonClick() {
 void TTrainer::SolutionsButtonClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_formsKind = kind();
-    m_forms = m_formsKind == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(m_task.function, kListLimit)
-                                                     : AllMinimumProductsOfSums(m_task.function, kListLimit);
+    const BooleanFunction f = m_task.map.function();
+    m_forms = m_formsKind == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(f, kListLimit)
+                                                     : AllMinimumProductsOfSums(f, kListLimit);
     QApplication::restoreOverrideCursor();
     m_firstTry = false; // the answer has been seen
     SolutionsList->clear();
@@ -398,10 +390,10 @@ void TTrainer::SolutionsButtonClick() {
 
 void TTrainer::showSolution(int index) {
     if (index < 0 || index >= int(m_forms.covers.size())) {
-        m_loops->setLoops(m_task.function.variables, {});
+        m_loops->setLoops(m_task.map.variables(), {});
         return;
     }
-    m_loops->setLoops(m_task.function.variables, m_forms.covers[size_t(index)]);
+    m_loops->setLoops(m_task.map.variables(), m_forms.covers[size_t(index)]);
 }
 
 std::vector<std::vector<LoopPiece>> TTrainer::drawnLoops() const {

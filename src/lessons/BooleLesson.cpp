@@ -1,6 +1,7 @@
 // The Boole-basis lesson: a circuit of inverters, AND and OR elements is built term by term for
 // F = X1*X2i + X1*X3*X2i + X1*X2*X4i.
 #include "LessonBuild.h"
+#include "Lessons.h"
 
 namespace lessons {
 namespace {

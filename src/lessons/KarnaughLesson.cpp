@@ -1,6 +1,7 @@
 // The Karnaugh-map lesson: each term is entered into the map half by half, the ones are covered
 // by three rectangles and their conjunctions joined into the result.
 #include "LessonBuild.h"
+#include "Lessons.h"
 
 namespace lessons {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// The four worked examples as data: what stands on each lesson tab (text, place, font, picture)
-// and what each step does to it. The player in LessonPlayer.h builds and runs them; nothing here
-// knows about widgets.
+// A worked example as data: what stands on a lesson tab (text, place, font, picture) and what
+// each step does to it. The player in LessonPlayer.h builds and runs it; nothing here knows about
+// widgets. The four lessons themselves are in Lessons.h.
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -134,43 +134,5 @@ struct Lesson {
 
     const Item* item(const QString& itemName) const;
 };
-
-Lesson karnaughLesson();
-Lesson quineLesson();
-Lesson quineMcCluskeyLesson();
-Lesson booleLesson();
-
-// Shared pieces of the first three lessons.
-namespace parts {
-// The white function panel with its title and "F(X1X2X3X4)="; labels are added by the lesson.
-void addFunctionPanel(Lesson& lesson);
-// The panel of explanations: a white strip titled "Комментарии" over the pane.
-void addCommentPanel(Lesson& lesson, QRect panel, int stripHeight, QSize pane, std::optional<Rgb> background);
-// The eight terms of the example, with the "+" labels between them.
-QStringList exampleTerms();
-// The table of prime implicants against the eight terms: grid, column numbers and headings, row
-// headings and the fourteen marks, named <stem>grid, <stem>colNumber1, <stem>colHeading1,
-// <stem>rowHeading1 and <stem>mark<row><column>.
-struct ImplicantTableLayout {
-    QPoint grid;
-    int numberLeft[8];
-    int numberTop;
-    int headingLeft[8];
-    int headingTop;
-    int rowLeft;
-    int rowTop[6];
-    int markTop[6];
-};
-void addImplicantTable(Lesson& lesson, const QString& parent, const QString& stem,
-                       const ImplicantTableLayout& at, bool visible);
-// What striking out the essential implicant's row and its columns hides.
-QStringList struckOut(const QString& stem);
-// Everything of the table, as one list to show.
-QStringList wholeTable(const QString& stem);
-// The marks of the table: for each row (prime implicant), the columns (terms) it covers.
-extern const QList<QList<int>> kImplicantMarks;
-extern const int kTermLeft[8];
-extern const int kPlusLeft[7];
-} // namespace parts
 
 } // namespace lessons

@@ -1,6 +1,7 @@
 #include "LessonTabs.h"
 
 #include "LessonPlayer.h"
+#include "Lessons.h"
 
 #include <QAbstractButton>
 #include <QWidget>

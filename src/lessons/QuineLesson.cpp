@@ -1,6 +1,7 @@
 // The Quine lesson: pairs of terms are glued into terms of rank 3, those into the prime
 // implicants, which are set against the terms in a table to find the minimal form.
 #include "LessonBuild.h"
+#include "Lessons.h"
 
 namespace lessons {
 namespace {

@@ -2,6 +2,7 @@
 // by their number of ones; neighbouring groups are glued, the results glued again, and the prime
 // implicants set against the terms in a table.
 #include "LessonBuild.h"
+#include "Lessons.h"
 
 namespace lessons {
 namespace {

@@ -41,7 +41,7 @@ void refresh(const QString& program, const QStringList& args) {
 
 } // namespace
 
-AssociationPaths associateTestFiles(const QString& executable, QString dataHome) {
+AssociationPaths associateTestFiles(const QString& executable, const QByteArray& iconPng, QString dataHome) {
     if (dataHome.isEmpty())
         dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // A line break in the path would start a new line of the desktop entry.
@@ -49,7 +49,8 @@ AssociationPaths associateTestFiles(const QString& executable, QString dataHome)
         throw EPropertyError(kProgId);
     const QDir home(dataHome);
     AssociationPaths paths{home.filePath(QStringLiteral("mime/packages/brovinta-tr.xml")),
-                           home.filePath(QStringLiteral("applications/brovinta-tr.desktop"))};
+                           home.filePath(QStringLiteral("applications/brovinta-tr.desktop")),
+                           home.filePath(QStringLiteral("icons/hicolor/256x256/apps/brovinta-tr.png"))};
 
     const QByteArray mime =
         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -66,16 +67,18 @@ AssociationPaths associateTestFiles(const QString& executable, QString dataHome)
                                          "Exec=%2 %f\n"
                                          "MimeType=application/x-brovinta-test;\n"
                                          "NoDisplay=true\n")
-                              .arg(stringEscaped(executable), execQuoted(executable));
+                              .arg(stringEscaped(paths.icon), execQuoted(executable));
     // Both files are written whole beside their places before either replaces the old one, so
     // a failure (a full disk, a folder without rights) leaves the old association as it was.
     QDir().mkpath(QFileInfo(paths.mimePackage).absolutePath());
     QDir().mkpath(QFileInfo(paths.desktopEntry).absolutePath());
+    QDir().mkpath(QFileInfo(paths.icon).absolutePath());
     try {
-        textfile::writeFilesTogether({{paths.mimePackage, mime}, {paths.desktopEntry, entry.toUtf8()}});
+        textfile::writeFilesTogether(
+            {{paths.mimePackage, mime}, {paths.icon, iconPng}, {paths.desktopEntry, entry.toUtf8()}});
     } catch (const EFCreateError& e) {
-        // The package carries the program identifier; the desktop entry is named by its file.
-        throw EPropertyError(e.path == paths.mimePackage ? kProgId : e.path);
+        // The package and its icon carry the program identifier; the entry is named by its file.
+        throw EPropertyError(e.path == paths.desktopEntry ? e.path : kProgId);
     }
 
     refresh(QStringLiteral("update-mime-database"), {home.filePath(QStringLiteral("mime"))});

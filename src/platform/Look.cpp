@@ -64,25 +64,48 @@ QColor clWindow() {
     return QColor(0xFF, 0xFF, 0xFF);
 }
 
-void setBackground(QWidget* widget, const QColor& background) {
-    QPalette p = widget->palette();
+QPalette lightPalette(const QColor& background) {
+    // Derived from the button face the way the system derives its light scheme: white fields,
+    // black text, bevels and shadows of the face.
+    QPalette p(clBtnFace());
     p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, clBlack());
-    p.setColor(QPalette::Button, clBtnFace());
-    p.setColor(QPalette::ButtonText, clBlack());
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, clBlack());
+    p.setColor(QPalette::Base, clWindow());
+    p.setColor(QPalette::AlternateBase, clBtnFace());
+    p.setColor(QPalette::Highlight, clHighlight());
+    p.setColor(QPalette::HighlightedText, clWhite());
+    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    p.setColor(QPalette::ToolTipText, clBlack());
+    p.setColor(QPalette::PlaceholderText, clGrayText());
+    p.setColor(QPalette::Link, clBlue());
+    p.setColor(QPalette::BrightText, clWhite());
     // A disabled control must still look disabled: the system's grey text (clGrayText).
-    p.setColor(QPalette::Disabled, QPalette::WindowText, clGrayText());
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, clGrayText());
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, clGrayText());
+    return p;
+}
+
+void setBackground(QWidget* widget, const QColor& background) {
+    const QPalette old = widget->palette();
+    QPalette p = lightPalette(background);
+    // A text area made light before keeps its own field and text colours.
+    const QColor base = old.color(QPalette::Base), text = old.color(QPalette::Text);
+    if (base.lightness() > 200 && contrastRatio(text, base) >= 4.5) {
+        p.setColor(QPalette::Base, old.color(QPalette::Base));
+        p.setColor(QPalette::Text, old.color(QPalette::Text));
+    }
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
+    widget->setProperty(kFixedLightProperty, true);
 }
 
 void setBaseBackground(QWidget* widget, const QColor& background) {
-    QPalette p = widget->palette();
+    const QColor window = widget->palette().color(QPalette::Window);
+    QPalette p = lightPalette(window.lightness() > 200 ? window : clBtnFace());
     p.setColor(QPalette::Base, background);
-    p.setColor(QPalette::Text, clBlack());
-    p.setColor(QPalette::Disabled, QPalette::Text, clGrayText());
     widget->setPalette(p);
+    widget->setProperty(kFixedLightProperty, true);
 }
 
 namespace {

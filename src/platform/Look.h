@@ -2,6 +2,7 @@
 // The look the windows were designed with: Tahoma at pixel heights, and the named colours.
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QLabel;
 class QWidget;
@@ -39,12 +40,18 @@ inline QColor clRed() {
     return QColor(0xFF, 0, 0);
 }
 
-// Paints a widget's own background in a fixed colour and fixes its text (and that of the controls
-// on it) black with it, so that a dark desktop theme cannot put light text on a light surface.
-// Buttons on it take the light button face to match.
+// The light system palette around a fixed background: white fields, black text, the light button
+// face with its bevels, the highlight. A panel the design paints in a fixed colour uses it
+// whatever the desktop theme, so nothing on it (indicators, fields, lists) turns dark.
+QPalette lightPalette(const QColor& background);
+// Paints a widget's own background in a fixed colour and gives it (and the controls on it) the
+// light palette, so that a dark desktop theme cannot put light text or dark indicators on a
+// light surface. Marks the widget with kFixedLightProperty.
 void setBackground(class QWidget* widget, const QColor& background);
-// The same for the text area of an edit box, memo, list or grid.
+// The same for the text area of an edit box, memo, list or grid, around a given field colour.
 void setBaseBackground(class QWidget* widget, const QColor& background);
+// The property that marks a widget as fixed light, so a test can find every such panel.
+inline constexpr char kFixedLightProperty[] = "brovintaFixedLight";
 
 // Contrast ratio of two colours by WCAG 2 (1 to 21); text wants at least 4.5.
 double contrastRatio(const QColor& a, const QColor& b);

@@ -5,12 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace textfile {
@@ -48,41 +49,19 @@ std::optional<int> injectedFault(WriteStep step) {
     return std::nullopt;
 }
 
-// Writes straight to the descriptor: QSaveFile buffers up to 16 KiB and writes it only inside
-// commit(), whose close reports a failed flush in error() but still returns true and renames the
-// truncated temporary over the old file (seen on a full disk with Qt 6.4). Here every byte is
-// written, and synced, before commit() is asked to do anything but the rename.
-void writeToTemporary(QSaveFile& file, const QString& path, const QByteArray& data) {
-    if (const auto fault = injectedFault(WriteStep::Open))
-        throw EFCreateError(path, systemErrorReason(*fault));
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(path, fileErrorReason(path, file.error(), file.errorString()));
-    const int fd = file.handle();
-    qsizetype limit = data.size();
-    const auto halfThenFail = injectedFault(WriteStep::Write);
-    if (halfThenFail)
-        limit /= 2;
-    for (qsizetype done = 0; done < limit;) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(limit - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            file.cancelWriting();
-            throw EFCreateError(path, systemErrorReason(error));
-        }
-        done += n;
-    }
-    if (halfThenFail) {
-        file.cancelWriting();
-        throw EFCreateError(path, systemErrorReason(*halfThenFail));
-    }
-    const auto syncFault = injectedFault(WriteStep::Sync);
-    if (syncFault || ::fsync(fd) != 0) {
-        const int error = syncFault ? *syncFault : errno;
-        file.cancelWriting();
-        throw EFCreateError(path, systemErrorReason(error));
-    }
+std::optional<WriterCalls>& writerCalls() {
+    static std::optional<WriterCalls> calls;
+    return calls;
+}
+
+int syncCall(int fd) {
+    const auto& c = writerCalls();
+    return c && c->sync ? c->sync(fd) : ::fsync(fd);
+}
+
+int renameCall(const char* from, const char* to) {
+    const auto& c = writerCalls();
+    return c && c->rename ? c->rename(from, to) : ::rename(from, to);
 }
 
 // The rename lives in the folder's entry; syncing the folder makes it last through a crash.
@@ -94,6 +73,97 @@ void syncFolder(const QString& path) {
         ::close(fd);
     }
 }
+
+// The file the bytes end up in: a link is followed, so that it stays a link to the new contents.
+QString finalPath(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    if (info.exists())
+        return info.canonicalFilePath();
+    return info.symLinkTarget();
+}
+
+// A temporary file beside the target, complete and synced but not yet renamed into place. It is
+// removed unless rename() succeeded.
+class PendingFile {
+public:
+    PendingFile(QString path, QString target) : m_path(std::move(path)), m_target(std::move(target)) {}
+    ~PendingFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QString& target() const { return m_target; }
+
+    [[noreturn]] void fail(int error) const { throw EFCreateError(m_path, systemErrorReason(error)); }
+
+    void write(const QByteArray& data) {
+        const QByteArray target = QFile::encodeName(m_target);
+        struct stat old {};
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        // Root may write anywhere, so the permission bits are read as they are meant; a rename
+        // would otherwise replace a read-only file behind its flag's back.
+        if (exists && (::access(target.constData(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+            fail(EACCES);
+        if (const auto fault = injectedFault(WriteStep::Open))
+            fail(*fault);
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_temporary =
+                target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+            m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0) {
+                const int error = errno;
+                m_temporary.clear();
+                if (error != EEXIST || attempt > 100)
+                    fail(error);
+            }
+        }
+        if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0)
+            fail(errno);
+
+        qsizetype limit = data.size();
+        const auto halfThenFail = injectedFault(WriteStep::Write);
+        if (halfThenFail)
+            limit /= 2;
+        for (qsizetype done = 0; done < limit;) {
+            const ssize_t n = ::write(m_fd, data.constData() + done, size_t(limit - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail(n < 0 ? errno : ENOSPC);
+            done += n;
+        }
+        if (halfThenFail)
+            fail(*halfThenFail);
+        if (const auto fault = injectedFault(WriteStep::Sync))
+            fail(*fault);
+        if (syncCall(m_fd) != 0)
+            fail(errno);
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            fail(errno);
+    }
+
+    void rename() {
+        if (const auto fault = injectedFault(WriteStep::Commit))
+            fail(*fault);
+        if (renameCall(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
+            fail(errno);
+        m_temporary.clear();
+    }
+
+private:
+    QString m_path;
+    QString m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -190,26 +260,23 @@ void writeBytes(const QString& path, const QByteArray& data) {
 }
 
 void writeFilesTogether(const std::vector<FileBytes>& files) {
-    std::vector<std::unique_ptr<QSaveFile>> pending;
+    std::vector<std::unique_ptr<PendingFile>> pending;
     for (const auto& [path, data] : files) {
-        pending.push_back(std::make_unique<QSaveFile>(path));
-        writeToTemporary(*pending.back(), path, data);
+        pending.push_back(std::make_unique<PendingFile>(path, finalPath(path)));
+        pending.back()->write(data);
     }
-    // QSaveFile's destructor throws away the temporaries not yet committed.
     for (const auto& file : pending) {
-        if (const auto fault = injectedFault(WriteStep::Commit)) {
-            file->cancelWriting();
-            throw EFCreateError(file->fileName(), systemErrorReason(*fault));
-        }
-        if (!file->commit())
-            throw EFCreateError(file->fileName(),
-                                fileErrorReason(file->fileName(), file->error(), file->errorString()));
-        syncFolder(file->fileName());
+        file->rename();
+        syncFolder(file->target());
     }
 }
 
 void setWriteFault(std::optional<WriteFault> fault) {
     writeFault() = fault;
+}
+
+void setWriterCalls(std::optional<WriterCalls> calls) {
+    writerCalls() = std::move(calls);
 }
 
 void writeFile(const QString& path, const QStringList& lines, Encoding encoding) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,9 +52,12 @@ Text readFile(const QString& path);
 RawText readFileText(const QString& path);
 
 // Replaces a file with the given bytes, all or nothing: the bytes go to a temporary file beside
-// it, which is synced and only then renamed over the old one, so the old file stays whole unless
-// the new contents reached the disk completely. Throws EFCreateError with the system's reason
-// ("Disk full", "File access denied", ...) when any step fails; no temporary file is left behind.
+// it (beside the file a link points to, so the link stays), which is synced and only then renamed
+// over the old one, so the old file stays whole unless the new contents reached the disk
+// completely. The new file keeps the old one's permission bits. An existing file that nobody may
+// write to is refused, also for root, whom the system would let replace it. Throws EFCreateError
+// with the system's reason ("Disk full", "File access denied", ...) when any step fails; no
+// temporary file is left behind.
 void writeBytes(const QString& path, const QByteArray& data);
 
 // Replaces several files together: every one is written and synced to its temporary file first,
@@ -74,5 +78,14 @@ struct WriteFault {
 };
 // Every following write fails at that step until the fault is cleared with std::nullopt.
 void setWriteFault(std::optional<WriteFault> fault);
+
+// The two calls after which the writer trusts the disk: fsync of each temporary file and its
+// rename over the target. A test puts its own in their place to see that they are made and that
+// their failure is reported; std::nullopt restores the system's.
+struct WriterCalls {
+    std::function<int(int fd)> sync;
+    std::function<int(const char* from, const char* to)> rename;
+};
+void setWriterCalls(std::optional<WriterCalls> calls);
 
 } // namespace textfile

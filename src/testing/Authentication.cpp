@@ -6,13 +6,17 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "PassChange.h"
-#include "PasswordStore.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <memory>
 
 TAuthentication* Authentication = nullptr;
 
@@ -61,10 +65,14 @@ TAuthentication::TAuthentication(QWidget* parent)
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TAuthentication::Button1Click);
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TAuthentication::Button2Click);
     platform::connectHandler(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
+    platform::connectHandler(&m_check, &QFutureWatcher<CheckAnswer>::finished, this,
+                             &TAuthentication::showCheckAnswer);
 }
 
+// A check still running finishes on its own; its answer has nowhere to go.
+TAuthentication::~TAuthentication() = default;
+
 void TAuthentication::FormCreate() {
-    teacher::installationPassword().load(teacher::programFolder());
     Label3->show();
 }
 
@@ -75,6 +83,7 @@ void TAuthentication::FormShow() {
 void TAuthentication::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
     teacher::emptySecretBox(Edit2);
+    ++m_showing;
 }
 
 void TAuthentication::setStudentName(const QString& givenName) {
@@ -82,9 +91,52 @@ void TAuthentication::setStudentName(const QString& givenName) {
     Label3->hide();
 }
 
+bool TAuthentication::isChecking() const {
+    return m_checking;
+}
+
+void TAuthentication::setChecking(bool checking) {
+    m_checking = checking;
+    Button1->setEnabled(!checking);
+    Button2->setEnabled(!checking);
+    Edit2->setReadOnly(checking);
+    if (checking)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void TAuthentication::Button1Click() {
-    const bool right = teacher::installationPassword().check(Edit2->text());
-    if (!right)
+    if (isChecking())
+        return;
+    auto entered = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
+    m_askedIn = m_showing;
+    setChecking(true);
+    m_check.setFuture(QtConcurrent::run([folder = teacher::programFolder(), entered] {
+        CheckAnswer answer;
+        try {
+            answer.right = teacher::checkPassword(folder, *entered);
+        } catch (const PlatformError& e) {
+            answer.error = e.message();
+        } catch (const std::exception& e) {
+            answer.error = QString::fromLocal8Bit(e.what());
+        }
+        return answer;
+    }));
+}
+
+void TAuthentication::showCheckAnswer() {
+    setChecking(false);
+    const CheckAnswer answer = m_check.result();
+    const auto finished = qScopeGuard([this] { emit checkFinished(); });
+    if (m_askedIn != m_showing || !isVisible())
+        return;
+    if (!answer.error.isEmpty()) {
+        // Nobody is let in; the dialog stays for another try once the file is mended.
+        platform::showErrorReport(answer.error, this);
+        return;
+    }
+    if (!answer.right)
         platform::showPlainMessage(QStringLiteral("Неверный пароль!"), this);
     else if (AddQuestion)
         AddQuestion->showOrRaise();
@@ -92,8 +144,16 @@ void TAuthentication::Button1Click() {
 }
 
 void TAuthentication::Button2Click() {
-    if (PassChange)
-        PassChange->showOrRaise();
+    if (!PassChange)
+        return;
+    connect(PassChange, &TPassChange::passwordChanged, this, &TAuthentication::passwordChanged,
+            Qt::UniqueConnection);
+    PassChange->showOrRaise();
+}
+
+void TAuthentication::passwordChanged() {
+    platform::showPlainMessage(QStringLiteral("Пароль успешно изменен!"), this);
+    hide();
 }
 
 void TAuthentication::Label3Click() {

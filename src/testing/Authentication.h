@@ -1,6 +1,8 @@
 #pragma once
 #include "Form.h"
 
+#include <QFutureWatcher>
+
 class LinkLabel;
 class QLabel;
 class QLineEdit;
@@ -11,11 +13,17 @@ class TAuthentication : public TForm {
     Q_OBJECT
 public:
     explicit TAuthentication(QWidget* parent = nullptr);
+    ~TAuthentication() override;
 
     void FormCreate() override;
 
-    // The student dialog's OK: the given name goes into the user field, the link "Указать" hides.
+    // The student's given name goes into the user field, and the link "Указать" hides.
     void setStudentName(const QString& givenName);
+
+    // A password is being checked: the hash takes a noticeable time and the settings file may lie
+    // on a slow share, so the check runs off the window's thread, and OK and "Сменить пароль"
+    // wait for it.
+    bool isChecking() const;
 
     QLabel* Label1 = nullptr;    // heading
     QLabel* Label2 = nullptr;    // "Пользователь:"
@@ -26,14 +34,35 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
+    // The answer of one check: right or wrong, or the error that kept it from being made.
+    struct CheckAnswer {
+        bool right = false;
+        QString error;
+    };
+
 public slots:
     void Button1Click();
     void Button2Click();
     void Label3Click();
 
+signals:
+    // A check has been answered (or its answer dropped because the dialog was closed meanwhile).
+    void checkFinished();
+
 protected:
     void FormShow() override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    void showCheckAnswer();
+    void passwordChanged();
+    void setChecking(bool checking);
+    bool m_checking = false;
+
+    QFutureWatcher<CheckAnswer> m_check;
+    // A check's answer counts only for the showing of the dialog it was asked in.
+    quint64 m_showing = 0;
+    quint64 m_askedIn = 0;
 };
 
 extern TAuthentication* Authentication;

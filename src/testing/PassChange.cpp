@@ -1,16 +1,18 @@
 #include "PassChange.h"
 
-#include "Authentication.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 TPassChange* PassChange = nullptr;
 
@@ -44,11 +46,12 @@ TPassChange::TPassChange(QWidget* parent)
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Button1);
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TPassChange::Button1Click);
+    platform::connectHandler(&m_change, &QFutureWatcher<ChangeAnswer>::finished, this,
+                             &TPassChange::showChangeAnswer);
 }
 
-void TPassChange::FormCreate() {
-    teacher::installationPassword().load(teacher::programFolder());
-}
+// A change still running finishes on its own, under its lock.
+TPassChange::~TPassChange() = default;
 
 void TPassChange::FormShow() {
     teacher::emptySecretBox(Edit1);
@@ -61,22 +64,55 @@ void TPassChange::hideEvent(QHideEvent* event) {
     teacher::emptySecretBox(Edit2);
 }
 
+bool TPassChange::isChanging() const {
+    return m_changing;
+}
+
+void TPassChange::setChanging(bool changing) {
+    m_changing = changing;
+    Button1->setEnabled(!changing);
+    Edit1->setReadOnly(changing);
+    Edit2->setReadOnly(changing);
+    if (changing)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void TPassChange::Button1Click() {
-    teacher::PasswordStore& store = teacher::installationPassword();
-    if (!store.check(Edit1->text())) {
+    if (isChanging())
+        return;
+    auto oldPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit1));
+    auto newPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
+    setChanging(true);
+    m_change.setFuture(QtConcurrent::run([folder = teacher::programFolder(), oldPassword, newPassword] {
+        ChangeAnswer answer;
+        try {
+            answer.changed = teacher::changePassword(folder, *oldPassword, *newPassword) ==
+                             teacher::ChangeOutcome::Changed;
+        } catch (const PlatformError& e) {
+            answer.error = e.message();
+        } catch (const std::exception& e) {
+            answer.error = QString::fromLocal8Bit(e.what());
+        }
+        return answer;
+    }));
+}
+
+void TPassChange::showChangeAnswer() {
+    setChanging(false);
+    const ChangeAnswer answer = m_change.result();
+    const auto finished = qScopeGuard([this] { emit changeFinished(); });
+    if (!answer.error.isEmpty()) {
+        // The file stays as it was and so does the password; both dialogs stay open.
+        platform::showErrorReport(answer.error, this);
+        return;
+    }
+    if (!answer.changed) {
         platform::showPlainMessage(QStringLiteral("Старый пароль неверный!"), this);
         hide();
         return;
     }
-    try {
-        store.change(Edit2->text());
-    } catch (const PlatformError& e) {
-        // The file stays as it was and so does the password; both dialogs stay open.
-        platform::showErrorReport(e.message(), this);
-        return;
-    }
     hide();
-    platform::showPlainMessage(QStringLiteral("Пароль успешно изменен!"), Authentication);
-    if (Authentication)
-        Authentication->hide();
+    emit passwordChanged();
 }

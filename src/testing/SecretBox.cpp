@@ -17,4 +17,10 @@ void emptySecretBox(QLineEdit* box) {
     wipe(typed); // the box let go of its buffer, so this copy is the last one
 }
 
+Secret takeSecretBox(QLineEdit* box) {
+    Secret secret = Secret::fromText(box->text());
+    emptySecretBox(box);
+    return secret;
+}
+
 } // namespace teacher

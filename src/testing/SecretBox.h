@@ -1,5 +1,7 @@
 #pragma once
 // Password boxes of the teacher dialogs.
+#include "PasswordStore.h"
+
 #include <QLineEdit>
 
 namespace teacher {
@@ -10,5 +12,8 @@ QLineEdit* newSecretBox(const QString& objectName, QWidget* parent);
 // Empties the box and overwrites the text it held, so the typed password does not linger in
 // memory once the dialog is hidden.
 void emptySecretBox(QLineEdit* box);
+
+// The typed text as a secret, and the box emptied as above.
+Secret takeSecretBox(QLineEdit* box);
 
 } // namespace teacher

@@ -23,7 +23,9 @@ set(program_dir ${root}/lib/brovinta)
 # The layout.
 file(GLOB shipped RELATIVE ${SOURCE_DIR}/resources/tests ${SOURCE_DIR}/resources/tests/*.tr)
 set(expected lib/brovinta/brovinta lib/brovinta/help/index.html share/applications/brovinta.desktop
-    share/mime/packages/brovinta.xml)
+    share/mime/packages/brovinta.xml share/icons/hicolor/scalable/apps/brovinta.svg
+    share/metainfo/org.brovinta.Brovinta.metainfo.xml share/man/man1/brovinta.1.gz
+    share/man/ru/man1/brovinta.1.gz share/doc/brovinta/copyright share/doc/brovinta/changelog.gz)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/brovinta.png)
 endforeach()
@@ -78,22 +80,33 @@ foreach(script postinst postrm)
   endif()
 endforeach()
 
-find_program(validate desktop-file-validate)
-if(validate)
-  execute_process(COMMAND ${validate} ${root}/share/applications/brovinta.desktop
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
-    fail("desktop entry rejected:\n${out}")
+# The checkers come with the test command's packages; a missing one fails rather than passing
+# a check that never ran.
+function(require_program var name package)
+  find_program(${var} ${name})
+  if(NOT ${var})
+    fail("${name} is missing: install ${package}")
   endif()
+endfunction()
+require_program(validate desktop-file-validate desktop-file-utils)
+execute_process(COMMAND ${validate} ${root}/share/applications/brovinta.desktop
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+  fail("desktop entry rejected:\n${out}")
 endif()
-find_program(update_mime update-mime-database)
-if(update_mime)
-  execute_process(COMMAND ${update_mime} ${root}/share/mime RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                  ERROR_VARIABLE out)
-  file(STRINGS ${root}/share/mime/globs2 globs REGEX "application/x-brovinta-test:\\*\\.tr")
-  if(NOT rc EQUAL 0 OR NOT globs)
-    fail("the MIME description does not give *.tr its type:\n${out}")
-  endif()
+require_program(update_mime update-mime-database shared-mime-info)
+execute_process(COMMAND ${update_mime} ${root}/share/mime RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE out)
+file(STRINGS ${root}/share/mime/globs2 globs REGEX "application/x-brovinta-test:\\*\\.tr")
+if(NOT rc EQUAL 0 OR NOT globs)
+  fail("the MIME description does not give *.tr its type:\n${out}")
+endif()
+require_program(appstreamcli appstreamcli appstream)
+execute_process(COMMAND ${appstreamcli} validate --no-net --explain
+                        ${root}/share/metainfo/org.brovinta.Brovinta.metainfo.xml
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  fail("the AppStream metainfo is not valid:\n${out}")
 endif()
 
 # The installed program, started through the link from a folder of its own.

@@ -13,6 +13,7 @@
 #include "Look.h"
 #include "MainForm.h"
 #include "PassChange.h"
+#include "ProgramWindows.h"
 #include "StudentInfo.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -125,6 +128,11 @@ private slots:
     void windows();
     void schemeColoursAgainstBlack_data();
     void schemeColoursAgainstBlack();
+    void fixedPanelsIgnoreTheDesktop_data();
+    void fixedPanelsIgnoreTheDesktop();
+
+private:
+    static QWidget* showWindow(const QString& window, int tab);
 };
 
 void ContrastTest::initTestCase() {
@@ -149,15 +157,11 @@ void ContrastTest::windows_data() {
         QTest::newRow(form) << QString::fromLatin1(form) << -1;
 }
 
-void ContrastTest::windows() {
-    QFETCH(QString, window);
-    QFETCH(int, tab);
+QWidget* ContrastTest::showWindow(const QString& window, int tab) {
     QWidget* w = nullptr;
     if (window == QLatin1String("HelpWindow")) {
         HelpWindow::showHelp();
         w = HelpWindow::instance();
-        if (!w)
-            QSKIP("the help pages are not beside the test");
     } else {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == window)
@@ -166,13 +170,28 @@ void ContrastTest::windows() {
             if (child->isWindow())
                 w = child;
     }
-    QVERIFY2(w, qPrintable(window));
+    if (!w)
+        return nullptr;
     if (tab >= 0)
         MainForm->pageControl()->setCurrentIndex(tab);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
     if (auto* tabs = w->findChild<QTabWidget*>(); tabs && tab < 0)
         tabs->setCurrentIndex(0);
+    return w;
+}
+
+void ContrastTest::windows() {
+    QFETCH(QString, window);
+    QFETCH(int, tab);
+    if (window == QLatin1String("HelpWindow") && !HelpWindow::instance()) {
+        HelpWindow::showHelp();
+        if (!HelpWindow::instance())
+            QSKIP("the help pages are not beside the test");
+    }
+    QWidget* w = showWindow(window, tab);
+    QVERIFY2(w, qPrintable(window));
 
     // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./contrast_test
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
@@ -212,6 +231,57 @@ void ContrastTest::schemeColoursAgainstBlack_data() {
 void ContrastTest::schemeColoursAgainstBlack() {
     QFETCH(QColor, colour);
     QVERIFY(look::contrastRatio(look::clBlack(), colour) >= 4.5);
+}
+
+void ContrastTest::fixedPanelsIgnoreTheDesktop_data() {
+    windows_data();
+}
+
+// A panel the design paints in a fixed colour looks the same under a dark and a light desktop
+// palette, radio and check indicators, fields and lists on it included.
+void ContrastTest::fixedPanelsIgnoreTheDesktop() {
+    QFETCH(QString, window);
+    QFETCH(int, tab);
+    if (window == QLatin1String("HelpWindow"))
+        QSKIP("the guide follows the desktop palette; it has no fixed panel");
+    QWidget* w = showWindow(window, tab);
+    QVERIFY2(w, qPrintable(window));
+    const QPalette dark = QApplication::palette();
+    const QPalette light = QApplication::style()->standardPalette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(dark);
+        if (w != MainForm)
+            w->hide();
+    });
+    QList<QWidget*> panels;
+    for (QWidget* c : w->findChildren<QWidget*>() << w)
+        if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
+            panels << c;
+    QStringList differ;
+    for (QWidget* panel : std::as_const(panels)) {
+        // A clock may tick between two grabs: a pair counts only when the panel stood still.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QImage underDark = panel->grab().toImage();
+            QApplication::setPalette(light);
+            const QImage underLight = panel->grab().toImage();
+            QApplication::setPalette(dark);
+            if (panel->grab().toImage() != underDark)
+                continue;
+            if (underLight != underDark) {
+                differ << QStringLiteral("%1 %2").arg(QString::fromLatin1(panel->metaObject()->className()),
+                                                      panel->objectName());
+                const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+                if (!dir.isEmpty()) {
+                    underDark.save(QStringLiteral("%1/fixed-dark-%2.png").arg(dir, panel->objectName()));
+                    underLight.save(QStringLiteral("%1/fixed-light-%2.png").arg(dir, panel->objectName()));
+                }
+            }
+            break;
+        }
+    }
+    if (window == QLatin1String("MainForm"))
+        QVERIFY(!panels.isEmpty());
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
 }
 
 QTEST_MAIN(ContrastTest)

@@ -6,6 +6,8 @@
 #include "HelpWindow.h"
 #include "MainForm.h"
 #include "MenuIcons.h"
+#include "MessageBox.h"
+#include "ProgramWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -41,7 +45,7 @@ public:
     FakeDesktop(const QString& dir, const QString& handler, const QString& log) : m_oldPath(qgetenv("PATH")) {
         write(dir + "/xdg-mime",
               QStringLiteral("#!/bin/sh\n[ -n '%1' ] && echo '%1'\nexit 0\n").arg(handler));
-        write(dir + "/xdg-open", QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(log));
+        write(dir + "/xdg-open", QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(log));
         qputenv("PATH", dir.toLocal8Bit() + ':' + m_oldPath);
     }
     ~FakeDesktop() { qputenv("PATH", m_oldPath); }
@@ -82,12 +86,21 @@ private slots:
     void helpWindowNavigates();
     void f1OpensHelp_data();
     void f1OpensHelp();
+    void f1TwiceKeepsOneHelpWindow();
     void qtTextsAreRussian();
     void aboutCredits();
     void picturesAtDoubleScale();
+
+private:
+    QStringList m_boxes;
 };
 
 void DesktopTest::initTestCase() {
+    // A box a handler would show is recorded, never left open for nobody to answer.
+    platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+        m_boxes << r.text;
+        return platform::MbOk;
+    });
     QVERIFY2(installRussianQtTexts(), "Qt's Russian catalogue (qt6-translations-l10n) is missing");
     createWindows();
     MainForm->show();
@@ -95,11 +108,14 @@ void DesktopTest::initTestCase() {
 
 void DesktopTest::cleanupTestCase() {
     destroyWindows();
+    platform::setMessageInterceptor({});
 }
 
 void DesktopTest::cleanup() {
     if (HelpWindow::instance())
         HelpWindow::instance()->hide();
+    const QStringList boxes = std::exchange(m_boxes, {});
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'\n')));
 }
 
 // Every href and src in every page names an existing page (and anchor), and every page can be
@@ -210,9 +226,29 @@ void DesktopTest::f1OpensHelp() {
         QVERIFY(!HelpWindow::instance() || !HelpWindow::instance()->isVisible());
     } else {
         QVERIFY(HelpWindow::instance() && HelpWindow::instance()->isVisible());
-        QTest::qWait(50);
-        QVERIFY(!QFile::exists(log));
+        // An opener started by the program would be detached; one started after it by the test
+        // has written its line by the time an earlier one would have.
+        QVERIFY(QProcess::startDetached(bin.filePath(QStringLiteral("xdg-open")), {"sentinel"}));
+        QTRY_VERIFY(contents(log).contains(QStringLiteral("sentinel")));
+        QCOMPARE(contents(log).trimmed(), QStringLiteral("sentinel"));
     }
+}
+
+// F1 again shows the one guide already open, at its contents; it never opens a second window.
+void DesktopTest::f1TwiceKeepsOneHelpWindow() {
+    QTemporaryDir work;
+    InFolder here(work.path());
+    action("N13")->trigger();
+    QPointer<HelpWindow> first = HelpWindow::instance();
+    QVERIFY(first && first->isVisible());
+    emit first->browser()->anchorClicked(QUrl(QStringLiteral("formulas.html")));
+    action("N13")->trigger();
+    QCOMPARE(HelpWindow::instance(), first.data());
+    QCOMPARE(first->browser()->source().fileName(), QStringLiteral("index.html"));
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown += qobject_cast<HelpWindow*>(w) != nullptr;
+    QCOMPARE(shown, 1);
 }
 
 // The edit boxes' context menu and the standard buttons speak Russian once the catalogue is in.

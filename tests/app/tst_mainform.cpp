@@ -1,14 +1,20 @@
 #include "About.h"
+#include "AddQuestion.h"
 #include "Additionally.h"
 #include "Application.h"
+#include "Authentication.h"
 #include "ConnectHandler.h"
+#include "FindingPrimeImplicants.h"
 #include "History.h"
 #include "KarnaughALL.h"
+#include "KarnaughALL2.h"
 #include "Look.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "PassChange.h"
 #include "PlatformErrors.h"
 #include "ProgramWindows.h"
+#include "StudentInfo.h"
 #include "Trainer.h"
 
 #include <QAction>
@@ -79,14 +85,34 @@ void MainFormTest::cleanupTestCase() {
         About->grab().save(dir + "/About.png");
     }
     destroyWindows();
+    // A global left pointing at a destroyed window would be used after it is freed.
+    const std::pair<const char*, const void*> globals[] = {{"MainForm", MainForm},
+                                                           {"About", About},
+                                                           {"AddQuestion", AddQuestion},
+                                                           {"History", History},
+                                                           {"FindingPrimeImplicants", FindingPrimeImplicants},
+                                                           {"StudentInfo", StudentInfo},
+                                                           {"KarnaughALL", KarnaughALL},
+                                                           {"KarnaughALL2", KarnaughALL2},
+                                                           {"Authentication", Authentication},
+                                                           {"PassChange", PassChange},
+                                                           {"Additionally", Additionally},
+                                                           {"Trainer", Trainer}};
+    for (const auto& [name, pointer] : globals)
+        QVERIFY2(!pointer, name);
 }
 
 void MainFormTest::startCreatesWindowsInOrder() {
+    // Written out, not read from the window table, so a window dropped from the table or moved
+    // in it fails here.
+    const QStringList order = {
+        "MainForm",     "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
+        "StudentInfo",  "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
+        "Additionally", "Trainer"};
     QStringList expected;
-    for (const ProgramWindow& w : programWindows())
-        expected << QString::fromLatin1(w.formName) << QString::fromLatin1(w.formName) + ".FormCreate";
+    for (const QString& form : order)
+        expected << form << form + ".FormCreate";
     QCOMPARE(creationLog(), expected);
-    QCOMPARE(expected.value(0), QStringLiteral("MainForm"));
     // Only the main window is shown at start.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TForm*>(w))
@@ -113,11 +139,13 @@ void MainFormTest::windows_data() {
         {"Additionally", {"Дискретная математика", {676, 495}}},
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
     };
-    for (const ProgramWindow& w : programWindows()) {
-        const auto [caption, client] = designed.value(w.formName, {"<not in this table>", QSize()});
-        QTest::newRow(w.formName) << QString::fromLatin1(w.formName) << QString::fromLatin1(w.className)
-                                  << caption << client;
-    }
+    // Every designed window must exist, and the table must hold no window this list lacks.
+    for (const auto& [form, look] : designed.asKeyValueRange())
+        QTest::newRow(qPrintable(form)) << form << u'T' + form << look.first << look.second;
+    for (const ProgramWindow& w : programWindows())
+        if (!designed.contains(w.formName))
+            QTest::newRow(w.formName)
+                << QString::fromLatin1(w.formName) << "<not designed>" << QString() << QSize();
 }
 
 void MainFormTest::windows() {
@@ -343,7 +371,10 @@ void MainFormTest::errorReportFromHandler_data() {
     for (bool guarded : {true, false}) {
         const char* how = guarded ? "at the slot" : "by notify";
         QTest::addRow("platform error %s", how) << 0 << guarded << platformText;
-        QTest::addRow("std::exception %s", how) << 1 << guarded << "bad allocation of cells.";
+        QTest::addRow("std::runtime_error %s", how) << 1 << guarded << "bad allocation of cells.";
+        // Other branches of std::exception, so a handler that catches only runtime errors fails.
+        QTest::addRow("std::logic_error %s", how) << 3 << guarded << "index past the map.";
+        QTest::addRow("std::bad_alloc %s", how) << 4 << guarded << "std::bad_alloc.";
         QTest::addRow("anything else %s", how) << 2 << guarded << "Unknown error.";
     }
 }
@@ -362,6 +393,10 @@ void MainFormTest::errorReportFromHandler() {
             throw EFOpenError("Test_0.tr", "Disk full");
         if (fail && kind == 1)
             throw std::runtime_error("bad allocation of cells");
+        if (fail && kind == 3)
+            throw std::logic_error("index past the map");
+        if (fail && kind == 4)
+            throw std::bad_alloc();
         if (fail)
             throw 42;
         ++passed;

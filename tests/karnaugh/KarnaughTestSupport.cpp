@@ -32,8 +32,7 @@ void SetMap(lesvariables& lv, int vars, const std::function<bool(unsigned)>& f, 
     LayoutMap(lv);
     for (int r = 1; r <= lv.MapRows; ++r)
         for (int c = 1; c <= lv.MapCols; ++c)
-            lv.Controls.Cells[c][r] =
-                f(MintermOf(c, r) & ((1u << vars) - 1)) ? QStringLiteral("1") : QStringLiteral("0");
+            lv.Map.setOne(c, r, f(MintermOf(c, r) & ((1u << vars) - 1)));
     RecomputeFromGrid(lv);
 }
 

@@ -3,6 +3,7 @@
 #include "CalculatorCommands.h"
 #include "CalculatorControls.h"
 #include "Expression.h"
+#include "KarnaughMap.h"
 #include "KarnaughTestSupport.h"
 #include "MapFile.h"
 #include "MapLayout.h"
@@ -33,7 +34,7 @@ QStringList DataCells(const lesvariables& lv) {
     QStringList cells;
     for (int c = 1; c <= 16; ++c)
         for (int r = 1; r <= 16; ++r)
-            cells << lv.Controls.Cells[c][r];
+            cells << lv.Map.text(c, r);
     return cells;
 }
 
@@ -54,8 +55,8 @@ struct Snapshot {
         s.varCount = lv.VarCount;
         s.rows = lv.MapRows;
         s.cols = lv.MapCols;
-        s.colCount = lv.Controls.ColCount;
-        s.rowCount = lv.Controls.RowCount;
+        s.colCount = lv.Map.shape().cols;
+        s.rowCount = lv.Map.shape().rows;
         for (const QByteArray& n : lv.VarNames)
             s.names += n + '|';
         s.result = lv.ResultText;
@@ -169,16 +170,16 @@ void KarnaughEngineTest::layout() {
     LayoutMap(lv);
     QCOMPARE(lv.MapCols, columnHeaders.size());
     QCOMPARE(lv.MapRows, rowHeaders.size());
-    QCOMPARE(QSize(33 * lv.Controls.ColCount + 5, 17 * lv.Controls.RowCount + 5), gridPixels);
-    QCOMPARE(lv.Controls.Cells[0][0], QString());
+    QCOMPARE(QSize(33 * (lv.Map.shape().cols + 1) + 5, 17 * (lv.Map.shape().rows + 1) + 5), gridPixels);
+    QCOMPARE(lv.Map.text(0, 0), QString());
     for (int p = 1; p <= lv.MapCols; ++p)
-        QCOMPARE(lv.Controls.Cells[p][0], columnHeaders[p - 1]);
+        QCOMPARE(lv.Map.text(p, 0), columnHeaders[p - 1]);
     for (int p = 1; p <= lv.MapRows; ++p)
-        QCOMPARE(lv.Controls.Cells[0][p], rowHeaders[p - 1]);
+        QCOMPARE(lv.Map.text(0, p), rowHeaders[p - 1]);
     // All sixteen headers get as many digits, also beyond the map.
     for (int p = 1; p <= 16; ++p) {
-        QCOMPARE(lv.Controls.Cells[p][0], GrayCodeOf(p).right(columnHeaders[0].size()));
-        QCOMPARE(lv.Controls.Cells[0][p], GrayCodeOf(p).right(rowHeaders[0].size()));
+        QCOMPARE(lv.Map.text(p, 0), GrayCodeOf(p).right(columnHeaders[0].size()));
+        QCOMPARE(lv.Map.text(0, p), GrayCodeOf(p).right(rowHeaders[0].size()));
     }
     for (int i = 1; i <= 8; ++i)
         QCOMPARE(lv.Controls.BoxVisible[i], i == 1 || i <= vars);
@@ -215,13 +216,18 @@ void KarnaughEngineTest::shrinkingHidesAndEmptiesBoxes() {
 void KarnaughEngineTest::restoreMarkedCells() {
     lv.VarCount = 2;
     LayoutMap(lv);
-    lv.Controls.Cells[1][1] = "UN";
-    lv.Controls.Cells[2][2] = "UN";
-    lv.Controls.Cells[3][3] = "UN"; // outside the grid: not a data cell now
+    for (const auto [c, r] : {std::pair{1, 1}, {2, 2}, {3, 3}}) {
+        lv.Map.setOne(c, r, true);
+        lv.Map.mark(c, r);
+    }
+    lv.Map.setOne(1, 2, false);
+    lv.Map.mark(1, 2);      // a zero is never marked
+    lv.Map.setVariables(2); // cell (3, 3) is outside the grid now, not a data cell
     RestoreMarkedCells(lv);
-    QCOMPARE(lv.Controls.Cells[1][1], "1");
-    QCOMPARE(lv.Controls.Cells[2][2], "1");
-    QCOMPARE(lv.Controls.Cells[3][3], "UN");
+    QCOMPARE(lv.Map.text(1, 1), "1");
+    QCOMPARE(lv.Map.text(2, 2), "1");
+    QCOMPARE(lv.Map.text(3, 3), "UN");
+    QCOMPARE(lv.Map.text(1, 2), "0");
 }
 
 void KarnaughEngineTest::cellClick_data() {
@@ -436,18 +442,18 @@ void KarnaughEngineTest::fillMap() {
     QStringList ones;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
-            if (lv.Controls.Cells[c][r] == "1")
-                ones << lv.Controls.Cells[0][r] + "/" + lv.Controls.Cells[c][0];
+            if (lv.Map.text(c, r) == "1")
+                ones << lv.Map.text(0, r) + "/" + lv.Map.text(c, 0);
     QCOMPARE(ones, (QStringList{"11/11", "11/10"}));
     for (int i = 1; i <= 4; ++i)
         QCOMPARE(lv.Controls.Boxes[i], QStringLiteral("X%1").arg(i));
 
     lv.Controls.Edit9 = "X1+1";
     FillMapFromExpression(lv);
-    QCOMPARE(lv.Controls.Cells[1][1], "1");
-    QCOMPARE(lv.Controls.Cells[2][1], "1");
-    QCOMPARE(lv.Controls.Cells[3][3], "1"); // outside the new size: kept from the four-variable map
-    QCOMPARE(lv.Controls.Cells[1][2], "0");
+    QCOMPARE(lv.Map.text(1, 1), "1");
+    QCOMPARE(lv.Map.text(2, 1), "1");
+    QCOMPARE(lv.Map.text(3, 3), "1"); // outside the new size: kept from the four-variable map
+    QCOMPARE(lv.Map.text(1, 2), "0");
 
     lv.Controls.Edit9 = "Alpha.Beta~";
     FillMapFromExpression(lv);
@@ -494,7 +500,7 @@ void KarnaughEngineTest::fillMapFailures() {
     QCOMPARE(DataCells(lv), cells);
     QCOMPARE(int(lv.VarCount), 4);
     QCOMPARE(int(lv.MapCols), 4);
-    QCOMPARE(lv.Controls.ColCount, 5);
+    QCOMPARE(lv.Map.shape().cols, 4);
     QVERIFY(lv.VarNames == names);
     for (int i = 1; i <= 8; ++i)
         QCOMPARE(lv.Controls.Boxes[i], i <= 4 ? QStringLiteral("X%1").arg(i) : QString());
@@ -529,8 +535,8 @@ void KarnaughEngineTest::mapFileLoads() {
     lv.MapFileName = path;
     LoadMapFile(lv);
     QCOMPARE(lv.VarCount, 3);
-    QCOMPARE(lv.Controls.ColCount, 5);
-    QCOMPARE(lv.Controls.RowCount, 3);
+    QCOMPARE(lv.Map.shape().cols, 4);
+    QCOMPARE(lv.Map.shape().rows, 2);
     QCOMPARE(lv.Controls.Edit9, "a*b*c");
     QCOMPARE(lv.ExpressionText, QByteArray("a*b*c"));
     for (int i = 1; i <= 3; ++i) {
@@ -538,7 +544,7 @@ void KarnaughEngineTest::mapFileLoads() {
         QCOMPARE(lv.VarNames[i], names[i]);
     }
     QVERIFY(lv.Controls.Boxes[4].isEmpty()); // hidden by the layout
-    QCOMPARE(lv.Controls.Cells[5][5], "1");
+    QCOMPARE(lv.Map.text(5, 5), "1");
     QCOMPARE(ansi::toUnicode(lv.ResultText), result);
 }
 

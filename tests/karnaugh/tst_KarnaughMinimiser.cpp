@@ -99,7 +99,7 @@ void KarnaughMinimiserTest::cornersWrapAround() {
     int ones = 0;
     for (int r : {1, 4})
         for (int c : {1, 4})
-            ones += lv.Controls.Cells[c][r] == "1";
+            ones += lv.Map.text(c, r) == "1";
     QCOMPARE(ones, 4);
     QCOMPARE(Result(lv), "X1~.X2~");
     QCOMPARE(lv.ImplicantCount, 1);
@@ -118,7 +118,7 @@ void KarnaughMinimiserTest::constantMaps() {
     QCOMPARE(lv.Controls.Label1, QString());
     for (int r = 1; r <= lv.MapRows; ++r)
         for (int c = 1; c <= lv.MapCols; ++c)
-            QCOMPARE(lv.Controls.Cells[c][r], "UN");
+            QCOMPARE(lv.Map.text(c, r), "UN");
 }
 
 void KarnaughMinimiserTest::parityIsCutAt255() {
@@ -147,7 +147,7 @@ void KarnaughMinimiserTest::showImplicantMarksCells() {
     QStringList marked;
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
-            if (lv.Controls.Cells[c][r] == "UN")
+            if (lv.Map.text(c, r) == "UN")
                 marked << QStringLiteral("%1,%2").arg(c).arg(r);
     QCOMPARE(marked, (QStringList{"1,2", "2,2", "1,3", "2,3"}));
     RecomputeFromGrid(lv);
@@ -176,7 +176,7 @@ void KarnaughMinimiserTest::agreesWithReference() {
         LayoutMap(lv);
         for (int r = 1; r <= lv.MapRows; ++r)
             for (int c = 1; c <= lv.MapCols; ++c)
-                lv.Controls.Cells[c][r] = isOne(c, r) ? "1" : "0";
+                lv.Map.setOne(c, r, isOne(c, r));
         RecomputeFromGrid(lv);
         const reference::Outcome expected = reference::Minimise(vars, isOne, names);
         QCOMPARE(lv.ImplicantCount, expected.records.size());

@@ -94,8 +94,8 @@ void KarnaughWindowTest::cleanup() {
 
 int KarnaughWindowTest::markedCells() const {
     int marked = 0;
-    for (int r = 1; r < m_window->state().Controls.RowCount; ++r)
-        for (int c = 1; c < m_window->state().Controls.ColCount; ++c)
+    for (int r = 1; r <= m_window->state().Map.shape().rows; ++r)
+        for (int c = 1; c <= m_window->state().Map.shape().cols; ++c)
             marked += cell(c, r) == "UN";
     return marked;
 }

@@ -131,6 +131,7 @@ private slots:
     void hostileAnswers();
     void verdicts_data();
     void verdicts();
+    void parityAsProductOfSums();
 };
 
 void TrainerEngineTest::primeImplicants_data() {
@@ -284,8 +285,9 @@ void TrainerEngineTest::mapCells() {
     }
     // Four variables, column "11" and row "10": X3 and X1 from the column, X4 and X2 from the row.
     QCOMPARE(MintermAtCell(4, 3, 4), 0b1101u);
-    const BooleanFunction f = FunctionFromCells(4, [](int c, int r) { return c == 3 && r == 4; });
-    QCOMPARE(f, FromMinterms(4, {13}));
+    KarnaughMap map(BooleanFunction{4, {}});
+    map.toggle(3, 4);
+    QCOMPARE(map.function(), FromMinterms(4, {13}));
 }
 
 void TrainerEngineTest::mapHeaders() {
@@ -433,6 +435,15 @@ void TrainerEngineTest::verdicts_data() {
         << "X1.X2+X3+X3" << sop << Verdict::NotMinimal
         << "Верно, но не минимально: в вашем ответе 3 произведения и 4 литерала, а в "
            "минимальной форме 2 произведения и 3 литерала.";
+    // A useless "+ 0" changes nothing of the function, but it is one product more.
+    QTest::newRow("an extra product 0")
+        << "X1.X2+X3+0" << sop << Verdict::NotMinimal
+        << "Верно, но не минимально: в вашем ответе 3 произведения и 3 литерала, а в "
+           "минимальной форме 2 произведения и 3 литерала.";
+    QTest::newRow("an extra sum 1")
+        << "(X1+X3).(X2+X3).1" << pos << Verdict::NotMinimal
+        << "Верно, но не минимально: в вашем ответе 3 суммы и 4 литерала, а в минимальной форме 2 "
+           "суммы и 4 литерала.";
     QTest::newRow("not equivalent") << "X1.X2" << sop << Verdict::NotEquivalent
                                     << "Не равносильно: при X1 = 0, X2 = 0, X3 = 1 функция равна 1, а ваше "
                                        "выражение равно 0 (клетка отмечена на карте).";
@@ -458,6 +469,20 @@ void TrainerEngineTest::verdicts() {
     QCOMPARE(r.verdict, verdict);
     if (verdict == Verdict::NotEquivalent)
         QCOMPARE(r.differingMinterm, 4);
+}
+
+void TrainerEngineTest::parityAsProductOfSums() {
+    // 128 bracketed sums side by side, each one bracket deep: far more brackets than the nesting
+    // limit, none of them nested.
+    std::vector<Cube> zeros;
+    for (unsigned m = 0; m < 256; ++m)
+        if (std::popcount(m) % 2 == 0)
+            zeros.push_back({0xFF, uint8_t(m)});
+    const QString answer = FormatProductOfSums(zeros);
+    QCOMPARE(answer.count(u'('), 128);
+    const CheckResult r = CheckAnswer({Parity(8), {}}, answer, FormKind::ProductOfSums);
+    QCOMPARE(r.message, "Верно и минимально: 128 сумм и 1024 литерала.");
+    QCOMPARE(r.verdict, Verdict::Minimal);
 }
 
 QTEST_GUILESS_MAIN(TrainerEngineTest)

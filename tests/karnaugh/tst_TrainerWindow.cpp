@@ -174,7 +174,7 @@ void TrainerWindowTest::newTask() {
     for (int n : {2, 5, 6}) {
         Trainer->VarCountBox->setValue(n);
         QTest::mouseClick(Trainer->NewTaskButton, Qt::LeftButton);
-        const BooleanFunction& f = Trainer->task().function;
+        const BooleanFunction& f = Trainer->task().map.function();
         QCOMPARE(f.variables, n);
         QVERIFY(!f.isConstant());
         const MapShape shape = ShapeOf(n);
@@ -198,7 +198,7 @@ void TrainerWindowTest::taskFromCalculator() {
     QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
     QVERIFY(Trainer->isVisible());
     // X1.X2 + X3~ with the calculator's names A, B, C.
-    QCOMPARE(Trainer->task().function, FromMinterms(3, {0, 1, 2, 3, 7}));
+    QCOMPARE(Trainer->task().map.function(), FromMinterms(3, {0, 1, 2, 3, 7}));
     QCOMPARE(Trainer->task().names, (QStringList{"A", "B", "C"}));
     // The same cells in the same places: column "11" (X3 = 1, X1 = 1), row "1" (X2 = 1).
     QCOMPARE(CellText(Trainer->TrainerGrid, 3, 2), "1");
@@ -219,13 +219,13 @@ void TrainerWindowTest::toggledCells() {
     QCOMPARE(CellText(grid, 1, 1), "0");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 1, 1));
     QCOMPARE(CellText(grid, 1, 1), "1");
-    QVERIFY(Trainer->task().function.ones.test(0));
+    QVERIFY(Trainer->task().map.function().ones.test(0));
     QVERIFY(Trainer->VerdictLabel->text().isEmpty()); // the old verdict was about another map
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 1, 1));
-    QCOMPARE(Trainer->task().function, kTask);
+    QCOMPARE(Trainer->task().map.function(), kTask);
     // A header is not a cell.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, 2, 0));
-    QCOMPARE(Trainer->task().function, kTask);
+    QCOMPARE(Trainer->task().map.function(), kTask);
     QCOMPARE(CellText(grid, 2, 0), "01");
 }
 
@@ -269,7 +269,7 @@ void TrainerWindowTest::eightVariableParity() {
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
-    QCOMPARE(Trainer->task().function.ones.count(), size_t(128));
+    QCOMPARE(Trainer->task().map.function().ones.count(), size_t(128));
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
     QCOMPARE(Trainer->SolutionsList->count(), 1);
     QCOMPARE(Trainer->SolutionsList->item(0)->text().count(u'+'), 127);

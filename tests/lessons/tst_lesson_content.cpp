@@ -1,6 +1,6 @@
 // The lesson descriptions themselves: every name they refer to exists, the step buttons form one
 // chain, and the circuit's wires join exactly the leads and buses they are meant to.
-#include "LessonContent.h"
+#include "Lessons.h"
 
 #include <QSet>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "LessonTabs.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -34,6 +35,12 @@ private slots:
     void writeBytes_fullDiskKeepsOldFile_data();
     void writeBytes_fullDiskKeepsOldFile();
     void writeFilesTogether_failureReplacesNone();
+    void writeBytes_readOnlyTargetKept_data();
+    void writeBytes_readOnlyTargetKept();
+    void writeBytes_keepsPermissionBits();
+    void writeBytes_syncsTemporaryBeforeRename();
+    void writeBytes_reportsFailedSyncAndRename_data();
+    void writeBytes_reportsFailedSyncAndRename();
     void errorTexts_data();
     void errorTexts();
     void strToInt_data();
@@ -294,6 +301,125 @@ void PlatformEngineTest::writeFilesTogether_failureReplacesNone() {
     QDir(dir.path()).mkdir("missing");
     textfile::writeFilesTogether({{first, "new"}, {second, "new"}});
     QCOMPARE(contents(first) + contents(second), QByteArray("newnew"));
+}
+
+// A file nobody may write to stays as it is, for root as well, whom the system would let rename
+// over it; a link to such a file too.
+void PlatformEngineTest::writeBytes_readOnlyTargetKept_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("file") << false;
+    QTest::newRow("link to it") << true;
+}
+
+void PlatformEngineTest::writeBytes_readOnlyTargetKept() {
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Test_0.tr");
+    const QString path = throughLink ? dir.filePath("link.tr") : target;
+    textfile::writeBytes(target, "old");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    if (throughLink)
+        QVERIFY(QFile::link(target, path));
+    QString message;
+    try {
+        textfile::writeBytes(path, "new");
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". File access denied").arg(path));
+    QCOMPARE(contents(target), QByteArray("old"));
+    QCOMPARE(QFileInfo(target).permissions() & 0x7077,
+             QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QCOMPARE(strayFiles(dir.path(), {"Test_0.tr", "link.tr"}), QStringList());
+}
+
+// The new contents keep the old file's permission bits (a group-writable shared file stays one),
+// and a link stays a link to the new contents.
+void PlatformEngineTest::writeBytes_keepsPermissionBits() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("brovinta.ini"), link = dir.filePath("link.ini");
+    textfile::writeBytes(target, "old");
+    const auto groupWritable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    QVERIFY(QFile::setPermissions(target, groupWritable));
+    QVERIFY(QFile::link(target, link));
+    textfile::writeBytes(link, "new");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contents(target), QByteArray("new"));
+    QCOMPARE(QFileInfo(target).permissions() & 0x7077, groupWritable);
+}
+
+namespace {
+QString pathOfDescriptor(int fd) {
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+} // namespace
+
+// The temporary file reaches the disk before it is renamed over the old one: seen at the real
+// calls, not at the fault switches in front of them.
+void PlatformEngineTest::writeBytes_syncsTemporaryBeforeRename() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.bin");
+    textfile::writeBytes(path, "old");
+    QStringList calls;
+    textfile::setWriterCalls(textfile::WriterCalls{
+        [&](int fd) {
+            calls << QStringLiteral("sync ") + pathOfDescriptor(fd);
+            return ::fsync(fd);
+        },
+        [&](const char* from, const char* to) {
+            calls << QStringLiteral("rename %1 %2").arg(QFile::decodeName(from), QFile::decodeName(to));
+            return ::rename(from, to);
+        }});
+    const auto restore = qScopeGuard([] { textfile::setWriterCalls(std::nullopt); });
+    textfile::writeBytes(path, "new");
+    QCOMPARE(calls.size(), 2);
+    QVERIFY2(calls[0].startsWith(QStringLiteral("sync ")), qPrintable(calls.join(u'|')));
+    const QString temporary = calls[0].mid(5);
+    QVERIFY(temporary != path && QFileInfo(temporary).absolutePath() == QFileInfo(path).absolutePath());
+    QCOMPARE(calls[1], QStringLiteral("rename %1 %2").arg(temporary, path));
+    QCOMPARE(contents(path), QByteArray("new"));
+}
+
+// A sync or a rename that really fails is an error, never a success, and the old file stays.
+void PlatformEngineTest::writeBytes_reportsFailedSyncAndRename_data() {
+    QTest::addColumn<bool>("atRename");
+    QTest::newRow("sync") << false;
+    QTest::newRow("rename") << true;
+}
+
+void PlatformEngineTest::writeBytes_reportsFailedSyncAndRename() {
+    QFETCH(bool, atRename);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Test_0.tr");
+    textfile::writeBytes(path, "old");
+    textfile::WriterCalls calls;
+    if (atRename) {
+        // Someone puts a folder in the file's place just before the rename, which then fails
+        // for real (a file cannot replace a folder); the folder holds the old bytes.
+        calls.rename = [&](const char* from, const char* to) {
+            QFile::rename(path, dir.filePath("moved"));
+            QDir(dir.path()).mkdir("Test_0.tr");
+            QFile::rename(dir.filePath("moved"), dir.filePath("Test_0.tr/kept"));
+            return ::rename(from, to);
+        };
+    } else {
+        calls.sync = [](int) {
+            errno = EIO;
+            return -1;
+        };
+    }
+    textfile::setWriterCalls(calls);
+    QString message;
+    try {
+        textfile::writeBytes(path, "new");
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    textfile::setWriterCalls(std::nullopt);
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+             qPrintable(message));
+    QCOMPARE(contents(atRename ? dir.filePath("Test_0.tr/kept") : path), QByteArray("old"));
+    QCOMPARE(strayFiles(dir.path(), {"Test_0.tr"}), QStringList());
 }
 
 void PlatformEngineTest::errorTexts_data() {

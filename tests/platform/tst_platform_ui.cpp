@@ -117,6 +117,8 @@ QStringList execArguments(const QString& exec) {
 
 } // namespace
 
+static const QByteArray kIcon = QByteArrayLiteral("\x89PNG\r\n\x1a\n icon");
+
 void PlatformUiTest::associationIsRepeatableAndQuoted_data() {
     QTest::addColumn<QString>("exe");
     QTest::newRow("blanks quotes dollar percent") << "/opt/my \"apps\"/$brovinta 100%";
@@ -128,16 +130,18 @@ void PlatformUiTest::associationIsRepeatableAndQuoted_data() {
 void PlatformUiTest::associationIsRepeatableAndQuoted() {
     QFETCH(QString, exe);
     QTemporaryDir home;
-    const auto paths = platform::associateTestFiles(exe, home.path());
+    const auto paths = platform::associateTestFiles(exe, kIcon, home.path());
     const QByteArray entry = readBytes(paths.desktopEntry), mime = readBytes(paths.mimePackage);
     QVERIFY(mime.contains("<glob pattern=\"*.tr\"/>"));
     QVERIFY(entry.contains(QStringLiteral("Name=Открыть в Brovinta\n").toUtf8()));
     QCOMPARE(execArguments(entryValue(entry, "Exec")), QStringList({exe, "%f"}));
-    QCOMPARE(unescapeString(entryValue(entry, "Icon")), exe);
-    platform::associateTestFiles(exe, home.path());
+    // The entry shows a picture written beside it, never the executable.
+    QCOMPARE(unescapeString(entryValue(entry, "Icon")), paths.icon);
+    QCOMPARE(readBytes(paths.icon), kIcon);
+    platform::associateTestFiles(exe, kIcon, home.path());
     QCOMPARE(readBytes(paths.desktopEntry), entry);
     QCOMPARE(readBytes(paths.mimePackage), mime);
-    QVERIFY_THROWS_EXCEPTION(EPropertyError, platform::associateTestFiles("/a\nExec=rm", home.path()));
+    QVERIFY_THROWS_EXCEPTION(EPropertyError, platform::associateTestFiles("/a\nExec=rm", kIcon, home.path()));
 }
 
 void PlatformUiTest::associationFailureReplacesNothing_data() {
@@ -154,7 +158,7 @@ void PlatformUiTest::associationFailureReplacesNothing() {
     QFETCH(bool, diskFull);
     QFETCH(QString, named);
     QTemporaryDir home;
-    const auto paths = platform::associateTestFiles("/opt/old/brovinta", home.path());
+    const auto paths = platform::associateTestFiles("/opt/old/brovinta", kIcon, home.path());
     const QByteArray oldMime = readBytes(paths.mimePackage), oldEntry = readBytes(paths.desktopEntry);
     if (!blocked.isEmpty()) {
         const QString folder = home.filePath(blocked);
@@ -166,7 +170,7 @@ void PlatformUiTest::associationFailureReplacesNothing() {
         textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep::Write, ENOSPC});
     QString message;
     try {
-        platform::associateTestFiles("/opt/new/brovinta", home.path());
+        platform::associateTestFiles("/opt/new/brovinta", kIcon, home.path());
     } catch (const EPropertyError& e) {
         message = e.message();
     }

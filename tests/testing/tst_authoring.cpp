@@ -17,12 +17,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -99,6 +101,8 @@ class AuthoringTest : public QObject {
         QVERIFY(Authentication->Edit2->text().isEmpty());
         type(Authentication->Edit2, password);
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        // The check runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
     }
 
     // Opens the change dialog from the password dialog and presses its OK.
@@ -110,6 +114,7 @@ class AuthoringTest : public QObject {
         type(PassChange->Edit1, oldPassword);
         type(PassChange->Edit2, newPassword);
         QTest::mouseClick(PassChange->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!PassChange->isChanging(), 30000);
     }
 
     // Whether a password opens the authoring window, starting from everything hidden.
@@ -264,18 +269,71 @@ private slots:
         QVERIFY(refused(QStringLiteral("новый")));
     }
 
-    // Settings nobody meant as such still leave working dialogs.
-    void garbledSettingsFile() {
-        QByteArray garbage(70000, '\0');
-        for (int i = 0; i < garbage.size(); ++i)
-            garbage[i] = char(((i + 1) * 7919) % 251);
-        QVERIFY(writeAll(iniPath(), "[Pas]\r\nPass=" + garbage));
-        start();
-        QVERIFY(refused(DefaultPassword));
-        AddQuestion->hide();
-        QVERIFY(writeAll(iniPath(), garbage));
-        start();
+    // Settings that are there but cannot be trusted let nobody in, the default least of all: the
+    // error report names the file and the reason, at the log-in and at a change alike.
+    void damagedSettingsFileLetsNobodyIn() {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("brovinta.ini")));
+        const QString report =
+            QStringLiteral("The settings file \"%1\" cannot be used. Not a regular file.").arg(iniPath());
+        logIn(DefaultPassword);
+        QCOMPARE(texts(), QStringList{report});
+        QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+        QVERIFY(!AddQuestion->isVisible());
+        m_messages.clear();
+        changePassword(DefaultPassword, QStringLiteral("новый"));
+        QCOMPARE(texts(), QStringList{report});
+        QVERIFY(PassChange->isVisible());
+        PassChange->hide();
+
+        QDir(iniPath()).removeRecursively();
+        QVERIFY(writeAll(iniPath(), "[Pas\r\nPass=x\r\n"));
+        m_messages.clear();
+        logIn(DefaultPassword);
+        QCOMPARE(texts().size(), 1);
+        QVERIFY(texts().first().startsWith(
+            QStringLiteral("The settings file \"%1\" cannot be used.").arg(iniPath())));
+        QVERIFY(!AddQuestion->isVisible());
+    }
+
+    // A copy started before another one changed the password: the next check reads the new one.
+    void changeByAnotherCopyHoldsAtOnce() {
         QVERIFY(opens(DefaultPassword));
+        QCOMPARE(teacher::changePassword(m_dir->path(), teacher::Secret::fromText(DefaultPassword),
+                                         teacher::Secret::fromText(QStringLiteral("новый"))),
+                 teacher::ChangeOutcome::Changed);
+        QVERIFY(refused(DefaultPassword));
+        QVERIFY(opens(QStringLiteral("новый")));
+    }
+
+    // The hash of a check takes a noticeable time (here at the greatest cost a stored hash may
+    // ask for): the window keeps answering meanwhile, and shows that it is busy.
+    void checkKeepsWindowAnswering() {
+        teacher::setHashCost({2, std::size_t(64) << 20});
+        teacher::changePassword(m_dir->path(), teacher::Secret::fromText(DefaultPassword),
+                                teacher::Secret::fromText(QStringLiteral("новый")));
+        teacher::setHashCost(teacher::minimumHashCost());
+        Authentication->showOrRaise();
+        type(Authentication->Edit2, QStringLiteral("новый"));
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticks.start();
+        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        QVERIFY(Authentication->isChecking());
+        QVERIFY(!Authentication->Button1->isEnabled() && !Authentication->Button2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+        ticks.stop();
+        QVERIFY(AddQuestion->isVisible());
+        QVERIFY(Authentication->Button1->isEnabled());
+        QVERIFY2(longestGap < 200,
+                 qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
     }
 
     void passwordBoxesEmptiedAtShowing() {

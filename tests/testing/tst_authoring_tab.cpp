@@ -9,6 +9,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
+#include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "TestFile.h"
 
@@ -68,7 +69,7 @@ class AuthoringTabTest : public QObject {
         Authentication->showOrRaise();
         QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        QVERIFY(AddQuestion->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(AddQuestion->isVisible(), 30000);
         AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_0.tr"));
         if (!editorText.isNull())
             AddQuestion->RichEdit1->setPlainText(editorText);

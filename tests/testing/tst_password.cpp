@@ -7,16 +7,26 @@
 #include "ReadOnlyFile.h"
 #include "TextFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-using teacher::PasswordStore;
+using teacher::ChangeOutcome;
+using teacher::Secret;
+using Kind = teacher::StoredPassword::Kind;
 
 namespace {
 
@@ -54,166 +64,361 @@ QByteArray utf16be(const QString& s) {
     return out;
 }
 
+Secret secret(const QString& text) {
+    return Secret::fromText(text);
+}
+
+bool checks(const QString& folder, const QString& entered) {
+    return teacher::checkPassword(folder, secret(entered));
+}
+
+ChangeOutcome change(const QString& folder, const QString& oldPassword, const QString& newPassword) {
+    return teacher::changePassword(folder, secret(oldPassword), secret(newPassword));
+}
+
+// The message of the error `f` throws, or an empty string.
+template <class F> QString errorOf(F f) {
+    try {
+        f();
+    } catch (const PlatformError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Another copy of the program changing the password: this test program started again with
+// "--change <folder> <old> <new>". It says "ready", waits for a line on its input (so that two
+// copies can be let go together), changes and says its outcome.
+constexpr char kChangeChild[] = "--change";
+
+int runChangeChild(const QString& folder, const QString& oldPassword, const QString& newPassword) {
+    teacher::setHashCost(teacher::minimumHashCost());
+    std::puts("ready");
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
+    const QString error = errorOf([&] {
+        std::puts(change(folder, oldPassword, newPassword) == ChangeOutcome::Changed ? "changed" : "wrong");
+    });
+    if (!error.isEmpty())
+        std::puts("error");
+    std::fflush(stdout);
+    return 0;
+}
+
+// A password check made by another copy: "--check <folder> <password>" prints its answer.
+constexpr char kCheckChild[] = "--check";
+
+int runCheckChild(const QString& folder, const QString& entered) {
+    bool right = false;
+    const QString error = errorOf([&] { right = checks(folder, entered); });
+    const QByteArray answer =
+        error.isEmpty() ? QByteArray(right ? "right" : "wrong") : "error: " + error.toUtf8();
+    std::puts(answer.constData());
+    return 0;
+}
+
+void startChangeChild(QProcess& child, const QString& folder, const QString& oldPassword,
+                      const QString& newPassword) {
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kChangeChild), folder, oldPassword, newPassword});
+}
+
+// Bounded: a copy that hangs fails the test instead of holding it. waitForFinished() says false
+// for a process that has already ended, so that case is asked first.
+bool finishes(QProcess& child) {
+    if (child.state() != QProcess::NotRunning && !child.waitForFinished(60000))
+        return false;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 } // namespace
 
 class PasswordTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QByteArray m_hash; // a stored hash of HashedPassword
+    QByteArray m_hash;            // a stored hash of HashedPassword at the cost tests write
+    QByteArray m_interactiveHash; // one of HashedPassword at the cost earlier versions wrote
     const QString HashedPassword = QStringLiteral("Пароль 1");
 
+    QString folder() const { return m_dir.path(); }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("brovinta.ini")); }
+    void removeIni() {
+        const QFileInfo info(iniPath());
+        if (info.isDir() && !info.isSymLink())
+            QDir(iniPath()).removeRecursively();
+        else
+            QFile::remove(iniPath());
+    }
     void putIni(const QByteArray* bytes) {
-        QFile::remove(iniPath());
+        removeIni();
         if (bytes)
             QVERIFY(writeAll(iniPath(), *bytes));
+    }
+    QByteArray storedHashOf(const QString& password, teacher::HashCost cost) {
+        QTemporaryDir dir;
+        teacher::setHashCost(cost);
+        change(dir.path(), DefaultPassword, password);
+        teacher::setHashCost(teacher::minimumHashCost());
+        const QByteArray file = readAll(dir.filePath(QStringLiteral("brovinta.ini")));
+        return file.mid(file.indexOf("Pass=") + 5).trimmed();
+    }
+
+    // The answer of a check made by a copy of this test running as the user nobody: "right",
+    // "wrong" or "error: <message>"; empty when no such copy could run.
+    QString checkAsNobody(const QString& entered) {
+        const auto folderPermissions = QFile::permissions(folder());
+        QFile::setPermissions(folder(), folderPermissions | QFile::ExeOther | QFile::ReadOther);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder(), folderPermissions); });
+        QProcess copy;
+        copy.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromLatin1(kCheckChild), folder(), entered});
+        if (!copy.waitForStarted(30000) || !finishes(copy))
+            return {};
+        return QString::fromUtf8(copy.readAllStandardOutput().trimmed());
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         teacher::setHashCost(teacher::minimumHashCost());
-        PasswordStore store;
-        store.load(m_dir.path());
-        store.change(HashedPassword);
-        const QByteArray file = readAll(iniPath());
-        const qsizetype at = file.indexOf("Pass=");
-        QVERIFY(at >= 0);
-        m_hash = file.mid(at + 5).trimmed();
+        m_hash = storedHashOf(HashedPassword, teacher::minimumHashCost());
         QVERIFY(m_hash.startsWith("$argon2id$"));
-        QFile::remove(iniPath());
+        m_interactiveHash = storedHashOf(HashedPassword, {2, std::size_t(64) << 20});
+        QVERIFY(m_interactiveHash.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"));
     }
 
-    // The password check over every form the settings file can take.
+    void cleanup() { removeIni(); }
+
+    // Who gets in with every kind of settings file. Only a file that is not there, or holds no
+    // Pas/Pass, means the default password; one that is there but cannot be read or trusted
+    // lets nobody in and says why.
+    void whoGetsIn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("reason"); // of the refusal; empty when the check answers
+
+        const QByteArray none;
+        const QString secretWord = QStringLiteral("secret");
+        const QString notRegular = QStringLiteral("Not a regular file");
+        QTest::newRow("missing: default") << "missing" << none << DefaultPassword << true << QString();
+        QTest::newRow("missing: other") << "missing" << none << QStringLiteral("00000") << false << QString();
+        QTest::newRow("empty: default") << "file" << none << DefaultPassword << true << QString();
+        QTest::newRow("other sections only: default")
+            << "file" << QByteArray("[Other]\r\nPass=secret\r\n") << DefaultPassword << true << QString();
+        QTest::newRow("other sections only: their value")
+            << "file" << QByteArray("[Other]\r\nPass=secret\r\n") << secretWord << false << QString();
+        QTest::newRow("section without the key")
+            << "file" << QByteArray("[Pas]\r\nPassword=secret\r\n") << DefaultPassword << true << QString();
+        QTest::newRow("unreadable") << "unreadable" << QByteArray("[Pas]\r\nPass=secret\r\n")
+                                    << DefaultPassword << false << QStringLiteral("File access denied");
+        QTest::newRow("folder") << "folder" << none << DefaultPassword << false << notRegular;
+        QTest::newRow("FIFO") << "fifo" << none << DefaultPassword << false << notRegular;
+        QTest::newRow("device") << "device" << none << DefaultPassword << false << notRegular;
+        QTest::newRow("link loop") << "loop" << none << DefaultPassword << false
+                                   << QString::fromLocal8Bit(std::strerror(ELOOP));
+        QTest::newRow("dangling link: as missing")
+            << "dangling" << none << DefaultPassword << true << QString();
+        QTest::newRow("malformed heading: default")
+            << "file" << QByteArray("; x\r\n[Pas\r\nPass=secret\r\n") << DefaultPassword << false
+            << QStringLiteral("Line 2: a section heading without \"]\"");
+        QTest::newRow("malformed heading: the value")
+            << "file" << QByteArray("[Pas]\r\nPass=secret\r\n[Other\r\n") << secretWord << false
+            << QStringLiteral("Line 3: a section heading without \"]\"");
+        const QString tooCostly =
+            QStringLiteral("The password hash asks for more work than a login may take");
+        QByteArray huge = m_hash;
+        huge.replace("m=8,t=1,", "m=262144,t=10,");
+        QTest::newRow("huge cost") << "file"
+                                   << "[Pas]\r\nPass=" + huge << HashedPassword << false << tooCostly;
+        QTest::newRow("huge cost: default")
+            << "file"
+            << "[Pas]\r\nPass=" + huge << DefaultPassword << false << tooCostly;
+        QTest::newRow("clear value") << "file" << QByteArray("[Pas]\r\nPass=secret\r\n") << secretWord << true
+                                     << QString();
+        QTest::newRow("clear value: default")
+            << "file" << QByteArray("[Pas]\r\nPass=secret\r\n") << DefaultPassword << false << QString();
+        QTest::newRow("hash") << "file"
+                              << "[Pas]\r\nPass=" + m_hash << HashedPassword << true << QString();
+        QTest::newRow("hash: default") << "file"
+                                       << "[Pas]\r\nPass=" + m_hash << DefaultPassword << false << QString();
+        QTest::newRow("hash at the cost earlier versions wrote")
+            << "file"
+            << "[Pas]\r\nPass=" + m_interactiveHash << HashedPassword << true << QString();
+    }
+    void whoGetsIn() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, entered);
+        QFETCH(bool, accepted);
+        QFETCH(QString, reason);
+        removeIni();
+        const QByteArray path = QFile::encodeName(iniPath());
+        if (kind == "file" || kind == "unreadable") {
+            QVERIFY(writeAll(iniPath(), ini));
+            if (kind == "unreadable")
+                QVERIFY(QFile::setPermissions(iniPath(), {}));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(folder()).mkdir(QStringLiteral("brovinta.ini")));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        } else if (kind == "device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), iniPath()));
+        } else if (kind == "loop") {
+            QVERIFY(QFile::link(iniPath(), iniPath()));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone.ini")), iniPath()));
+        }
+        bool result = false;
+        QString error;
+        const bool asNobody = kind == "unreadable" && ::geteuid() == 0;
+        if (asNobody) {
+            // Root reads any file: a copy of this test running as nobody makes the check.
+            const QString answer = checkAsNobody(entered);
+            if (answer.isEmpty())
+                QSKIP("cannot start a copy of the test as the user nobody");
+            result = answer == QStringLiteral("right");
+            if (answer.startsWith(QStringLiteral("error: ")))
+                error = answer.mid(7);
+        } else {
+            error = errorOf([&] { result = checks(folder(), entered); });
+        }
+        QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);
+        if (reason.isEmpty()) {
+            QCOMPARE(error, QString());
+            QVERIFY2(result == accepted,
+                     accepted ? "a right password was refused" : "a wrong password was accepted");
+        } else {
+            QCOMPARE(error,
+                     QStringLiteral("The settings file \"%1\" cannot be used. %2").arg(iniPath(), reason));
+        }
+        // A change is refused the same way: nobody turns a damaged file into their own password.
+        if (!reason.isEmpty() && !asNobody) {
+            const QString changeError = errorOf([&] { change(folder(), entered, QStringLiteral("mine")); });
+            QCOMPARE(changeError, error);
+        }
+    }
+
+    // The forms a stored value takes: what the profile functions read and how it compares.
     void check_data() {
-        QTest::addColumn<bool>("hasFile");
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("entered");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("stored");
 
-        const int nothing = int(PasswordStore::Stored::Nothing), clear = int(PasswordStore::Stored::Clear),
-                  hashed = int(PasswordStore::Stored::Hashed);
+        const int nothing = int(Kind::Nothing), clear = int(Kind::Clear), hashed = int(Kind::Hashed);
         const QByteArray clearIni = "[Pas]\r\nPass=secret\r\n";
         const QByteArray hashIni = "; settings\r\n[Pas]\r\nPass=" + m_hash + "\r\n";
-        QTest::newRow("no file: default") << false << QByteArray() << DefaultPassword << true << nothing;
-        QTest::newRow("no file: other")
-            << false << QByteArray() << QStringLiteral("00000") << false << nothing;
-        QTest::newRow("no file: empty") << false << QByteArray() << QString() << false << nothing;
-        QTest::newRow("no file: default and blank")
-            << false << QByteArray() << DefaultPassword + u' ' << false << nothing;
-        QTest::newRow("no section") << true << QByteArray("[Other]\r\nPass=secret\r\n") << DefaultPassword
-                                    << true << nothing;
-        QTest::newRow("no section: other key") << true << QByteArray("[Other]\r\nPass=secret\r\n")
-                                               << QStringLiteral("secret") << false << nothing;
-        QTest::newRow("no key") << true << QByteArray("[Pas]\r\nPassword=secret\r\n") << DefaultPassword
-                                << true << nothing;
-        QTest::newRow("empty file") << true << QByteArray() << DefaultPassword << true << nothing;
-        QTest::newRow("empty value: empty")
-            << true << QByteArray("[Pas]\r\nPass=\r\n") << QString() << true << clear;
+        QTest::newRow("no key: default and blank")
+            << QByteArray("[Pas]\r\n") << DefaultPassword + u' ' << false << nothing;
+        QTest::newRow("no key: empty") << QByteArray("[Pas]\r\n") << QString() << false << nothing;
+        QTest::newRow("empty value: empty") << QByteArray("[Pas]\r\nPass=\r\n") << QString() << true << clear;
         QTest::newRow("empty value: default")
-            << true << QByteArray("[Pas]\r\nPass=\r\n") << DefaultPassword << false << clear;
-        QTest::newRow("clear") << true << clearIni << QStringLiteral("secret") << true << clear;
-        QTest::newRow("clear: default no more") << true << clearIni << DefaultPassword << false << clear;
-        QTest::newRow("clear: case") << true << clearIni << QStringLiteral("Secret") << false << clear;
-        QTest::newRow("clear: leading blank")
-            << true << clearIni << QStringLiteral(" secret") << false << clear;
-        QTest::newRow("clear: trailing blank")
-            << true << clearIni << QStringLiteral("secret ") << false << clear;
-        QTest::newRow("clear: prefix") << true << clearIni << QStringLiteral("secre") << false << clear;
+            << QByteArray("[Pas]\r\nPass=\r\n") << DefaultPassword << false << clear;
+        QTest::newRow("clear: case") << clearIni << QStringLiteral("Secret") << false << clear;
+        QTest::newRow("clear: leading blank") << clearIni << QStringLiteral(" secret") << false << clear;
+        QTest::newRow("clear: trailing blank") << clearIni << QStringLiteral("secret ") << false << clear;
+        QTest::newRow("clear: prefix") << clearIni << QStringLiteral("secre") << false << clear;
         QTest::newRow("clear: inner blank")
-            << true << QByteArray("[Pas]\r\nPass=my pass\r\n") << QStringLiteral("my pass") << true << clear;
+            << QByteArray("[Pas]\r\nPass=my pass\r\n") << QStringLiteral("my pass") << true << clear;
         QTest::newRow("clear: inner blank missing")
-            << true << QByteArray("[Pas]\r\nPass=my pass\r\n") << QStringLiteral("mypass") << false << clear;
+            << QByteArray("[Pas]\r\nPass=my pass\r\n") << QStringLiteral("mypass") << false << clear;
         QTest::newRow("clear: blanks around the value are not part of it")
-            << true << QByteArray("[Pas]\r\nPass =  secret  \r\n") << QStringLiteral("secret") << true
-            << clear;
+            << QByteArray("[Pas]\r\nPass =  secret  \r\n") << QStringLiteral("secret") << true << clear;
         QTest::newRow("clear: quotes are not part of it")
-            << true << QByteArray("[Pas]\r\nPass=\"secret\"\r\n") << QStringLiteral("secret") << true
-            << clear;
+            << QByteArray("[Pas]\r\nPass=\"secret\"\r\n") << QStringLiteral("secret") << true << clear;
         QTest::newRow("names without case")
-            << true << QByteArray("[pAS]\npASS=secret\n") << QStringLiteral("secret") << true << clear;
+            << QByteArray("[pAS]\npASS=secret\n") << QStringLiteral("secret") << true << clear;
         QTest::newRow("clear: Windows-1251")
-            << true << QByteArray("[Pas]\r\nPass=") + cp1251(QStringLiteral("пароль")) + "\r\n"
+            << QByteArray("[Pas]\r\nPass=") + cp1251(QStringLiteral("пароль")) + "\r\n"
             << QStringLiteral("пароль") << true << clear;
         QTest::newRow("clear: UTF-8 with mark")
-            << true << QByteArray("\xEF\xBB\xBF[Pas]\r\nPass=") + QStringLiteral("пароль").toUtf8() + "\r\n"
+            << QByteArray("\xEF\xBB\xBF[Pas]\r\nPass=") + QStringLiteral("пароль").toUtf8() + "\r\n"
             << QStringLiteral("пароль") << true << clear;
-        QTest::newRow("clear: UTF-16") << true << utf16le(QStringLiteral("[Pas]\r\nPass=пароль\r\n"))
+        QTest::newRow("clear: UTF-16") << utf16le(QStringLiteral("[Pas]\r\nPass=пароль\r\n"))
                                        << QStringLiteral("пароль") << true << clear;
-        QTest::newRow("hashed") << true << hashIni << HashedPassword << true << hashed;
-        QTest::newRow("hashed: wrong") << true << hashIni << QStringLiteral("Пароль 2") << false << hashed;
-        QTest::newRow("hashed: case") << true << hashIni << QStringLiteral("пароль 1") << false << hashed;
-        QTest::newRow("hashed: blank") << true << hashIni << HashedPassword + u' ' << false << hashed;
-        QTest::newRow("hashed: the hash itself")
-            << true << hashIni << QString::fromLatin1(m_hash) << false << hashed;
-        QTest::newRow("hashed: default") << true << hashIni << DefaultPassword << false << hashed;
+        QTest::newRow("hashed: wrong") << hashIni << QStringLiteral("Пароль 2") << false << hashed;
+        QTest::newRow("hashed: case") << hashIni << QStringLiteral("пароль 1") << false << hashed;
+        QTest::newRow("hashed: blank") << hashIni << HashedPassword + u' ' << false << hashed;
+        QTest::newRow("hashed: the hash itself") << hashIni << QString::fromLatin1(m_hash) << false << hashed;
         const QByteArray cut = m_hash.left(m_hash.size() - 4);
         QTest::newRow("cut hash is clear")
-            << true << QByteArray("[Pas]\r\nPass=" + cut) << QString::fromLatin1(cut) << true << clear;
+            << QByteArray("[Pas]\r\nPass=" + cut) << QString::fromLatin1(cut) << true << clear;
         QTest::newRow("cut hash: password")
-            << true << QByteArray("[Pas]\r\nPass=" + cut) << HashedPassword << false << clear;
+            << QByteArray("[Pas]\r\nPass=" + cut) << HashedPassword << false << clear;
         const QByteArray dollar = "$argon2id$v=19$m=8,t=1,p=1$abc";
         QTest::newRow("dollar, not a hash")
-            << true << QByteArray("[Pas]\r\nPass=" + dollar) << QString::fromLatin1(dollar) << true << clear;
-        QTest::newRow("lone dollar") << true << QByteArray("[Pas]\r\nPass=$") << QStringLiteral("$") << true
-                                     << clear;
+            << QByteArray("[Pas]\r\nPass=" + dollar) << QString::fromLatin1(dollar) << true << clear;
+        QTest::newRow("lone dollar") << QByteArray("[Pas]\r\nPass=$") << QStringLiteral("$") << true << clear;
         const QString v2047(2047, u'x');
         QTest::newRow("2047 characters")
-            << true << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() << v2047 << true << clear;
+            << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() << v2047 << true << clear;
         QTest::newRow("2048 characters read as 2047")
-            << true << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 << true << clear;
+            << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 << true << clear;
         QTest::newRow("2048 characters: all of them")
-            << true << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 + u'y' << false
-            << clear;
-        QTest::newRow("1 MB line") << true << QByteArray("[Pas]\r\nPass=") + QByteArray(1 << 20, 'a')
+            << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 + u'y' << false << clear;
+        QTest::newRow("1 MB line") << QByteArray("[Pas]\r\nPass=") + QByteArray(1 << 20, 'a')
                                    << QString(2047, u'a') << true << clear;
     }
     void check() {
-        QFETCH(bool, hasFile);
         QFETCH(QByteArray, ini);
         QFETCH(QString, entered);
         QFETCH(bool, accepted);
         QFETCH(int, stored);
-        putIni(hasFile ? &ini : nullptr);
-        PasswordStore store;
-        store.load(m_dir.path());
-        QCOMPARE(int(store.stored()), stored);
-        const bool result = store.check(entered);
+        putIni(&ini);
+        QCOMPARE(int(teacher::readStoredPassword(folder()).kind), stored);
+        const bool result = checks(folder(), entered);
         QVERIFY2(result == accepted,
                  accepted ? "a right password was refused" : "a wrong password was accepted");
     }
 
-    // What counts as a hash: only the complete string form, with costs a login can afford.
-    void isPasswordHash_data() {
+    // What counts as a hash: only the complete string form, with costs a login can afford; a
+    // costlier one is damage.
+    void hashForm_data() {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<bool>("hash");
-        QTest::newRow("ours") << m_hash << true;
-        QTest::newRow("cut short") << m_hash.left(m_hash.size() - 1) << false;
-        QTest::newRow("one more character") << m_hash + "A" << false;
-        QTest::newRow("padded") << m_hash + "=" << false;
-        QTest::newRow("trailing blank") << m_hash + " " << false;
-        QByteArray huge = m_hash;
-        huge.replace("m=8,", "m=4194304,");
-        QTest::newRow("4 GiB of memory") << huge << false;
-        QByteArray slow = m_hash;
-        slow.replace(",t=1,", ",t=4000000000,");
-        QTest::newRow("endless passes") << slow << false;
+        QTest::addColumn<int>("form");
+        const int notAHash = int(teacher::HashForm::NotAHash), hash = int(teacher::HashForm::Hash),
+                  tooCostly = int(teacher::HashForm::TooCostly);
+        const auto withCost = [this](const char* cost) {
+            QByteArray h = m_hash;
+            return h.replace("m=8,t=1,p=1", cost);
+        };
+        QTest::newRow("ours") << m_hash << hash;
+        QTest::newRow("the cost earlier versions wrote") << m_interactiveHash << hash;
+        QTest::newRow("the cost written now") << withCost("m=19456,t=2,p=1") << hash;
+        QTest::newRow("fewer passes, more memory than ever written")
+            << withCost("m=65537,t=1,p=1") << tooCostly;
+        QTest::newRow("more passes than ever written") << withCost("m=65536,t=3,p=1") << tooCostly;
+        QTest::newRow("less memory, more passes: same work") << withCost("m=32768,t=4,p=1") << hash;
+        QTest::newRow("4 GiB of memory") << withCost("m=4194304,t=1,p=1") << tooCostly;
+        QTest::newRow("endless passes") << withCost("m=8,t=4000000000,p=1") << tooCostly;
+        QTest::newRow("two lanes") << withCost("m=8,t=1,p=2") << tooCostly;
+        QTest::newRow("cut short") << m_hash.left(m_hash.size() - 1) << notAHash;
+        QTest::newRow("one more character") << m_hash + "A" << notAHash;
+        QTest::newRow("padded") << m_hash + "=" << notAHash;
+        QTest::newRow("trailing blank") << m_hash + " " << notAHash;
         QByteArray other = m_hash;
         other.replace("$argon2id$", "$argon2i$");
-        QTest::newRow("argon2i") << other << false;
-        QTest::newRow("prefix only") << QByteArray("$argon2id$") << false;
-        QTest::newRow("dollar") << QByteArray("$") << false;
-        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("argon2i") << other << notAHash;
+        QTest::newRow("prefix only") << QByteArray("$argon2id$") << notAHash;
+        QTest::newRow("empty") << QByteArray() << notAHash;
     }
-    void isPasswordHash() {
+    void hashForm() {
         QFETCH(QByteArray, value);
-        QFETCH(bool, hash);
-        QCOMPARE(teacher::isPasswordHash(value), hash);
+        QFETCH(int, form);
+        QCOMPARE(int(teacher::hashForm(value)), form);
     }
 
-    // Bytes no one meant as settings: loading never fails, and the dialogs still answer.
+    // Bytes no one meant as settings: the check answers or refuses with the file's name, and
+    // nothing stored still means the default.
     void badSettingsFiles() {
         QRandomGenerator random(20261216);
         for (int round = 0; round < 200; ++round) {
@@ -225,11 +430,13 @@ private slots:
             if (round % 5 == 0)
                 bytes.prepend(round % 2 ? "\xFF\xFE" : "\xEF\xBB\xBF");
             putIni(&bytes);
-            PasswordStore store;
-            store.load(m_dir.path());
-            store.check(DefaultPassword);
-            if (store.stored() == PasswordStore::Stored::Nothing)
-                QVERIFY(store.check(DefaultPassword));
+            Kind kind = Kind::Nothing;
+            const QString error = errorOf([&] { kind = teacher::readStoredPassword(folder()).kind; });
+            if (!error.isEmpty())
+                QVERIFY2(error.startsWith(QStringLiteral("The settings file \"%1\"").arg(iniPath())),
+                         qPrintable(error));
+            else if (kind == Kind::Nothing)
+                QVERIFY(checks(folder(), DefaultPassword));
         }
     }
 
@@ -271,17 +478,17 @@ private slots:
         QCOMPARE(teacher::withStoredValue(before, "H"), after);
     }
 
-    // A change stores a fresh hash that a later start reads back; a clear value of an older
+    // A change stores a fresh hash that the next check reads; a clear value of an older
     // installation is replaced, and the rest of the file survives.
     void changeStoresHash() {
         const QByteArray before = "; school settings\r\n[Pas]\r\nPass=old\r\n[Other]\r\nA=1\r\n";
         putIni(&before);
-        PasswordStore store;
-        store.load(m_dir.path());
-        QVERIFY(store.check(QStringLiteral("old")));
-        store.change(QStringLiteral("Новый"));
-        QVERIFY(store.check(QStringLiteral("Новый")));
-        QVERIFY(!store.check(QStringLiteral("old")));
+        QVERIFY(checks(folder(), QStringLiteral("old")));
+        QCOMPARE(change(folder(), QStringLiteral("old"), QStringLiteral("Новый")), ChangeOutcome::Changed);
+        QVERIFY(checks(folder(), QStringLiteral("Новый")));
+        QVERIFY(!checks(folder(), QStringLiteral("old")));
+        QVERIFY(!checks(folder(), DefaultPassword));
+        QCOMPARE(teacher::readStoredPassword(folder()).kind, Kind::Hashed);
 
         const QByteArray after = readAll(iniPath());
         QVERIFY(after.startsWith("; school settings\r\n[Pas]\r\nPass=$argon2id$"));
@@ -289,113 +496,170 @@ private slots:
         QVERIFY(!after.contains("old"));
         QVERIFY(!after.contains(QStringLiteral("Новый").toUtf8()));
         QVERIFY(!after.contains(cp1251(QStringLiteral("Новый"))));
-
-        PasswordStore restarted;
-        restarted.load(m_dir.path());
-        QCOMPARE(restarted.stored(), PasswordStore::Stored::Hashed);
-        QVERIFY(restarted.check(QStringLiteral("Новый")));
-        QVERIFY(!restarted.check(DefaultPassword));
+        QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".lock")));
 
         // A fresh salt each time: the same password never gives the same line.
-        store.change(QStringLiteral("Новый"));
+        QCOMPARE(change(folder(), QStringLiteral("Новый"), QStringLiteral("Новый")), ChangeOutcome::Changed);
         QVERIFY(readAll(iniPath()) != after);
     }
 
-    void changeCreatesFile() {
-        putIni(nullptr);
-        PasswordStore store;
-        store.load(m_dir.path());
-        store.change(QString());
-        QVERIFY(readAll(iniPath()).startsWith("[Pas]\r\nPass=$argon2id$"));
-        QVERIFY(store.check(QString()));
-        QVERIFY(!store.check(DefaultPassword));
+    void writtenCost() {
+        const teacher::HashCost cost = teacher::writtenHashCost();
+        QVERIFY(cost.memLimit >= std::size_t(19) << 20);
+        QVERIFY(cost.opsLimit >= 2);
+        QTemporaryDir dir;
+        teacher::setHashCost(cost);
+        change(dir.path(), DefaultPassword, QStringLiteral("x"));
+        teacher::setHashCost(teacher::minimumHashCost());
+        const QByteArray ini = readAll(dir.filePath(QStringLiteral("brovinta.ini")));
+        QVERIFY2(ini.startsWith("[Pas]\r\nPass=$argon2id$v=19$m=19456,t=2,p=1$"), ini.constData());
+        QVERIFY(teacher::checkPassword(dir.path(), secret(QStringLiteral("x"))));
     }
 
-    // A file that cannot be replaced: the error names it, and nothing changes.
-    void changeFailureChangesNothing() {
+    void wrongOldPasswordChangesNothing() {
+        const QByteArray before = "[Pas]\r\nPass=" + m_hash + "\r\n";
+        putIni(&before);
+        QCOMPARE(change(folder(), DefaultPassword, QStringLiteral("new")), ChangeOutcome::WrongOldPassword);
+        QCOMPARE(change(folder(), HashedPassword + u' ', QStringLiteral("new")),
+                 ChangeOutcome::WrongOldPassword);
+        QCOMPARE(readAll(iniPath()), before);
+        removeIni();
+        QCOMPARE(change(folder(), QStringLiteral("00000"), QStringLiteral("new")),
+                 ChangeOutcome::WrongOldPassword);
+        QVERIFY(!QFileInfo::exists(iniPath()));
+    }
+
+    void changeCreatesFile() {
+        QCOMPARE(change(folder(), DefaultPassword, QString()), ChangeOutcome::Changed);
+        QVERIFY(readAll(iniPath()).startsWith("[Pas]\r\nPass=$argon2id$"));
+        QVERIFY(checks(folder(), QString()));
+        QVERIFY(!checks(folder(), DefaultPassword));
+    }
+
+    // A file that cannot be replaced: the error names it, and nothing changes. The permission
+    // bits hold for root too, who could otherwise rename over a read-only file.
+    void readOnlyFileUnchanged() {
         const QByteArray before = "[Pas]\r\nPass=old\r\n";
         putIni(&before);
-        PasswordStore store;
-        store.load(m_dir.path());
-        {
-            ReadOnlyFile guard(iniPath());
-            if (!guard.ok())
-                QSKIP(ReadOnlyFile::whyNot());
-            QString message;
-            try {
-                store.change(QStringLiteral("new"));
-            } catch (const PlatformError& e) {
-                message = e.message();
-            }
-            QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
-        }
+        QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QString message =
+            errorOf([&] { change(folder(), QStringLiteral("old"), QStringLiteral("new")); });
+        QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
         QCOMPARE(readAll(iniPath()), before);
-        QVERIFY(store.check(QStringLiteral("old")));
-        QVERIFY(!store.check(QStringLiteral("new")));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+        // Owner, group and others; the "user" bits say what the running user may do.
+        QCOMPARE(QFileInfo(iniPath()).permissions() & 0x7077,
+                 QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(checks(folder(), QStringLiteral("old")));
+        QVERIFY(!checks(folder(), QStringLiteral("new")));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("brovinta.ini")});
+        QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
     // An installation may keep the file elsewhere and link it into the program folder: the
-    // change goes to the linked file and the link stays.
+    // change goes to the linked file, under a lock beside it, and the link stays.
     void changeThroughLink() {
         QTemporaryDir data;
         const QString target = data.filePath(QStringLiteral("brovinta.ini"));
         QVERIFY(writeAll(target, QByteArray()));
-        QFile::remove(iniPath());
         QVERIFY(QFile::link(target, iniPath()));
-        PasswordStore store;
-        store.load(m_dir.path());
-        store.change(QStringLiteral("new"));
+        QLockFile held(target + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock());
+        QCOMPARE(
+            errorOf([&] { teacher::changePassword(folder(), secret(DefaultPassword), secret("new"), 200); }),
+            QStringLiteral("Unable to write to %1").arg(iniPath()));
+        held.unlock();
+        QCOMPARE(change(folder(), DefaultPassword, QStringLiteral("new")), ChangeOutcome::Changed);
         QVERIFY(QFileInfo(iniPath()).isSymLink());
         QVERIFY(readAll(target).startsWith("[Pas]\r\nPass=$argon2id$"));
-        QFile::remove(iniPath());
-    }
-
-    // The INI reader runs an unclosed heading on into the next line, so this file's Pass is in
-    // no Pas section it knows: a hash written there would be lost at the next start.
-    void changeRefusesWhatItCannotReadBack() {
-        const QByteArray before = "[\r\n[Pas]\r\nPass=old\r\n";
-        putIni(&before);
-        PasswordStore store;
-        store.load(m_dir.path());
-        QVERIFY(store.check(DefaultPassword));
-        QVERIFY_THROWS_EXCEPTION(EWriteError, store.change(QStringLiteral("new")));
-        QCOMPARE(readAll(iniPath()), before);
-        QVERIFY(store.check(DefaultPassword));
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("brovinta.ini")});
     }
 
     void changeWithFullDisk() {
         const QByteArray before = "; kept\r\n[Pas]\r\nPass=old\r\n";
         putIni(&before);
-        PasswordStore store;
-        store.load(m_dir.path());
         for (const auto step : {textfile::WriteStep::Open, textfile::WriteStep::Write,
                                 textfile::WriteStep::Sync, textfile::WriteStep::Commit}) {
             textfile::setWriteFault(textfile::WriteFault{step, ENOSPC});
-            QString message;
-            try {
-                store.change(QStringLiteral("new"));
-            } catch (const PlatformError& e) {
-                message = e.message();
-            }
+            const QString message =
+                errorOf([&] { change(folder(), QStringLiteral("old"), QStringLiteral("new")); });
             textfile::setWriteFault(std::nullopt);
             QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
             QCOMPARE(readAll(iniPath()), before);
-            QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("brovinta.ini")});
-            QVERIFY(store.check(QStringLiteral("old")));
-            QVERIFY(!store.check(QStringLiteral("new")));
+            QVERIFY(checks(folder(), QStringLiteral("old")));
         }
     }
 
     void changeInMissingFolderFails() {
-        PasswordStore store;
         const QString gone = m_dir.filePath(QStringLiteral("gone"));
-        store.load(gone);
-        QVERIFY_THROWS_EXCEPTION(EWriteError, store.change(QStringLiteral("new")));
+        QVERIFY_THROWS_EXCEPTION(EWriteError, change(gone, DefaultPassword, QStringLiteral("new")));
         QVERIFY(!QFileInfo::exists(gone));
-        QVERIFY(store.check(DefaultPassword));
+        QVERIFY(checks(gone, DefaultPassword));
+    }
+
+    // A copy of the program that was running before another copy changed the password: it
+    // refuses the old password at once, and takes the new one.
+    void runningCopySeesOtherCopysChange() {
+        const QByteArray before = "[Pas]\r\nPass=old\r\n";
+        putIni(&before);
+        QVERIFY(checks(folder(), QStringLiteral("old")));
+        QProcess other;
+        startChangeChild(other, folder(), QStringLiteral("old"), QStringLiteral("new"));
+        other.write("go\n");
+        QVERIFY(finishes(other));
+        QCOMPARE(other.readAllStandardOutput(), QByteArray("ready\nchanged\n"));
+        QVERIFY(!checks(folder(), QStringLiteral("old")));
+        QVERIFY(!checks(folder(), DefaultPassword));
+        QVERIFY(checks(folder(), QStringLiteral("new")));
+    }
+
+    // Two teachers change the password at the same moment from the same old one: one change
+    // wins, the other is told the old password is wrong; no one is told of a change that is lost.
+    void twoChangesAtOnce_data() {
+        QTest::addColumn<int>("round");
+        // A race is not lost every time: a few rounds make a missing lock show.
+        for (int round = 0; round < 3; ++round)
+            QTest::addRow("round %d", round) << round;
+    }
+    void twoChangesAtOnce() {
+        const QByteArray before = "[Pas]\r\nPass=old\r\n";
+        putIni(&before);
+        QProcess copies[2];
+        const QString wanted[2] = {QStringLiteral("first"), QStringLiteral("second")};
+        const auto killAll = qScopeGuard([&] {
+            for (QProcess& c : copies)
+                if (c.state() != QProcess::NotRunning) {
+                    c.kill();
+                    c.waitForFinished(5000);
+                }
+        });
+        for (int i = 0; i < 2; ++i)
+            startChangeChild(copies[i], folder(), QStringLiteral("old"), wanted[i]);
+        for (QProcess& c : copies) {
+            QVERIFY(c.waitForStarted(30000));
+            QDeadlineTimer ready(30000);
+            while (!c.canReadLine() && !ready.hasExpired())
+                c.waitForReadyRead(100);
+            QCOMPARE(c.readLine(), QByteArray("ready\n"));
+        }
+        for (QProcess& c : copies)
+            c.write("go\n");
+        for (QProcess& c : copies)
+            c.waitForBytesWritten(5000);
+        QStringList outcomes;
+        for (QProcess& c : copies) {
+            QVERIFY(finishes(c));
+            outcomes << QString::fromLatin1(c.readAllStandardOutput().trimmed());
+        }
+        QCOMPARE(outcomes.count(QStringLiteral("changed")), 1);
+        QCOMPARE(outcomes.count(QStringLiteral("wrong")), 1);
+        const int winner = int(outcomes.indexOf(QStringLiteral("changed")));
+        QVERIFY(checks(folder(), wanted[winner]));
+        QVERIFY(!checks(folder(), wanted[1 - winner]));
+        QVERIFY(!checks(folder(), QStringLiteral("old")));
     }
 
     void settingsPath() {
@@ -590,6 +854,11 @@ private slots:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], kCheckChild) == 0)
+        return runCheckChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && qstrcmp(argv[1], kChangeChild) == 0)
+        return runChangeChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QString::fromLocal8Bit(argv[4]));
     int status = 0;
     {
         PasswordTest t;

@@ -2,6 +2,7 @@
 #include "History.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 #include "StudentInfo.h"
 
 #include <QAction>

@@ -7,6 +7,7 @@
 #include "History.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "TestFile.h"

@@ -13,9 +13,7 @@ const char16_t* const StartExpression =
     u"X1.X2.X3~.X4";
 
 void ClearAllCells(lesvariables& lv) {
-    for (int c = 1; c <= MaxSide; ++c)
-        for (int r = 1; r <= MaxSide; ++r)
-            lv.Controls.Cells[c][r] = QStringLiteral("0");
+    lv.Map.clear();
 }
 
 void PrepareCalculator(lesvariables& lv) {
@@ -54,10 +52,10 @@ void NextImplicant(lesvariables& lv) {
 
 void InvertMap(lesvariables& lv) {
     RestoreMarkedCells(lv);
-    for (int c = 1; c < lv.Controls.ColCount; ++c)
-        for (int r = 1; r < lv.Controls.RowCount; ++r)
-            lv.Controls.Cells[c][r] =
-                lv.Controls.Cells[c][r] == u"1" ? QStringLiteral("0") : QStringLiteral("1");
+    const MapShape shape = lv.Map.shape();
+    for (int c = 1; c <= shape.cols; ++c)
+        for (int r = 1; r <= shape.rows; ++r)
+            lv.Map.toggle(c, r);
     RecomputeFromGrid(lv);
 }
 
@@ -71,11 +69,10 @@ void ToggleCellAtMouse(lesvariables& lv) {
     RestoreMarkedCells(lv);
     const int c = lv.MouseX / 33;
     const int r = lv.MouseY / 17;
-    // A point past the last line (the grid's border) names no cell of the grid.
-    if (lv.MouseX >= 0 && lv.MouseY >= 0 && c < lv.Controls.ColCount && r < lv.Controls.RowCount) {
-        QString& cell = lv.Controls.Cells[c][r];
-        cell = cell == u"1" ? QStringLiteral("0") : QStringLiteral("1");
-    }
+    // A point past the last line (the grid's border) names no cell of the grid, and a header
+    // is laid out again by the recompute whatever was clicked on it.
+    if (lv.MouseX >= 0 && lv.MouseY >= 0 && lv.Map.contains(c, r))
+        lv.Map.toggle(c, r);
     RecomputeFromGrid(lv);
 }
 
@@ -92,10 +89,11 @@ void BuildClipboardMemo(lesvariables& lv) {
     memo.append(ansi::toUnicode(lv.ExpressionText));
     const auto& b = lv.Controls.Boxes;
     memo.append(QStringList{b[7], b[5], b[3], b[1]}.join(u' '));
-    for (int r = 0; r < lv.Controls.RowCount; ++r) {
+    const MapShape shape = lv.Map.shape();
+    for (int r = 0; r <= shape.rows; ++r) {
         QString line;
-        for (int c = 0; c < lv.Controls.ColCount; ++c)
-            line += (lv.Controls.Cells[c][r] + QStringLiteral("      ")).left(5) + u'\t';
+        for (int c = 0; c <= shape.cols; ++c)
+            line += (lv.Map.text(c, r) + QStringLiteral("      ")).left(5) + u'\t';
         memo.append(line);
     }
     memo.append(QStringList{b[8], b[6], b[4], b[2]}.join(u' '));

@@ -1,14 +1,12 @@
 #pragma once
-// The values of the calculator window's controls that the engine reads and writes. The window
-// shows them and copies user edits back, so the engine never touches a widget. The grid's cell
-// texts here are the one master copy of the map.
+// The values of the calculator window's text controls that the engine reads and writes. The
+// window shows them and copies user edits back, so the engine never touches a widget. The map
+// itself is a value of its own (KarnaughMap), which the grid shows.
 #include <QString>
 #include <QStringList>
 #include <array>
 
 namespace karnaugh {
-
-constexpr int GridSide = 17; // one header line plus sixteen map lines
 
 struct CalculatorControls {
     QString Edit9;                    // the expression box
@@ -17,9 +15,6 @@ struct CalculatorControls {
     QString Label1;
     QStringList Memo1; // the result memo, line by line
     bool GridVisible = false;
-    int ColCount = 5; // StringGrid1's counts, header line included
-    int RowCount = 5;
-    std::array<std::array<QString, GridSide>, GridSide> Cells; // [column][row], as the grid indexes
 };
 
 } // namespace karnaugh

@@ -241,32 +241,58 @@ Cells CompiledExpression::evaluate() const {
     return value[m_root];
 }
 
-void FillMapFromExpression(lesvariables& lv) {
-    lv.ExpressionText = ansi::toShortString(lv.Controls.Edit9);
-    NameTable names;
-    const TokenizeResult tokens = TokenizeExpression(lv.ExpressionText, names);
+ExpressionReading ReadExpression(const QString& text) {
+    ExpressionReading reading;
+    reading.letterForm = ansi::toShortString(text);
+    const TokenizeResult tokens = TokenizeExpression(reading.letterForm, reading.names);
     if (!tokens.ok)
-        return;
+        return reading;
+    reading.nameCount = tokens.nameCount;
     if (tokens.nameCount > MaxVars) {
+        reading.outcome = ExpressionReading::Outcome::TooManyNames;
+        return reading;
+    }
+    // Every cell reduces the same way, so either all cells evaluate or none does.
+    const auto compiled = CompiledExpression::compile(reading.letterForm);
+    if (!compiled) {
+        reading.outcome = ExpressionReading::Outcome::Malformed;
+        return reading;
+    }
+    reading.outcome = ExpressionReading::Outcome::Read;
+    reading.map.setVariables(tokens.nameCount);
+    const Cells cells = compiled->evaluate();
+    const MapShape shape = reading.map.shape();
+    for (int r = 1; r <= shape.rows; ++r)
+        for (int c = 1; c <= shape.cols; ++c)
+            reading.map.setOne(c, r, cells.test(size_t(CellBit(c, r))));
+    return reading;
+}
+
+void FillMapFromExpression(lesvariables& lv) {
+    const ExpressionReading reading = ReadExpression(lv.Controls.Edit9);
+    lv.ExpressionText = reading.letterForm;
+    switch (reading.outcome) {
+    case ExpressionReading::Outcome::NoNames:
+        return;
+    case ExpressionReading::Outcome::TooManyNames:
         lv.Controls.Label1 = QStringLiteral("Переменные от 1 до 8");
         return;
-    }
-    // Every cell reduces the same way, so either all cells evaluate or none does. An expression
-    // that cannot be evaluated is refused before the count, the names or the layout change, so
-    // the map on screen and its result keep belonging together.
-    const auto compiled = CompiledExpression::compile(lv.ExpressionText);
-    if (!compiled) {
+    case ExpressionReading::Outcome::Malformed:
+        // Refused before the count, the names or the layout change, so the map on screen and its
+        // result keep belonging together.
         lv.Controls.Label1 = QStringLiteral("Ошибка в выражении");
         return;
+    case ExpressionReading::Outcome::Read:
+        break;
     }
-    lv.VarCount = int16_t(tokens.nameCount);
+    lv.VarCount = int16_t(reading.nameCount);
     SetMapGeometry(lv);
     for (int i = 1; i <= lv.VarCount; ++i)
-        lv.VarNames[i] = names[i - 1].left(3);
-    const Cells cells = compiled->evaluate();
-    for (int r = 1; r <= lv.MapRows; ++r)
-        for (int c = 1; c <= lv.MapCols; ++c)
-            lv.Controls.Cells[c][r] = cells.test(CellBit(c, r)) ? QStringLiteral("1") : QStringLiteral("0");
+        lv.VarNames[i] = reading.names[size_t(i - 1)].left(3);
+    const MapShape shape = reading.map.shape();
+    for (int r = 1; r <= shape.rows; ++r)
+        for (int c = 1; c <= shape.cols; ++c)
+            lv.Map.setOne(c, r, reading.map.isOne(c, r));
     for (int i = 1; i <= MaxVars; ++i)
         lv.Controls.Boxes[i] = ansi::toUnicode(lv.VarNames[i]);
     LayoutMap(lv);

@@ -1,6 +1,7 @@
 #pragma once
 // The calculator's expression notation: names become letters, then the letter form is reduced one
 // rule at a time to a single digit.
+#include "KarnaughMap.h"
 #include "lesvariables.h"
 
 #include <QByteArray>
@@ -48,6 +49,20 @@ private:
     std::vector<Node> m_nodes;
     int m_root = -1;
 };
+
+// What the calculator reads from a typed expression.
+struct ExpressionReading {
+    enum class Outcome { Read, NoNames, TooManyNames, Malformed };
+    Outcome outcome = Outcome::NoNames;
+    QByteArray letterForm; // the text as the tokenizer left it, also when reading stopped there
+    int nameCount = 0;
+    NameTable names; // the names of letters "a".."z", at most ten characters each
+    KarnaughMap map; // when read: the expression's value on the map of its names
+};
+
+// Reads a text as "Вычислить" does: single-byte and cut to 255 characters, names turned into
+// letters, then evaluated on every cell of the map of its 1..8 names.
+ExpressionReading ReadExpression(const QString& text);
 
 // Reads the expression box, sets the count, names and cells of the map (see the window's
 // "Вычислить"). More than eight names, or an expression that cannot be evaluated, change nothing

@@ -123,7 +123,7 @@ void ApplyMapFile(lesvariables& lv, const MapFileContents& file) {
     lv.VarCount = file.varCount;
     for (int c = 1; c <= MaxSide; ++c)
         for (int r = 1; r <= MaxSide; ++r)
-            lv.Controls.Cells[c][r] = ansi::toUnicode(QByteArray(1, file.cells[c - 1][r - 1]));
+            lv.Map.setOne(c, r, file.cells[c - 1][r - 1] == '1');
     lv.VarNames = file.varNames;
     lv.ResultText = file.resultText;
     lv.ExpressionText = file.expressionText;

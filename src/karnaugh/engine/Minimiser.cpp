@@ -324,9 +324,8 @@ public:
             for (int c = 1; c <= lv.MapCols; ++c)
                 if (cells.test(CellBit(c, r))) {
                     // Only ones are marked: after "Новый" the table still holds the previous map's
-                    // implicants, and a marked zero would come back as "1".
-                    if (lv.Controls.Cells[c][r] == u"1")
-                        lv.Controls.Cells[c][r] = QStringLiteral("UN");
+                    // implicants, and a marked zero would come back as a one.
+                    lv.Map.mark(c, r);
                     lv.CoveredCells[r][c] = 1;
                 }
         lv.ImplicantText = ProductOf(k);
@@ -353,7 +352,7 @@ void RecomputeFromGrid(lesvariables& lv) {
     RestoreMarkedCells(lv);
     for (int c = 1; c <= MaxSide; ++c)
         for (int r = 1; r <= MaxSide; ++r)
-            lv.MapValues[r][c] = lv.Controls.Cells[c][r] == u"1" ? 1 : 0;
+            lv.MapValues[r][c] = lv.Map.isOne(c, r) ? 1 : 0;
     MinimiseMap(lv);
     lv.CurrentImplicant = 0;
 }

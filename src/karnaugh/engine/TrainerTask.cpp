@@ -1,29 +1,11 @@
 #include "TrainerTask.h"
 
-#include "MapLayout.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
 
 namespace karnaugh {
 namespace {
-
-constexpr std::array<MapShape, kMaxFunctionVars + 1> kShapes = {{
-    {0, 0, 0, 0},
-    {1, 2, 1, 0},
-    {2, 2, 1, 1},
-    {2, 4, 2, 1},
-    {4, 4, 2, 2},
-    {4, 8, 3, 2},
-    {8, 8, 3, 3},
-    {8, 16, 4, 3},
-    {16, 16, 4, 4},
-}};
-
-bool ValidCount(int variables) {
-    return variables >= 1 && variables <= kMaxFunctionVars;
-}
 
 MintermSet VariableMinterms(int variables, int v) {
     MintermSet s;
@@ -304,35 +286,6 @@ private:
 
 } // namespace
 
-MapShape ShapeOf(int variables) {
-    return ValidCount(variables) ? kShapes[size_t(variables)] : MapShape{};
-}
-
-QString ColumnHeader(int variables, int column) {
-    return QString::fromLatin1(GrayCodeOf(column).right(ShapeOf(variables).colDigits));
-}
-
-QString RowHeader(int variables, int row) {
-    return QString::fromLatin1(GrayCodeOf(row).right(ShapeOf(variables).rowDigits));
-}
-
-unsigned MintermAtCell(int variables, int column, int row) {
-    unsigned m = 0;
-    for (int v = 1; v <= variables; ++v)
-        if (VariableIsOne(v, v % 2 ? column : row))
-            m |= 1u << (v - 1);
-    return m;
-}
-
-MapCell CellOfMinterm(int variables, unsigned minterm) {
-    const MapShape shape = ShapeOf(variables);
-    for (int r = 1; r <= shape.rows; ++r)
-        for (int c = 1; c <= shape.cols; ++c)
-            if (MintermAtCell(variables, c, r) == minterm)
-                return {c, r};
-    return {};
-}
-
 namespace {
 
 struct Run {
@@ -379,16 +332,6 @@ std::vector<LoopPiece> LoopPieces(int variables, const Cube& cube) {
             pieces.push_back(
                 {c.first, c.last, r.first, r.last, c.openLow, c.openHigh, r.openLow, r.openHigh});
     return pieces;
-}
-
-BooleanFunction FunctionFromCells(int variables, const std::function<bool(int, int)>& isOne) {
-    BooleanFunction f{variables, {}};
-    const MapShape shape = ShapeOf(variables);
-    for (int r = 1; r <= shape.rows; ++r)
-        for (int c = 1; c <= shape.cols; ++c)
-            if (isOne(c, r))
-                f.ones.set(MintermAtCell(variables, c, r));
-    return f;
 }
 
 BooleanFunction RandomTaskFunction(int variables, std::mt19937& rng) {
@@ -458,7 +401,7 @@ ParsedAnswer ParseAnswer(const QString& text, int variables, FormKind kind, cons
 
 CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind) {
     CheckResult result;
-    const BooleanFunction& f = task.function;
+    const BooleanFunction f = task.map.function();
     const ParsedAnswer answer = ParseAnswer(text, f.variables, kind, task.names);
     if (!answer.ok) {
         result.faultPosition = answer.faultPosition;

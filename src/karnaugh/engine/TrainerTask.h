@@ -3,6 +3,7 @@
 // sum of products (or product of sums) is read, compared with the function and with its
 // minimum, and answered with one verdict.
 #include "ExactMinimiser.h"
+#include "KarnaughMap.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,25 +11,6 @@
 #include <random>
 
 namespace karnaugh {
-
-// Shape of the map for 1..8 variables, as the calculator lays it out: odd variables along the
-// columns, even ones along the rows, Gray-code headers.
-struct MapShape {
-    int rows = 0;
-    int cols = 0;
-    int colDigits = 0;
-    int rowDigits = 0;
-};
-MapShape ShapeOf(int variables);
-QString ColumnHeader(int variables, int column); // column 1..cols
-QString RowHeader(int variables, int row);       // row 1..rows
-unsigned MintermAtCell(int variables, int column, int row);
-
-struct MapCell {
-    int column = 0;
-    int row = 0;
-};
-MapCell CellOfMinterm(int variables, unsigned minterm);
 
 // One rectangle of a product's loop, columns and rows 1-based and inclusive. A product whose
 // cells run over an edge of the map is drawn as pieces left open towards that edge.
@@ -45,12 +27,9 @@ struct LoopPiece {
 };
 std::vector<LoopPiece> LoopPieces(int variables, const Cube& cube);
 
-// Reads a map cell by cell (1-based column and row) into a function of `variables` variables.
-BooleanFunction FunctionFromCells(int variables, const std::function<bool(int column, int row)>& isOne);
-
-// A task: a function of 1..8 variables with the names the calculator gave it (may be empty).
+// A task: a map of 1..8 variables with the names the calculator gave it (may be empty).
 struct TrainerTask {
-    BooleanFunction function;
+    KarnaughMap map;
     QStringList names;
 };
 

@@ -3,6 +3,7 @@
 // two calculators never share a value. Tables are indexed from 1 like the map itself; index 0 is
 // unused unless a comment says otherwise.
 #include "CalculatorControls.h"
+#include "KarnaughMap.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,7 +52,10 @@ struct lesvariables {
     int16_t MouseY = 0;
     QString MapFileName;
 
-    // The engine's copy of the window's controls (see CalculatorControls).
+    // The map on screen: laid out for VarCount by LayoutMap, its cells the one master copy that
+    // the commands edit and RecomputeFromGrid reads.
+    KarnaughMap Map;
+    // The engine's copy of the window's text controls (see CalculatorControls).
     CalculatorControls Controls;
     // Empty unless someone follows the minimiser's steps.
     MinimiserObserver Observer;

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 
 #include <SimpleIni.h>
@@ -13,9 +15,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace teacher {
 namespace {
@@ -23,9 +29,13 @@ namespace {
 // The profile functions hand back at most this many characters of a value.
 constexpr int ValueMax = 2047;
 
-// A login may not cost more than this, whatever a hash string asks for (KiB and passes).
-constexpr unsigned long long MaxMemoryKiB = 256 * 1024;
-constexpr unsigned long long MaxPasses = 10;
+// A login may not cost more than the hashes earlier versions wrote (64 MiB, 2 passes), whatever
+// a hash string asks for: memory in KiB, and memory times passes.
+constexpr unsigned long long MaxMemoryKiB = 64 * 1024;
+constexpr unsigned long long MaxWorkKiB = 2 * MaxMemoryKiB;
+
+// A settings file is a few lines; one larger than this is not ours.
+constexpr qint64 MaxSettingsBytes = 16 * 1024 * 1024;
 
 QString& folderOverride() {
     static QString folder;
@@ -33,7 +43,7 @@ QString& folderOverride() {
 }
 
 HashCost& currentCost() {
-    static HashCost cost = interactiveHashCost();
+    static HashCost cost = writtenHashCost();
     return cost;
 }
 
@@ -197,8 +207,8 @@ void wipe(QByteArray& bytes) {
 
 // --- hashing ---
 
-HashCost interactiveHashCost() {
-    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+HashCost writtenHashCost() {
+    return {2, std::size_t(19) * 1024 * 1024};
 }
 
 HashCost minimumHashCost() {
@@ -209,11 +219,11 @@ void setHashCost(HashCost cost) {
     currentCost() = cost;
 }
 
-bool isPasswordHash(QByteArrayView stored) {
-    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>", salt of 16 bytes and hash of 32 in
+HashForm hashForm(QByteArrayView stored) {
+    // "$argon2id$v=19$m=<KiB>,t=<passes>,p=<lanes>$<salt>$<hash>", salt of 16 bytes and hash of 32 in
     // unpadded Base64, as crypto_pwhash_str writes them.
     if (stored.size() >= qsizetype(crypto_pwhash_STRBYTES))
-        return false;
+        return HashForm::NotAHash;
     QByteArrayView rest = stored;
     const auto literal = [&rest](QByteArrayView l) {
         if (!rest.startsWith(l))
@@ -243,18 +253,21 @@ bool isPasswordHash(QByteArrayView stored) {
         rest = rest.sliced(len);
         return true;
     };
-    unsigned long long memory = 0, passes = 0;
+    unsigned long long memory = 0, passes = 0, lanes = 0;
     const bool form = literal("$argon2id$v=19$m=") && number(memory) && literal(",t=") && number(passes) &&
-                      literal(",p=1$") && base64(22) && literal("$") && base64(43) && rest.isEmpty();
-    if (!form || memory > MaxMemoryKiB || passes > MaxPasses)
-        return false;
+                      literal(",p=") && number(lanes) && literal("$") && base64(22) && literal("$") &&
+                      base64(43) && rest.isEmpty();
+    if (!form)
+        return HashForm::NotAHash;
+    if (lanes != 1 || memory > MaxMemoryKiB || passes > MaxWorkKiB / memory)
+        return HashForm::TooCostly;
     ensureSodium();
     QByteArray terminated(stored.data(), stored.size());
     const bool decodes =
         crypto_pwhash_str_needs_rehash(terminated.constData(), crypto_pwhash_argon2id_OPSLIMIT_MIN,
                                        crypto_pwhash_argon2id_MEMLIMIT_MIN) != -1;
     wipe(terminated);
-    return decodes;
+    return decodes ? HashForm::Hash : HashForm::NotAHash;
 }
 
 // --- the settings file ---
@@ -274,8 +287,10 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
     const bool loaded = ini.LoadData(text.constData(), std::size_t(text.size())) >= 0;
     if (!ansi)
         wipe(text);
+    // With no conversion the reader fails only for want of memory, which must not pass for a
+    // file without the key.
     if (!loaded)
-        return false;
+        throw std::bad_alloc();
     const char* raw = ini.GetValue("Pas", "Pass", nullptr);
     if (!raw)
         return false;
@@ -371,40 +386,116 @@ QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value)
 
 // --- the store ---
 
-QString PasswordStore::settingsPath() const {
-    return settingsPathIn(m_folder);
-}
+ESettingsError::ESettingsError(const QString& path, const QString& reason)
+    : PlatformError(QStringLiteral("The settings file \"%1\" cannot be used. %2").arg(path, reason)) {}
 
-void PasswordStore::load(const QString& folder) {
-    m_folder = folder;
-    m_stored = Stored::Nothing;
-    m_value = Secret();
-    QFile file(settingsPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
-    QByteArray bytes = file.readAll();
-    Secret value;
-    if (readStoredValue(bytes, value)) {
-        m_stored = isPasswordHash(QByteArrayView(value.data(), qsizetype(value.size()))) ? Stored::Hashed
-                                                                                         : Stored::Clear;
-        m_value = std::move(value);
+namespace {
+
+// The line number of the first section heading the INI reader would misread (an opening bracket
+// without its closing one, which it runs on into the next line), or 0.
+qsizetype malformedHeadingLine(const QByteArray& fileBytes) {
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
+    const auto wipeText = qScopeGuard([&] {
+        if (!ansi)
+            wipe(text);
+    });
+    qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype number = 1; pos < text.size(); ++number) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const QByteArrayView t = trimmed(QByteArrayView(text.constData() + pos, end - pos));
+        if (t.startsWith('[') && t.indexOf(']') < 0)
+            return number;
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+            ++pos;
+        ++pos;
     }
-    wipe(bytes);
+    return 0;
 }
 
-bool PasswordStore::check(const QString& entered) const {
-    const Secret e = Secret::fromText(entered);
-    switch (m_stored) {
-    case Stored::Nothing: {
+struct SettingsFile {
+    bool exists = false;
+    QByteArray bytes;
+};
+
+// The bytes of the settings file, read without blocking: a FIFO, a device or a folder in its place
+// is refused rather than waited on or read without end.
+SettingsFile readSettingsFile(const QString& path) {
+    SettingsFile file;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return file;
+        throw ESettingsError(path, systemErrorReason(error));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw ESettingsError(path, systemErrorReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw ESettingsError(path, QStringLiteral("Not a regular file"));
+    if (st.st_size > MaxSettingsBytes)
+        throw ESettingsError(path, QStringLiteral("The file is larger than %1 bytes").arg(MaxSettingsBytes));
+    file.exists = true;
+    file.bytes.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < file.bytes.size()) {
+        const ssize_t n = ::read(fd, file.bytes.data() + done, std::size_t(file.bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            wipe(file.bytes);
+            throw ESettingsError(path, systemErrorReason(error));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    file.bytes.truncate(done);
+    return file;
+}
+
+StoredPassword storedIn(const QString& path, const QByteArray& bytes) {
+    if (const qsizetype line = malformedHeadingLine(bytes))
+        throw ESettingsError(path, QStringLiteral("Line %1: a section heading without \"]\"").arg(line));
+    StoredPassword stored;
+    Secret value;
+    if (!readStoredValue(bytes, value))
+        return stored;
+    switch (hashForm(QByteArrayView(value.data(), qsizetype(value.size())))) {
+    case HashForm::TooCostly:
+        throw ESettingsError(path,
+                             QStringLiteral("The password hash asks for more work than a login may take"));
+    case HashForm::Hash:
+        stored.kind = StoredPassword::Kind::Hashed;
+        break;
+    case HashForm::NotAHash:
+        stored.kind = StoredPassword::Kind::Clear;
+        break;
+    }
+    stored.value = std::move(value);
+    return stored;
+}
+
+bool matches(const StoredPassword& stored, const Secret& e) {
+    switch (stored.kind) {
+    case StoredPassword::Kind::Nothing: {
         static const QByteArray fallback(BROVINTA_DEFAULT_PASSWORD);
         return sameSecret(e.data(), e.size(), reinterpret_cast<const unsigned char*>(fallback.constData()),
                           std::size_t(fallback.size()));
     }
-    case Stored::Clear:
-        return sameSecret(e.data(), e.size(), m_value.data(), m_value.size());
-    case Stored::Hashed: {
+    case StoredPassword::Kind::Clear:
+        return sameSecret(e.data(), e.size(), stored.value.data(), stored.value.size());
+    case StoredPassword::Kind::Hashed: {
         // The stored string is NUL-terminated in a secret buffer of its own for the library.
-        QByteArray terminated(reinterpret_cast<const char*>(m_value.data()), qsizetype(m_value.size()));
+        QByteArray terminated(reinterpret_cast<const char*>(stored.value.data()),
+                              qsizetype(stored.value.size()));
         const Secret hash(QByteArrayView(terminated.constData(), terminated.size() + 1));
         wipe(terminated);
         return crypto_pwhash_str_verify(reinterpret_cast<const char*>(hash.data()),
@@ -414,39 +505,63 @@ bool PasswordStore::check(const QString& entered) const {
     return false;
 }
 
-void PasswordStore::change(const QString& newPassword) {
+// Where the lock goes: beside the file itself, which an installation may keep in a data folder
+// and link into the program folder.
+QString lockPathFor(const QString& path) {
+    const QFileInfo info(path);
+    QString target = path;
+    if (info.isSymLink())
+        target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+    return target + QStringLiteral(".lock");
+}
+
+} // namespace
+
+StoredPassword readStoredPassword(const QString& folder) {
+    const QString path = settingsPathIn(folder);
+    SettingsFile file = readSettingsFile(path);
+    const auto wipeBytes = qScopeGuard([&] { wipe(file.bytes); });
+    if (!file.exists)
+        return {};
+    return storedIn(path, file.bytes);
+}
+
+bool checkPassword(const QString& folder, const Secret& entered) {
+    return matches(readStoredPassword(folder), entered);
+}
+
+ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, const Secret& newPassword,
+                             int lockWaitMs) {
     ensureSodium();
-    const QString path = settingsPath();
-    const Secret pw = Secret::fromText(newPassword);
+    const QString path = settingsPathIn(folder);
+    // The costly hash of the new password is made before the lock is taken.
     char hash[crypto_pwhash_STRBYTES] = {};
     const HashCost cost = currentCost();
-    if (crypto_pwhash_str(hash, reinterpret_cast<const char*>(pw.data()), pw.size(), cost.opsLimit,
-                          cost.memLimit) != 0)
+    if (crypto_pwhash_str(hash, reinterpret_cast<const char*>(newPassword.data()), newPassword.size(),
+                          cost.opsLimit, cost.memLimit) != 0)
         throw EWriteError(path); // out of memory for the hash: nothing is written
     QByteArray hashText(hash);
     sodium_memzero(hash, sizeof hash);
-    QByteArray old, updated;
+    SettingsFile file;
+    QByteArray updated;
     const auto wipeAll = qScopeGuard([&] {
         wipe(hashText);
-        wipe(old);
+        wipe(file.bytes);
         wipe(updated);
     });
 
-    QFile file(path);
-    if (file.exists()) {
-        // What cannot be read cannot be kept: better no change than a file that lost its rest.
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            throw EWriteError(path);
-        old = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw EWriteError(path);
-        file.close();
-    }
-    updated = withStoredValue(old, hashText);
-    // A file mangled beyond what the writer understands (an unclosed section heading that the
-    // reader runs on into the next line) must not take a hash the next start would not find.
+    QLockFile lock(lockPathFor(path));
+    if (!lock.tryLock(lockWaitMs))
+        throw EWriteError(path);
+    file = readSettingsFile(path);
+    const StoredPassword stored = file.exists ? storedIn(path, file.bytes) : StoredPassword{};
+    if (!matches(stored, oldPassword))
+        return ChangeOutcome::WrongOldPassword;
+
+    updated = withStoredValue(file.bytes, hashText);
+    // What the next check would not read back must not be written.
     Secret readBack;
-    if (!readStoredValue(updated, readBack) ||
+    if (malformedHeadingLine(updated) != 0 || !readStoredValue(updated, readBack) ||
         QByteArrayView(readBack.data(), qsizetype(readBack.size())) != QByteArrayView(hashText))
         throw EWriteError(path);
     try {
@@ -454,13 +569,7 @@ void PasswordStore::change(const QString& newPassword) {
     } catch (const PlatformError&) {
         throw EWriteError(path);
     }
-    m_value = Secret(hashText);
-    m_stored = Stored::Hashed;
-}
-
-PasswordStore& installationPassword() {
-    static PasswordStore store;
-    return store;
+    return ChangeOutcome::Changed;
 }
 
 } // namespace teacher

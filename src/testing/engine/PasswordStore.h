@@ -2,10 +2,13 @@
 // The teacher password of the installation, kept in "brovinta.ini" beside the program (section
 // Pas, key Pass). The stored value is libsodium's Argon2id string ("$argon2id$..."); any other
 // value is a password in the clear left by an older installation, still accepted and hashed at
-// the next change. Missing file, section or key: the installation's default password.
+// the next change. Missing file, section or key: the installation's default password; a file
+// that is there but cannot be read or parsed lets nobody in.
 //
 // Secrets never leave this unit as text: they live in wiped, non-dumped memory and every
 // answer is a yes or no.
+#include "PlatformErrors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -46,55 +49,68 @@ private:
 void wipe(QString& text);
 void wipe(QByteArray& bytes);
 
-// The work factor of new hashes. Interactive by default; tests use the library's minimum,
-// since one interactive hash takes a noticeable fraction of a second.
+// The work factor of new hashes: OWASP's minimum for Argon2id (19 MiB, 2 passes), which a check
+// meets in about a tenth of a second. Tests use the library's minimum.
 struct HashCost {
     unsigned long long opsLimit;
     std::size_t memLimit;
 };
-HashCost interactiveHashCost();
+HashCost writtenHashCost();
 HashCost minimumHashCost();
 void setHashCost(HashCost cost);
 
-// Whether a stored value is a hash this program can verify: the Argon2id string form with the
-// salt and hash lengths the library writes and a work factor that a login can afford. A value
-// cut short, padded or with absurd costs is not one, and so counts as a password in the clear.
-bool isPasswordHash(QByteArrayView stored);
+// What a stored value is: a hash this program can verify (the Argon2id string form with the salt
+// and hash lengths the library writes); a hash whose cost is beyond what a login may spend (more
+// than the 64 MiB x 2 passes earlier versions wrote), which counts as damage, so that a crafted
+// file cannot freeze the login; or anything else, a password in the clear.
+enum class HashForm { NotAHash, Hash, TooCostly };
+HashForm hashForm(QByteArrayView stored);
+inline bool isPasswordHash(QByteArrayView stored) {
+    return hashForm(stored) == HashForm::Hash;
+}
 
-class PasswordStore {
-public:
-    enum class Stored { Nothing, Clear, Hashed };
-
-    // Reads the settings file of `folder`. A file that is missing or cannot be read, a missing
-    // section or key all mean nothing is stored. Never throws.
-    void load(const QString& folder);
-
-    // The password check: exact comparison, letter case and blanks included.
-    bool check(const QString& entered) const;
-
-    // Stores the hash of `newPassword` (fresh salt) under Pas/Pass, keeping everything else the
-    // file holds, and makes it current. Throws EWriteError ("Unable to write to <path>") when
-    // the file cannot be replaced; then the file and the current password stay as they were.
-    void change(const QString& newPassword);
-
-    QString settingsPath() const;
-    Stored stored() const { return m_stored; }
-
-private:
-    QString m_folder;
-    Stored m_stored = Stored::Nothing;
-    Secret m_value;
+// A settings file that exists but cannot be trusted: it cannot be read, is no regular file, does
+// not parse, or holds a hash beyond the allowed cost. "The settings file "<path>" cannot be used.
+// <reason>"; nobody gets in, with the default password least of all.
+struct ESettingsError : PlatformError {
+    ESettingsError(const QString& path, const QString& reason);
 };
 
-// The current password both teacher dialogs share: a change made in one holds for the other.
-PasswordStore& installationPassword();
+// What the settings file holds now. Missing file, section or key: nothing is stored, and the
+// installation's default password applies.
+struct StoredPassword {
+    enum class Kind { Nothing, Clear, Hashed };
+    Kind kind = Kind::Nothing;
+    Secret value;
+};
+
+// Reads the settings file of `folder` afresh, without blocking on what is not a regular file.
+// Throws ESettingsError as described above.
+StoredPassword readStoredPassword(const QString& folder);
+
+// The password check: the settings file is read at every call, so that a change made by another
+// copy of the program holds at once. Exact comparison, letter case and blanks included. Throws
+// ESettingsError. Takes as long as one hash at the stored cost: not for the window's thread.
+bool checkPassword(const QString& folder, const Secret& entered);
+
+// Changes the password as one step under a lock beside the settings file (beside the file a link
+// points to): the stored value is read again, `oldPassword` checked against it, and only then the
+// hash of `newPassword` (fresh salt) written under Pas/Pass, keeping everything else the file
+// holds. Two copies changing at once: the second finds the first one's password and is told the
+// old one is wrong. Throws ESettingsError for a damaged file and EWriteError ("Unable to write to
+// <path>") when the file cannot be replaced or the lock is not had within `lockWaitMs`; the file
+// then stays as it was.
+enum class ChangeOutcome { Changed, WrongOldPassword };
+ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, const Secret& newPassword,
+                             int lockWaitMs = 10000);
 
 // The settings file of a folder: the folder, one separator, "brovinta.ini".
 QString settingsPathIn(const QString& folder);
 
 // Reads Pas/Pass the way the system's profile functions do: sections and keys without regard
 // to letter case, blanks around the value and one pair of enclosing quotes dropped, at most
-// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing.
+// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing;
+// throws std::bad_alloc when the reader runs out of memory.
 bool readStoredValue(const QByteArray& fileBytes, Secret& value);
 
 // The file with Pas/Pass set to `value` and every other byte kept; a missing key or section is

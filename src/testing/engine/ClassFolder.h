@@ -1,0 +1,87 @@
+#pragma once
+// The class results folder: every finished run leaves one record there, the teacher's copy reads
+// them all. A shared folder of the school's file server (or /var/lib/brovinta/results on one
+// machine) is the only meeting place; there is no server of ours.
+//
+// Writing: a record first waits in the student's own outbox, then is delivered. Delivery creates
+// a file under a temporary name nobody used before, writes and syncs it, and only then gives it
+// its final name "<id>.json" without ever replacing a file; a teacher never reads half a record.
+// A record whose final name already exists arrived earlier (the copy was stopped before it could
+// clear its outbox), so each record is delivered once.
+#include "ClassRecord.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace quiz {
+
+// The student's outbox: <AppLocalDataLocation>/outbox.
+QString defaultOutbox();
+
+// Keeps a record in the outbox, written whole under "<id>.json". Throws EFCreateError (with the
+// system's reason) when the outbox cannot be written.
+void keepRecord(const QString& outbox, const ClassRecord& record);
+
+// The number of records waiting in an outbox.
+int waitingRecords(const QString& outbox);
+
+struct DeliveryReport {
+    int delivered = 0; // records now in the folder (also those that had arrived before)
+    int waiting = 0;   // records still in the outbox
+    QString error;     // why the first record that stayed could not be delivered, else empty
+};
+
+// Delivers every record of the outbox into `folder` as described above and removes each
+// delivered one from the outbox. Never throws; a folder that is missing, full or closed to
+// writing leaves the records waiting and says why. Stops between records when `cancel` is set.
+DeliveryReport deliverOutbox(const QString& outbox, const QString& folder,
+                             const std::atomic_bool* cancel = nullptr);
+
+// A file of the folder that is not a readable record, with the reason in Russian.
+struct FolderProblem {
+    QString file;
+    QString reason;
+};
+
+struct ClassResults {
+    QList<ClassRecord> records; // one per id, ordered by end time
+    QList<FolderProblem> problems;
+    int duplicates = 0;     // further copies of an id already read
+    bool cancelled = false; // the load was stopped before the end
+};
+
+// Largest record file read; anything larger is listed as damaged.
+inline constexpr qint64 MaxRecordBytes = 1 << 20;
+
+// Reads every file of the folder. Records in files named "*.json" are kept (one per id); other
+// files, damaged records, records of a newer format and files that are not regular files are
+// listed as problems and never stop the rest. Temporary files of a delivery in progress are
+// skipped. `progress(done, total)` is called now and then; `cancel` stops the load between files.
+// A folder that cannot be listed gives no records and one problem naming it.
+ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* cancel = nullptr,
+                             const std::function<void(int, int)>& progress = {});
+
+// How one question of a test fared over a set of records of that test.
+struct QuestionStats {
+    int index = 0;            // the question's position in the test file
+    int shown = 0;            // records that asked it
+    int right = 0;            // of them, answered right
+    int commonWrong = 0;      // the wrong variant chosen most often (1..3), 0 when none was
+    int commonWrongCount = 0; // how often it was chosen
+};
+
+// Per question, ordered by index. A tie between wrong variants goes to the lower number.
+QList<QuestionStats> questionStats(const QList<ClassRecord>& records);
+
+// The share of right answers of a record, in percent (0 for a test without questions).
+double percentRight(const ClassRecord& record);
+
+// The records as a spreadsheet: UTF-8 with a byte-order mark, ';' between fields, CR LF after
+// every row, a field quoted when it holds ';', a quote or a line break. The header row names the
+// columns; "Учетная запись" maps to a learning platform's user name and "Процент" to a grade.
+QByteArray classCsv(const QList<ClassRecord>& records);
+
+} // namespace quiz

@@ -1,0 +1,133 @@
+#include "ClassRecord.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace quiz {
+namespace {
+
+const char* const kStudentKeys[6] = {"surname", "givenName", "patronymic", "course", "group", "subgroup"};
+
+QString isoTime(const QDateTime& t) {
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+[[noreturn]] void refuse(const QString& reason) {
+    throw RecordError(reason);
+}
+
+QString text(const QJsonObject& o, const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isString())
+        refuse(QStringLiteral("нет поля «%1»").arg(QLatin1String(key)));
+    return v.toString();
+}
+
+int number(const QJsonObject& o, const char* key, int low, int high) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    const double d = v.toDouble(-1.0);
+    if (!v.isDouble() || d != double(int(d)) || d < low || d > high)
+        refuse(QStringLiteral("поле «%1» не число от %2 до %3").arg(QLatin1String(key)).arg(low).arg(high));
+    return int(d);
+}
+
+QDateTime time(const QJsonObject& o, const char* key) {
+    const QDateTime t = QDateTime::fromString(text(o, key), Qt::ISODate);
+    if (!t.isValid())
+        refuse(QStringLiteral("поле «%1» не дата и время").arg(QLatin1String(key)));
+    return t;
+}
+
+} // namespace
+
+QString newRecordId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString sha256Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray recordToJson(const ClassRecord& r) {
+    QJsonObject student;
+    for (int i = 0; i < 6; ++i)
+        student.insert(QLatin1String(kStudentKeys[i]), r.student[size_t(i)]);
+    student.insert(QStringLiteral("named"), r.studentNamed);
+    QJsonArray answers;
+    for (const RecordAnswer& a : r.answers) {
+        QJsonObject o{{QStringLiteral("index"), a.index}, {QStringLiteral("right"), a.right}};
+        o.insert(QStringLiteral("chosen"),
+                 a.chosen == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(a.chosen));
+        answers.append(o);
+    }
+    const QJsonObject o{
+        {QStringLiteral("format"), QStringLiteral("brovinta-result")},
+        {QStringLiteral("formatVersion"), ClassRecordFormat},
+        {QStringLiteral("id"), r.id},
+        {QStringLiteral("programVersion"), r.version},
+        {QStringLiteral("test"), QJsonObject{{QStringLiteral("title"), r.testTitle},
+                                             {QStringLiteral("file"), r.testFile},
+                                             {QStringLiteral("sha256"), r.testSha256}}},
+        {QStringLiteral("student"), student},
+        {QStringLiteral("account"), r.account},
+        {QStringLiteral("host"), r.host},
+        {QStringLiteral("started"), isoTime(r.started)},
+        {QStringLiteral("finished"), isoTime(r.finished)},
+        {QStringLiteral("questionCount"), r.questionCount},
+        {QStringLiteral("rightCount"), r.rightCount},
+        {QStringLiteral("answers"), answers},
+    };
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+ClassRecord recordFromJson(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (doc.isNull())
+        refuse(QStringLiteral("не JSON: %1").arg(error.errorString()));
+    const QJsonObject o = doc.object();
+    if (!doc.isObject() || o.value(QStringLiteral("format")).toString() != QLatin1String("brovinta-result"))
+        refuse(QStringLiteral("не запись результата Brovinta"));
+    const int format = o.value(QStringLiteral("formatVersion")).toInt(0);
+    if (format < 1)
+        refuse(QStringLiteral("нет версии формата"));
+    if (format > ClassRecordFormat)
+        refuse(QStringLiteral("запись более новой версии программы (формат %1)").arg(format));
+
+    ClassRecord r;
+    r.id = text(o, "id");
+    if (QUuid::fromString(r.id).isNull())
+        refuse(QStringLiteral("поле «id» не UUID"));
+    r.version = text(o, "programVersion");
+    const QJsonObject test = o.value(QStringLiteral("test")).toObject();
+    r.testTitle = text(test, "title");
+    r.testFile = text(test, "file");
+    r.testSha256 = text(test, "sha256");
+    const QJsonObject student = o.value(QStringLiteral("student")).toObject();
+    for (int i = 0; i < 6; ++i)
+        r.student[size_t(i)] = text(student, kStudentKeys[i]);
+    r.studentNamed = student.value(QStringLiteral("named")).toBool();
+    r.account = text(o, "account");
+    r.host = text(o, "host");
+    r.started = time(o, "started");
+    r.finished = time(o, "finished");
+    r.questionCount = number(o, "questionCount", 0, 1 << 20);
+    r.rightCount = number(o, "rightCount", 0, r.questionCount);
+    const QJsonValue answers = o.value(QStringLiteral("answers"));
+    if (!answers.isArray() || answers.toArray().size() > r.questionCount)
+        refuse(QStringLiteral("поле «answers» не список ответов"));
+    for (const QJsonValue& v : answers.toArray()) {
+        const QJsonObject a = v.toObject();
+        RecordAnswer answer;
+        answer.index = number(a, "index", 0, 1 << 20);
+        answer.right = number(a, "right", 0, 255);
+        answer.chosen = a.value(QStringLiteral("chosen")).isNull() ? 0 : number(a, "chosen", 1, 3);
+        r.answers << answer;
+    }
+    return r;
+}
+
+} // namespace quiz

@@ -1,0 +1,61 @@
+#pragma once
+// One finished run as the teacher's class folder keeps it: a UTF-8 JSON file, one per run, that
+// the student's copy of the program creates and the teacher's copy reads.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <stdexcept>
+
+namespace quiz {
+
+// The format version written; a reader takes records of this version and refuses newer ones.
+inline constexpr int ClassRecordFormat = 1;
+
+struct RecordAnswer {
+    int index = 0;  // the question's position in the test file, from 0
+    int chosen = 0; // 1..3, or 0 when no variant was chosen
+    int right = 0;  // the right variant as the file gives it (its low 8 bits)
+};
+
+// The six student fields, in the order of the student dialog.
+enum StudentField { Surname, GivenName, Patronymic, Course, Group, Subgroup };
+
+struct ClassRecord {
+    QString id;      // a UUID without braces, unique per run; also the file's name
+    QString version; // the program's version
+    QString testTitle;
+    QString testFile;   // the file name, without its folder
+    QString testSha256; // of the file's bytes when the run started, lower-case hex
+    std::array<QString, 6> student;
+    bool studentNamed = false; // false: nobody entered student data
+    QString account, host;
+    QDateTime started, finished; // written as ISO 8601 with the UTC offset
+    int questionCount = 0;
+    int rightCount = 0;
+    QList<RecordAnswer> answers; // in the order shown
+};
+
+// Bytes that are not a record this program can read; `reason` says why, in Russian.
+struct RecordError : std::runtime_error {
+    explicit RecordError(const QString& reason) : std::runtime_error(reason.toStdString()), reason(reason) {}
+    QString reason;
+};
+
+// A fresh id (a random UUID without braces).
+QString newRecordId();
+
+// The record as compact UTF-8 JSON ending with a line break.
+QByteArray recordToJson(const ClassRecord& record);
+
+// Reads a record back. Throws RecordError when the bytes are not JSON, not a record, of a newer
+// format, or when a field is missing, of the wrong type or out of range (an answer's variant
+// outside 0..3, more right answers than questions).
+ClassRecord recordFromJson(const QByteArray& json);
+
+// The lower-case hex SHA-256 of bytes.
+QString sha256Hex(const QByteArray& bytes);
+
+} // namespace quiz
