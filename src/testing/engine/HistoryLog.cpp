@@ -1,43 +1,390 @@
 #include "HistoryLog.h"
 
+#include "AnsiString.h"
 #include "LocaleText.h"
 #include "PlatformErrors.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace history {
 namespace {
 
+using textfile::Encoding;
+using textfile::WriteStep;
+
+constexpr const char16_t* NotARegularFile = u"Not a regular file";
+// Windows' words for a file another process holds open.
+constexpr const char16_t* InUse =
+    u"The process cannot access the file because it is being used by another process";
+
+std::optional<textfile::WriteFault>& appendFault() {
+    static std::optional<textfile::WriteFault> fault;
+    return fault;
+}
+
+std::optional<int> injectedFault(WriteStep step) {
+    const auto& f = appendFault();
+    if (f && f->step == step)
+        return f->error;
+    return std::nullopt;
+}
+
+// One line of the log: no line break or NUL inside, and no half of a surrogate pair, which no
+// encoding of the log can hold (UTF-8 would write '?', UTF-16 an unreadable unit).
 QString oneLine(QString text) {
-    for (QChar& c : text)
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        QChar& c = text[i];
         if (c == u'\r' || c == u'\n' || c == QChar(0))
             c = u' ';
+        else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            c = QChar(QChar::ReplacementCharacter);
+    }
     return text;
 }
 
-QString lockFailureReason(QLockFile::LockError error) {
-    switch (error) {
-    case QLockFile::LockFailedError:
-        // Windows' words for a file another process holds open.
-        return QStringLiteral(
-            "The process cannot access the file because it is being used by another process");
-    case QLockFile::PermissionError:
-        return QString::fromUtf16(platformtext::AccessDenied);
-    case QLockFile::NoError:
-    case QLockFile::UnknownError:
+QByteArray markOf(Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF");
+    case Encoding::Utf16LE:
+        return QByteArray("\xFF\xFE");
+    case Encoding::Utf16BE:
+        return QByteArray("\xFE\xFF");
+    case Encoding::Ansi:
         break;
     }
-    return QString::fromUtf16(platformtext::AccessDenied);
+    return {};
 }
 
-// A log nobody may write to counts as read-only even for a user the system lets write
-// everywhere, and a rename would otherwise replace it behind the flag's back.
-bool isReadOnly(const QFileInfo& info) {
-    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite));
+Encoding encodingOf(QByteArrayView head) {
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return Encoding::Utf8;
+    if (head.startsWith("\xFF\xFE"))
+        return Encoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return Encoding::Utf16BE;
+    return Encoding::Ansi;
+}
+
+bool isUtf16(Encoding e) {
+    return e == Encoding::Utf16LE || e == Encoding::Utf16BE;
+}
+
+const std::array<char16_t, 256>& ansiTable() {
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString text = ansi::toUnicode(all);
+        for (int b = 0; b < 256; ++b)
+            t[b] = text[b].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// Every byte of the code page as UTF-8, NUL included, so that the old log re-encoded loses
+// nothing; built straight from the bytes, without the whole log as a string in between.
+void appendAnsiAsUtf8(QByteArray& out, QByteArrayView bytes) {
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[b] = QString(QChar(ansiTable()[b])).toUtf8();
+        return t;
+    }();
+    out.reserve(out.size() + bytes.size() * 2 + 256);
+    for (char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        if (c < 0x80)
+            out.append(b);
+        else
+            out.append(table[c]);
+    }
+}
+
+QByteArray encodeLine(const QString& line, Encoding encoding) {
+    switch (encoding) {
+    case Encoding::Ansi:
+        return ansi::fromUnicode(line);
+    case Encoding::Utf8:
+        return line.toUtf8();
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool be = encoding == Encoding::Utf16BE;
+        QByteArray out;
+        out.reserve(line.size() * 2);
+        for (QChar c : line) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out.append(be ? hi : lo);
+            out.append(be ? lo : hi);
+        }
+        return out;
+    }
+    }
+    return {};
+}
+
+QByteArray lineBreak(Encoding encoding) {
+    return encodeLine(QStringLiteral("\r\n"), encoding);
+}
+
+bool ansiHolds(const QString& line) {
+    bool lossy = false;
+    ansi::fromUnicode(line, &lossy);
+    return !lossy;
+}
+
+// What follows the old bytes, given only their size and last two bytes: the old log's own
+// bytes are never needed to append to it.
+QByteArray suffixFor(qint64 size, QByteArrayView tail, Encoding encoding, const QString& line) {
+    QByteArray out;
+    const qint64 body = size - markOf(encoding).size();
+    bool endsWithBreak = body <= 0;
+    if (isUtf16(encoding)) {
+        char16_t last = 0;
+        if (body % 2) {
+            // Half a character at the end: a zero byte completes it, so the new line is read on
+            // whole units again.
+            out.append('\0');
+            const auto b = static_cast<unsigned char>(tail.back());
+            last = encoding == Encoding::Utf16LE ? char16_t(b) : char16_t(b << 8);
+        } else if (body > 0) {
+            const auto a = static_cast<unsigned char>(tail[tail.size() - 2]);
+            const auto b = static_cast<unsigned char>(tail.back());
+            last = encoding == Encoding::Utf16LE ? char16_t((b << 8) | a) : char16_t((a << 8) | b);
+        }
+        endsWithBreak = body <= 0 || last == u'\r' || last == u'\n';
+    } else if (body > 0) {
+        endsWithBreak = tail.back() == '\r' || tail.back() == '\n';
+    }
+    if (!endsWithBreak)
+        out += lineBreak(encoding);
+    out += encodeLine(line, encoding);
+    out += lineBreak(encoding);
+    return out;
+}
+
+// A log in the code page that cannot hold the line: all of it as UTF-8 with a mark.
+QByteArray convertedToUtf8(QByteArrayView old, const QString& line) {
+    QByteArray out = markOf(Encoding::Utf8);
+    appendAnsiAsUtf8(out, old);
+    out +=
+        suffixFor(qint64(old.size()) + 3, old.last(std::min<qsizetype>(2, old.size())), Encoding::Utf8, line);
+    return out;
+}
+
+char16_t unitAt(QByteArrayView data, qsizetype i, Encoding encoding) {
+    const auto a = static_cast<unsigned char>(data[i]);
+    const auto b = static_cast<unsigned char>(data[i + 1]);
+    return encoding == Encoding::Utf16LE ? char16_t((b << 8) | a) : char16_t((a << 8) | b);
+}
+
+// Hands each line of `data` from `start` to `onLine` (CR LF, LF or a lone CR end a line) and
+// returns where the unfinished rest begins; at the end of the text the rest is a line of its
+// own unless it is empty, and an odd last byte of UTF-16 is half a character, not text.
+template <typename OnLine>
+qsizetype scanLines(QByteArrayView data, qsizetype start, bool atEnd, Encoding encoding, OnLine onLine) {
+    const qsizetype step = isUtf16(encoding) ? 2 : 1;
+    const qsizetype end = start + (data.size() - start) / step * step;
+    auto at = [&](qsizetype i) {
+        return step == 2 ? unitAt(data, i, encoding) : char16_t(static_cast<unsigned char>(data[i]));
+    };
+    for (qsizetype i = start; i < end; i += step) {
+        const char16_t c = at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\r' && i + step == end && !atEnd)
+            return start; // a CR LF may be split between two pieces
+        onLine(data.sliced(start, i - start));
+        if (c == u'\r' && i + step < end && at(i + step) == u'\n')
+            i += step;
+        start = i + step;
+    }
+    if (atEnd && start < end)
+        onLine(data.sliced(start, end - start));
+    return atEnd ? data.size() : start;
+}
+
+// One line's bytes as text; NULs are left out.
+QString decodeLine(QByteArrayView line, Encoding encoding) {
+    QString text;
+    if (encoding == Encoding::Utf8) {
+        // Stateless, and a mark inside the text stays a character of it.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8(line);
+    } else if (encoding == Encoding::Ansi) {
+        const auto& table = ansiTable();
+        text.resize(line.size());
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());
+        for (char b : line)
+            *d++ = table[static_cast<unsigned char>(b)];
+    } else {
+        text.resize(line.size() / 2);
+        char16_t* d = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i + 1 < line.size(); i += 2)
+            *d++ = unitAt(line, i, encoding);
+        return text.remove(QChar(0));
+    }
+    if (line.contains('\0'))
+        text.remove(QChar(0));
+    return text;
+}
+
+// Cuts a log into lines as it arrives in pieces: memory beyond the lines is one piece and the
+// line it ends in.
+class LineDecoder {
+public:
+    void feed(QByteArrayView data, bool atEnd) {
+        QByteArray joined;
+        if (!m_carry.isEmpty()) {
+            joined = m_carry;
+            joined.append(data);
+            data = joined;
+        }
+        qsizetype pos = 0;
+        if (!m_markSeen) {
+            if (data.size() < 3 && !atEnd) {
+                m_carry = data.toByteArray();
+                return;
+            }
+            m_encoding = encodingOf(data);
+            pos = markOf(m_encoding).size();
+            m_markSeen = true;
+        }
+        pos = scanLines(data, pos, atEnd, m_encoding,
+                        [this](QByteArrayView line) { m_lines.append(decodeLine(line, m_encoding)); });
+        m_carry = data.sliced(pos).toByteArray();
+    }
+
+    LogText take() { return {m_encoding, std::move(m_lines)}; }
+
+private:
+    bool m_markSeen = false;
+    Encoding m_encoding = Encoding::Ansi;
+    QByteArray m_carry;
+    QStringList m_lines;
+};
+
+[[noreturn]] void throwOpenError(const QString& path, int error) {
+    if (error == EISDIR)
+        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
+    throw EFOpenError(path, systemErrorReason(error));
+}
+
+// Opened without waiting, so that a FIFO or a device cannot hold anything up, and checked on
+// the open descriptor, so that nothing can be swapped in between the check and the use.
+int openRegular(const QString& path, int flags, struct stat& status) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
+    }
+    return fd;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+private:
+    int m_fd;
+};
+
+QByteArray readAt(int fd, qint64 offset, qint64 count) {
+    QByteArray out(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, out.data() + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return out;
+}
+
+// Copies of this process share one lock file; QLockFile is not meant for two threads of one
+// process on the same file, so they take turns here first.
+std::timed_mutex& processTurn() {
+    static std::timed_mutex turn;
+    return turn;
+}
+
+QString lockFailureReason(QLockFile::LockError error) {
+    return error == QLockFile::LockFailedError ? QString::fromUtf16(InUse)
+                                               : QString::fromUtf16(platformtext::AccessDenied);
+}
+
+// QLockFile's own wait doubles its sleep up to seconds, so under a crowd a waiter keeps missing
+// the moments the lock is free; short random sleeps give every copy its turn.
+void lockWithin(QLockFile& lock, const QString& path, const QElapsedTimer& clock, int waitMs) {
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || clock.elapsed() >= waitMs)
+            throw EFCreateError(path, lockFailureReason(lock.error()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 + QRandomGenerator::global()->bounded(10)));
+    }
+}
+
+void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSize) {
+    qsizetype limit = data.size();
+    const auto halfThenFail = injectedFault(WriteStep::Write);
+    if (halfThenFail)
+        limit /= 2;
+    int error = 0;
+    for (qsizetype done = 0; done < limit && !error;) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(limit - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += n;
+    }
+    if (!error && halfThenFail)
+        error = *halfThenFail;
+    if (!error) {
+        const auto syncFault = injectedFault(WriteStep::Sync);
+        if (syncFault)
+            error = *syncFault;
+        else if (::fsync(fd) != 0)
+            error = errno;
+    }
+    if (error) {
+        // What reached the file of a line that failed goes again: the log is as it was.
+        while (::ftruncate(fd, off_t(oldSize)) != 0 && errno == EINTR) {
+        }
+        throw EFCreateError(path, systemErrorReason(error));
+    }
 }
 
 } // namespace
@@ -53,6 +400,163 @@ QString resultLine(const QString& title, const std::optional<Student>& student, 
            QStringLiteral("Время: ") + platform::longTimeText(when.time(), locale);
 }
 
+LogText decodeLog(QByteArrayView bytes) {
+    LineDecoder decoder;
+    decoder.feed(bytes, true);
+    return decoder.take();
+}
+
+QByteArray withLine(const QByteArray& old, const QString& line, Encoding encodingWhenNew,
+                    Encoding* encoding) {
+    const QString text = oneLine(line);
+    Encoding e = old.isEmpty() ? encodingWhenNew : encodingOf(old.first(std::min<qsizetype>(3, old.size())));
+    QByteArray out;
+    if (e == Encoding::Ansi && !ansiHolds(text)) {
+        out = convertedToUtf8(old, text);
+        e = Encoding::Utf8;
+    } else {
+        out = old + (old.isEmpty() ? markOf(e) : QByteArray()) +
+              suffixFor(old.isEmpty() ? markOf(e).size() : old.size(),
+                        old.last(std::min<qsizetype>(2, old.size())), e, text);
+    }
+    if (encoding)
+        *encoding = e;
+    return out;
+}
+
+LogIndex indexLog(QByteArray bytes) {
+    LogIndex index;
+    index.m_encoding = encodingOf(bytes.first(std::min<qsizetype>(3, bytes.size())));
+    const char* base = bytes.constData();
+    scanLines(bytes, markOf(index.m_encoding).size(), true, index.m_encoding,
+              [&](QByteArrayView line) { index.m_lines.emplace_back(line.data() - base, line.size()); });
+    index.m_bytes = std::move(bytes);
+    return index;
+}
+
+QString LogIndex::line(qsizetype i) const {
+    const auto [start, length] = m_lines[size_t(i)];
+    return decodeLine(QByteArrayView(m_bytes).sliced(start, length), m_encoding);
+}
+
+QStringList LogIndex::lines() const {
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(line(i));
+    return out;
+}
+
+LogIndex readLogIndex(const QString& path) {
+    struct stat status {};
+    const int fd = openRegular(path, O_RDONLY, status);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    const Descriptor file(fd);
+    QByteArray bytes;
+    // The size is a hint: the log may grow while it is read.
+    bytes.reserve(qsizetype(status.st_size) + 1);
+    for (;;) {
+        if (bytes.size() == bytes.capacity())
+            bytes.reserve(bytes.capacity() * 2);
+        const qsizetype before = bytes.size();
+        bytes.resize(bytes.capacity());
+        const ssize_t n = ::read(fd, bytes.data() + before, size_t(bytes.size() - before));
+        const int error = errno;
+        bytes.resize(before + std::max<ssize_t>(0, n));
+        if (n < 0 && error == EINTR)
+            continue;
+        if (n < 0)
+            throwOpenError(path, error);
+        if (n == 0)
+            break;
+    }
+    return indexLog(std::move(bytes));
+}
+
+LogText readLog(const QString& path) {
+    struct stat status {};
+    const int fd = openRegular(path, O_RDONLY, status);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    const Descriptor file(fd);
+    LineDecoder decoder;
+    constexpr qsizetype Piece = 1 << 20;
+    QByteArray piece(Piece, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), size_t(Piece));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throwOpenError(path, errno);
+        decoder.feed(QByteArrayView(piece.constData(), n), n == 0);
+        if (n == 0)
+            break;
+    }
+    return decoder.take();
+}
+
+Encoding appendToLog(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs) {
+    const QString text = oneLine(line);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_lock turn(processTurn(), std::defer_lock);
+    if (!turn.try_lock_for(std::chrono::milliseconds(lockWaitMs)))
+        throw EFCreateError(path, QString::fromUtf16(InUse));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lockWithin(lock, path, clock, lockWaitMs);
+
+    struct stat status {};
+    int fd = openRegular(path, O_RDWR | O_APPEND, status);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            Encoding e = encodingWhenNew;
+            textfile::writeBytes(path, withLine({}, text, encodingWhenNew, &e));
+            return e;
+        }
+        if (error != EACCES && error != EPERM && error != EROFS && error != ETXTBSY)
+            throwOpenError(path, error);
+        // Readable but not writable: the log is fine, only this line cannot go in.
+        const int reader = openRegular(path, O_RDONLY, status);
+        if (reader < 0)
+            throwOpenError(path, errno);
+        ::close(reader);
+        throw EFCreateError(path, systemErrorReason(error));
+    }
+    const Descriptor file(fd);
+    // A log nobody may write to counts as read-only also for a user the system lets write
+    // everywhere.
+    if (!(status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        throw EFCreateError(path, QString::fromUtf16(platformtext::AccessDenied));
+    if (const auto fault = injectedFault(WriteStep::Open))
+        throw EFCreateError(path, systemErrorReason(*fault));
+
+    const qint64 size = status.st_size;
+    const Encoding encoding =
+        size == 0 ? encodingWhenNew : encodingOf(readAt(fd, 0, std::min<qint64>(3, size)));
+    if (encoding == Encoding::Ansi && !ansiHolds(text)) {
+        if (size == 0) {
+            // Nothing old to keep: the new log starts as UTF-8 in place.
+            writeAll(fd, path, withLine({}, text, Encoding::Utf8), 0);
+            return Encoding::Utf8;
+        }
+        const QByteArray old = readAt(fd, 0, size);
+        if (old.size() != size)
+            throw EFOpenError(path, systemErrorReason(EIO));
+        textfile::writeBytes(path, convertedToUtf8(old, text));
+        return Encoding::Utf8;
+    }
+    const QByteArray tail = readAt(fd, std::max<qint64>(0, size - 2), std::min<qint64>(2, size));
+    const QByteArray mark = size == 0 ? markOf(encoding) : QByteArray();
+    writeAll(fd, path, mark + suffixFor(size == 0 ? mark.size() : size, tail, encoding, text), size);
+    return encoding;
+}
+
+void setAppendFault(std::optional<textfile::WriteFault> fault) {
+    appendFault() = fault;
+}
+
 HistoryLog::HistoryLog(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString HistoryLog::path() const {
@@ -63,42 +567,14 @@ bool HistoryLog::exists() const {
     return QFileInfo::exists(path());
 }
 
-QStringList HistoryLog::takeBytes(const QByteArray& bytes) {
-    textfile::Text text = textfile::decode(bytes);
-    m_encoding = text.encoding;
-    return std::move(text.lines);
-}
-
-QByteArray HistoryLog::bytesFor(const QStringList& lines) const {
-    return textfile::encode(lines, m_encoding);
-}
-
 QStringList HistoryLog::read() {
-    const QString file = path();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(file, fileErrorReason(file, f.error(), f.errorString()));
-    return takeBytes(f.readAll());
+    LogText log = readLog(path());
+    m_encoding = log.encoding;
+    return std::move(log.lines);
 }
 
-void HistoryLog::appendLine(const QString& line, QStringList& lines) {
-    const QString file = path();
-    QLockFile lock(file + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(m_lockTimeout);
-    // Without the lock the list still shows the log with the new line; only the write is refused.
-    QStringList log = QFileInfo::exists(file) ? read() : QStringList();
-    log.append(line);
-    lines = log;
-    if (!locked)
-        throw EFCreateError(file, lockFailureReason(lock.error()));
-    writeLocked(log);
-}
-
-void HistoryLog::writeLocked(const QStringList& lines) {
-    const QString file = path();
-    if (isReadOnly(QFileInfo(file)))
-        throw EFCreateError(file, QString::fromUtf16(platformtext::AccessDenied));
-    textfile::writeBytes(file, bytesFor(lines));
+void HistoryLog::appendLine(const QString& line) {
+    m_encoding = appendToLog(path(), line, m_encoding, m_lockTimeout);
 }
 
 void HistoryLog::clear() {

@@ -1,15 +1,23 @@
 #pragma once
-// The history log: one result line per finished test run, in a text file rewritten whole.
-// Several copies of the program may finish runs at the same moment; the read-append-write of a
-// result line is therefore serialised across processes by a lock file beside the log, and the
-// log is replaced atomically, so a line is never lost and a failed write leaves the old log whole.
+// The history log: one result line per finished test run, in a text file that only ever grows.
+// A finished run appends its line to the bytes already there (nothing of the old log is decoded
+// and written back, so bytes this program cannot read survive); several copies of the program
+// may finish at the same moment, so each append holds a lock file beside the log.
+//
+// Errors: every function here that touches the disk reports an I/O fault by throwing a typed
+// platform error (EFOpenError when the log cannot be opened or read, EFCreateError when it cannot
+// be written) and has no other effect then; everything else is a return value. Nothing is
+// half-filled before a throw.
 #include "TextFile.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace history {
 
@@ -18,6 +26,9 @@ inline constexpr char16_t LogFileName[] = u"history.bin";
 
 // Shown by the history window when there is no log.
 inline constexpr char16_t ClearedText[] = u"История очищена!";
+
+// How long an append waits for another copy of the program to finish its own.
+inline constexpr int DefaultLockWaitMs = 10000;
 
 // The four student fields of the result line, exactly as shown on the student tab.
 struct Student {
@@ -29,48 +40,101 @@ struct Student {
 
 // "Тест: <title> (<student>) - правильных ответов: <n> Дата: <date> Время: <time>", the student
 // being "S N P G" or "студент - неизвестен"; date and time in the locale's short date and long
-// time formats. Line breaks and NULs inside the parts become blanks: the log holds one run per
-// line, and a NUL would end its text for every later reader.
+// time formats. Line breaks and NULs inside the parts become blanks (the log holds one run per
+// line), and half of a surrogate pair becomes U+FFFD, so every typed character leaves a trace.
 QString resultLine(const QString& title, const std::optional<Student>& student, int rightAnswers,
                    const QDateTime& when, const QLocale& locale = QLocale());
 
+// ---------------------------------------------------------------------------------------------
+// Free functions: no state, safe to call from any thread, also for the same log at once.
+
+struct LogText {
+    textfile::Encoding encoding = textfile::Encoding::Ansi;
+    QStringList lines;
+};
+
+// The log at `path` as the history window lists it: Windows-1251 unless a byte-order mark says
+// UTF-8 or UTF-16; CR LF, LF or a lone CR end a line; an empty last line is not a line. A NUL
+// does not end the text (a line appended after one must still be seen); NULs are left out of
+// the lines. Throws EFOpenError when the file cannot be opened or is not a regular file ("Not a
+// regular file": a FIFO, a device or a folder is never read, so nothing waits on it).
+LogText readLog(const QString& path);
+
+// Appends `line` to the log at `path`, creating it when missing, and returns the log's encoding
+// afterwards. The new bytes are the line in the log's encoding with CR LF after it, preceded by
+// CR LF when the old bytes do not end with a line break (and, in UTF-16, by a zero byte when
+// they end with half a character). A log without a byte-order mark that cannot hold a character
+// of the line is rewritten once as UTF-8 with a mark, every old byte re-encoded, and the line
+// added; that rewrite replaces the file atomically. A new or empty log takes `encodingWhenNew`.
+//
+// Waits at most `lockWaitMs` for another copy's append, then throws EFCreateError ("being used by
+// another process"). Throws EFOpenError when the log exists but cannot be opened or is not a
+// regular file, EFCreateError when it cannot be written (no write permission in its mode bits,
+// also for root; a full disk); the log's bytes are then exactly what they were.
+textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
+                               int lockWaitMs = DefaultLockWaitMs);
+
+// The log as its bytes and where each line lies in them, for a view that decodes only the lines
+// it shows: about the file's size plus 16 bytes a line, where readLog's strings take about three
+// times the file's size and a memory block per line.
+class LogIndex {
+public:
+    textfile::Encoding encoding() const { return m_encoding; }
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    // Line `i` (0 <= i < size()) exactly as readLog gives it.
+    QString line(qsizetype i) const;
+    QStringList lines() const;
+
+private:
+    friend LogIndex indexLog(QByteArray bytes);
+    textfile::Encoding m_encoding = textfile::Encoding::Ansi;
+    QByteArray m_bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> m_lines; // start and length in m_bytes
+};
+
+// readLog's rules and errors, kept as an index.
+LogIndex readLogIndex(const QString& path);
+
+// The pure halves, for callers that hold the bytes themselves.
+LogText decodeLog(QByteArrayView bytes);
+LogIndex indexLog(QByteArray bytes);
+// What appendToLog leaves in a log whose bytes were `old`; `encoding` receives the log's encoding
+// afterwards.
+QByteArray withLine(const QByteArray& old, const QString& line, textfile::Encoding encodingWhenNew,
+                    textfile::Encoding* encoding = nullptr);
+
+// A step of the append that a test makes fail as the system would (Open, Write: half the bytes
+// then the error, Sync). The rewrite of a log turned to UTF-8 honours textfile::setWriteFault.
+void setAppendFault(std::optional<textfile::WriteFault> fault);
+
+// ---------------------------------------------------------------------------------------------
+// The log of one program copy: it resolves its name against the current working directory at
+// each access and remembers the encoding the log was last found in, which a log begun anew
+// (after clearing) is written in. Not for use from two threads at once; the free functions are.
 class HistoryLog {
 public:
-    // `fileName` is resolved against the current working directory at each access.
     explicit HistoryLog(QString fileName = QString::fromUtf16(LogFileName));
 
     QString path() const;
     bool exists() const;
 
-    // The lines of the log. Throws EFOpenError when it exists but cannot be read. Remembers the
-    // encoding it was read in for every later write.
+    // readLog on path(); remembers the encoding.
     QStringList read();
 
-    // The end of a run: under the lock, reads the log (when it exists) into `lines`, adds `line`
-    // and writes the whole log. Throws EFOpenError when the log cannot be read (`lines` and the
-    // file untouched) and EFCreateError when it cannot be written (`lines` then holds the log
-    // with the new line, and the old file stays whole).
-    void appendLine(const QString& line, QStringList& lines);
+    // appendToLog on path() with the remembered encoding for a new log; remembers the result.
+    void appendLine(const QString& line);
 
     // Deletes the log; a failure is ignored.
     void clear();
 
-    // The encoding of every write: that of the last log read, Windows-1251 until one is read.
     textfile::Encoding encoding() const { return m_encoding; }
 
-    // The pure halves of read and write, for callers that hold the bytes themselves.
-    QStringList takeBytes(const QByteArray& bytes);
-    QByteArray bytesFor(const QStringList& lines) const;
-
-    // How long appendLine waits for another copy of the program to finish its write.
     void setLockTimeout(int milliseconds) { m_lockTimeout = milliseconds; }
 
 private:
-    void writeLocked(const QStringList& lines);
-
     QString m_fileName;
     textfile::Encoding m_encoding = textfile::Encoding::Ansi;
-    int m_lockTimeout = 10000;
+    int m_lockTimeout = DefaultLockWaitMs;
 };
 
 } // namespace history

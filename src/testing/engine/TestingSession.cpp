@@ -25,20 +25,24 @@ QString currentErrorText() {
     }
 }
 
-// The only place that writes a result line: the log is read under its lock, the line added and
-// the whole written; a write refused after the read still gives the list its new line.
+// The only place that writes a result line: the line is appended to the log's old bytes under
+// the log's lock; the list then shows the log as it now is, with a line that could not be written
+// shown all the same.
 LogOutcome appendToLog(history::HistoryLog& log, const QString& line) {
     LogOutcome outcome;
     outcome.line = line;
-    QStringList lines;
     try {
-        log.appendLine(line, lines);
-        outcome.lines = std::move(lines);
-    } catch (const EFCreateError& e) {
-        outcome.lines = std::move(lines);
-        outcome.error = e.message();
+        log.appendLine(line);
     } catch (...) {
         outcome.error = currentErrorText();
+    }
+    try {
+        QStringList lines = log.exists() ? log.read() : QStringList();
+        if (!outcome.error.isEmpty())
+            lines << line;
+        outcome.lines = std::move(lines);
+    } catch (...) {
+        // The list keeps what it had; the append's own error, if any, is what the user sees.
     }
     return outcome;
 }
