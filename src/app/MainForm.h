@@ -77,6 +77,11 @@ public slots:
     void AddQuestions_forMainClick();
     void TestBoxCloseUp();
     void TestButtonClick();
+    // Teacher's question banks (behind the password).
+    void ImportQuestionsItemClick();
+    void ExportTestItemClick();
+    void GenerateTestItemClick();
+    void listNewTest(int number, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +91,8 @@ private:
     void buildFrame();
     void buildMenu();
     void buildTestingTab(QWidget* page);
+    void addQuestionBankItems(QMenu* file);
+    void openQuestionBanks(bool import);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      int icon, void (TMainForm::*handler)());
     void setStatus(int panel, const QString& text);

@@ -10,9 +10,12 @@
 #include "SecretBox.h"
 #include "StudentInfo.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <utility>
 
 TAuthentication* Authentication = nullptr;
 
@@ -74,6 +77,8 @@ void TAuthentication::FormShow() {
 
 void TAuthentication::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
+    if (!event->spontaneous()) // a minimised program still has the question open
+        m_granted = {};
     teacher::emptySecretBox(Edit2);
 }
 
@@ -84,11 +89,20 @@ void TAuthentication::setStudentName(const QString& givenName) {
 
 void TAuthentication::Button1Click() {
     const bool right = teacher::installationPassword().check(Edit2->text());
+    // Taken first: the dialog hides below, and a later opening by the link asks for the authoring window.
+    const std::function<void()> granted = std::exchange(m_granted, {});
     if (!right)
         platform::showPlainMessage(QStringLiteral("Неверный пароль!"), this);
+    else if (granted)
+        granted();
     else if (AddQuestion)
         AddQuestion->showOrRaise();
     hide();
+}
+
+void TAuthentication::askFor(std::function<void()> granted) {
+    m_granted = std::move(granted);
+    showOrRaise();
 }
 
 void TAuthentication::Button2Click() {

@@ -1,6 +1,8 @@
 #pragma once
 #include "Form.h"
 
+#include <functional>
+
 class LinkLabel;
 class QLabel;
 class QLineEdit;
@@ -16,6 +18,10 @@ public:
 
     // The student dialog's OK: the given name goes into the user field, the link "Указать" hides.
     void setStudentName(const QString& givenName);
+
+    // Shows the dialog for another teacher's tool: a right password runs `granted` in place of
+    // opening the authoring window, once.
+    void askFor(std::function<void()> granted);
 
     QLabel* Label1 = nullptr;    // heading
     QLabel* Label2 = nullptr;    // "Пользователь:"
@@ -34,6 +40,9 @@ public slots:
 protected:
     void FormShow() override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    std::function<void()> m_granted;
 };
 
 extern TAuthentication* Authentication;

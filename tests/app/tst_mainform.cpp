@@ -112,6 +112,8 @@ void MainFormTest::windows_data() {
         {"PassChange", {"Сменить пароль", {260, 166}}},
         {"Additionally", {"Дискретная математика", {676, 495}}},
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
+        {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
+        {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
     };
     for (const ProgramWindow& w : programWindows()) {
         const auto [caption, client] = designed.value(w.formName, {"<not in this table>", QSize()});

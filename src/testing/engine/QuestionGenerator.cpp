@@ -517,6 +517,8 @@ QList<GeneratedQuestion> generateQuestions(const GeneratorSettings& settings) {
     QList<GeneratedQuestion> out;
     QSet<QString> asked;
     for (int i = 0; i < settings.questions; ++i) {
+        if (settings.cancelled && settings.cancelled())
+            throw PlatformError(QStringLiteral("Генерация прервана."));
         const GeneratedKind kind = settings.kinds[i % settings.kinds.size()];
         GeneratedQuestion q;
         bool made = false;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace quiz {
 
@@ -36,6 +37,8 @@ struct GeneratorSettings {
     int questions = 10;         // 1..MaxQuestions
     int variables = 4;          // MinGeneratedVariables..MaxGeneratedVariables
     quint32 seed = 1;
+    // Asked between questions; when it answers true the generation stops with an error.
+    std::function<bool()> cancelled = {};
 };
 
 // A generated question with what it was made from, so that it can be checked independently.
@@ -50,7 +53,8 @@ struct GeneratedQuestion {
     bool conjunctive = false; // PerfectFormTerms: the conjunctive form is asked for
 };
 
-// Generates the questions. Throws PlatformError with the reason for settings out of range.
+// Generates the questions. Throws PlatformError with the reason for settings out of range, and
+// when cancelled.
 QList<GeneratedQuestion> generateQuestions(const GeneratorSettings& settings);
 
 // The calculator's notation "X1~.X2+X3" in the formula window's language "!a&b+c".
