@@ -40,6 +40,11 @@ public:
     // Fills TestBox with the titles of the test files (part of FormCreate).
     void findTestFiles();
     void LoadTest(int Index);
+    // LoadTest for any test file, such as one named on the command line.
+    void loadTestFile(const QString& path);
+    // A `.tr` file named by the command line (a test opened from the desktop) is listed on the
+    // testing tab and loaded as if chosen there; other arguments are not its business.
+    void openTestArgument(const QStringList& arguments);
     void LoadQuestion(int Index);
     const quiz::TestRun& testRun() const { return m_run; }
 

@@ -130,7 +130,12 @@ void TMainForm::TestBoxCloseUp() {
     if (entry < 0)
         return;
     try {
-        LoadTest(m_testBox->itemData(entry).toInt());
+        // A test opened from the desktop is listed by its path, the others by their number.
+        const QVariant test = m_testBox->itemData(entry);
+        if (test.typeId() == QMetaType::QString)
+            loadTestFile(test.toString());
+        else
+            LoadTest(test.toInt());
     } catch (...) {
         // A run never goes on over a table that was only partly read.
         returnTestingTabToIdle();
@@ -139,9 +144,13 @@ void TMainForm::TestBoxCloseUp() {
 }
 
 void TMainForm::LoadTest(int Index) {
+    loadTestFile(quiz::testFilePath(m_testFolder, Index));
+}
+
+void TMainForm::loadTestFile(const QString& path) {
     m_testButton->setEnabled(true);
     m_run.reset();
-    quiz::TestFile test = quiz::readTest(quiz::testFilePath(m_testFolder, Index));
+    quiz::TestFile test = quiz::readTest(path);
     if (test.hasText)
         setWindowTitle(test.title);
     m_run.start(std::move(test), platform::programRandom());

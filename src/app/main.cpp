@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     BrovintaApplication app(argc, argv);
     createWindows();
+    MainForm->openTestArgument(QCoreApplication::arguments());
     MainForm->show();
     MainForm->activateWindow();
     if (startupReportRequested())
