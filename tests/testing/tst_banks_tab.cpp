@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -174,6 +176,47 @@ private slots:
         QVERIFY(m_question->text().startsWith(QStringLiteral("Сколько")) ||
                 m_question->text().startsWith(QStringLiteral("Какая")));
         GenerateTest->hide();
+    }
+
+    // The questions are made off the window's thread: the window keeps ticking meanwhile, and
+    // closing it stops the work without a file or a message.
+    void generationKeepsTheWindowResponsiveAndStopsOnClose() {
+        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        for (QCheckBox* box : GenerateTest->KindChecks)
+            box->setChecked(true);
+        GenerateTest->QuestionCount->setValue(300);
+        GenerateTest->VariableCount->setValue(5);
+        GenerateTest->AlsoExport->setChecked(false);
+        QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticks.start();
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(GenerateTest->generating());
+        QVERIFY(!GenerateTest->GenerateButton->isEnabled());
+        QVERIFY(done.wait(120000));
+        ticks.stop();
+        QVERIFY2(longest < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
+        QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
+        QCOMPARE(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions.size(), 300);
+
+        m_boxes.clear();
+        GenerateTest->QuestionCount->setValue(quiz::MaxQuestions);
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(GenerateTest->generating());
+        GenerateTest->hide();
+        QVERIFY(done.wait(120000));
+        QVERIFY(!GenerateTest->generating());
+        QVERIFY(GenerateTest->GenerateButton->isEnabled());
+        QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
+        QCOMPARE(boxTexts(), QString());
     }
 
     void importListsTheTestAndTheSkippedQuestions() {
