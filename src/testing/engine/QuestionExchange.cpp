@@ -34,9 +34,16 @@ bool hasRightVariant(const Question& q) {
 
 QList<Question> exportable(const QList<Question>& questions, int* left) {
     QList<Question> out;
-    for (const Question& q : questions)
-        if (hasRightVariant(q))
-            out.append(q);
+    for (const Question& q : questions) {
+        if (!hasRightVariant(q))
+            continue;
+        // Control characters have no place in XML 1.0 and none in a line of a test file either.
+        Question clean = q;
+        clean.text = oneLine(q.text);
+        for (QString& v : clean.variants)
+            v = oneLine(v);
+        out.append(std::move(clean));
+    }
     if (left)
         *left = int(questions.size() - out.size());
     return out;
