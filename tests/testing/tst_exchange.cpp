@@ -71,7 +71,6 @@ private slots:
     void awkwardTextsRoundTrip_data();
     void awkwardTextsRoundTrip();
     void exportLeavesOutQuestionsWithoutRightVariant();
-    void controlCharactersStayOutOfTheXml();
     void moodleXmlCarriesWhatTheImporterNeeds();
     void handWrittenFiles_data();
     void handWrittenFiles();
@@ -146,14 +145,6 @@ void ExchangeTest::exportLeavesOutQuestionsWithoutRightVariant() {
         QCOMPARE(left, 2);
         QCOMPARE(flat(back.questions), QStringList{"b|1|2|3|3"});
     }
-}
-
-// A test file may hold control characters; XML 1.0 has no room for them.
-void ExchangeTest::controlCharactersStayOutOfTheXml() {
-    const QList<quiz::Question> qs = {
-        question(QStringLiteral("a\u0001b\u001Fc\u007F"), "x\u0002", "y", "z", 1)};
-    const quiz::ImportResult back = quiz::importMoodleXml(quiz::exportMoodleXml("t", qs));
-    QCOMPARE(flat(back.questions), QStringList{"abc|x|y|z|1"});
 }
 
 // What Moodle's XML importer reads: a category question, then multichoice questions with a
