@@ -20,6 +20,8 @@ using Cover = std::vector<Cube>;
 
 // Tries per question before the generator gives up on finding a fresh one.
 constexpr int Attempts = 400;
+// Tries for a question not asked yet in this test.
+constexpr int FreshAttempts = 40;
 
 // The standard fixes mt19937's output, and the bounded draw below is ours, so a seed gives the
 // same test on every system.
@@ -516,6 +518,7 @@ QList<GeneratedQuestion> generateQuestions(const GeneratorSettings& settings) {
     Draw draw(settings.seed);
     QList<GeneratedQuestion> out;
     QSet<QString> asked;
+    QSet<int> exhausted; // kinds whose fresh questions ran out: repeats come at once
     for (int i = 0; i < settings.questions; ++i) {
         if (settings.cancelled && settings.cancelled())
             throw PlatformError(QStringLiteral("Генерация прервана."));
@@ -523,10 +526,15 @@ QList<GeneratedQuestion> generateQuestions(const GeneratorSettings& settings) {
         GeneratedQuestion q;
         bool made = false;
         // A question asked already is drawn again while fresh ones can be found; a small space
-        // (few functions of three variables) may run out, and then repeats are allowed.
-        for (int attempt = 0; attempt < Attempts && !made; ++attempt)
-            made = generateOne(kind, settings.variables, draw, q) &&
-                   (!asked.contains(q.question.text) || attempt >= Attempts / 2);
+        // (few functions of three variables) runs out, and from then on the kind may repeat.
+        for (int attempt = 0; attempt < Attempts && !made; ++attempt) {
+            if (!generateOne(kind, settings.variables, draw, q))
+                continue;
+            made =
+                !asked.contains(q.question.text) || exhausted.contains(int(kind)) || attempt >= FreshAttempts;
+            if (made && attempt >= FreshAttempts)
+                exhausted.insert(int(kind));
+        }
         if (!made)
             throw PlatformError(
                 QStringLiteral("Не удалось составить вопрос вида «%1».").arg(generatedKindName(kind)));
