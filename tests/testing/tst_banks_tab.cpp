@@ -122,6 +122,15 @@ private slots:
     }
 
     void cleanupTestCase() {
+        // For a look at the windows: BROVINTA_GRAB_DIR=/tmp/shots ./banks_tab_test
+        if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty()) {
+            for (TForm* w : {static_cast<TForm*>(GenerateTest), static_cast<TForm*>(QuestionBanks)}) {
+                w->show();
+                w->grab().save(QStringLiteral("%1/%2.png").arg(dir, w->objectName()));
+            }
+            QuestionBanks->showPage(true);
+            QuestionBanks->grab().save(dir + "/QuestionBanks-import.png");
+        }
         destroyWindows();
         teacher::setProgramFolder(QString());
         platform::setMessageInterceptor({});
