@@ -181,6 +181,7 @@ void TMainForm::buildMenu() {
     file->setObjectName(QStringLiteral("MenuFile"));
     addItem(file, "N14", QStringLiteral("Новое окно"), QKeySequence(QStringLiteral("Ctrl+N")),
             I(MenuIcon::NewWindow), &TMainForm::N14Click);
+    addQuestionBankItems(file);
     file->addSeparator()->setObjectName(QStringLiteral("N17"));
     addItem(file, "N3", QStringLiteral("Выход"), {}, I(MenuIcon::Exit), &TMainForm::N3Click);
 

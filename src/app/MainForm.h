@@ -38,6 +38,9 @@ public:
     void findTestFiles();
     const quiz::TestRun& testRun() const;
     TestingTab* testingTab() const { return m_testingTab; }
+    // A `.tr` file named by the command line (a test opened from the desktop) is listed on the
+    // testing tab and loaded as if chosen there; other arguments are not its business.
+    void openTestArgument(const QStringList& arguments);
 
     QString statusPanelText(int panel) const;
     LessonTabs* lessons() const { return m_lessons; }
@@ -68,6 +71,11 @@ public slots:
     void N13Click();
     void N4Click();
     void Button1Click();
+    // Teacher's question banks (behind the password).
+    void ImportQuestionsItemClick();
+    void ExportTestItemClick();
+    void GenerateTestItemClick();
+    void listNewTest(int number, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +84,8 @@ protected:
 private:
     void buildFrame();
     void buildMenu();
+    void addQuestionBankItems(QMenu* file);
+    void openQuestionBanks(bool import);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      int icon, void (TMainForm::*handler)());
     void setStatus(int panel, const QString& text);

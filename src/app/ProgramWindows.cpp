@@ -5,11 +5,13 @@
 #include "Additionally.h"
 #include "Authentication.h"
 #include "FindingPrimeImplicants.h"
+#include "GenerateTest.h"
 #include "History.h"
 #include "KarnaughALL.h"
 #include "KarnaughALL2.h"
 #include "MainForm.h"
 #include "PassChange.h"
+#include "QuestionBanks.h"
 #include "StudentInfo.h"
 #include "Trainer.h"
 
@@ -50,6 +52,9 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
         // A window the program added to the classic set: the minimisation trainer.
         entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
+        // The teacher's question banks.
+        entry<TQuestionBanks, QuestionBanks>("QuestionBanks", "TQuestionBanks", S::Follows),
+        entry<TGenerateTest, GenerateTest>("GenerateTest", "TGenerateTest", S::Follows),
     };
     return windows;
 }

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     createWindows();
     MainForm->show();
     MainForm->activateWindow();
+    // After showing, so that a damaged test's error stands over the main window.
+    MainForm->openTestArgument(QCoreApplication::arguments());
     if (startupReportRequested())
         QTimer::singleShot(0, &app, [] {
             std::fputs(startupReport().toUtf8().constData(), stdout);

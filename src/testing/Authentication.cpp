@@ -12,12 +12,15 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 
 #include <memory>
+
+#include <utility>
 
 TAuthentication* Authentication = nullptr;
 
@@ -89,6 +92,8 @@ void TAuthentication::FormShow() {
 
 void TAuthentication::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
+    if (!event->spontaneous()) // a minimised program still has the question open
+        m_granted = {};
     teacher::emptySecretBox(Edit2);
     ++m_showing;
 }
@@ -143,11 +148,20 @@ void TAuthentication::showCheckAnswer() {
         platform::showErrorReport(answer.error, this);
         return;
     }
+    // Taken first: the dialog hides below, and a later opening by the link asks for the authoring window.
+    const std::function<void()> granted = std::exchange(m_granted, {});
     if (!answer.right)
         platform::showPlainMessage(QStringLiteral("Неверный пароль!"), this);
+    else if (granted)
+        granted();
     else if (AddQuestion)
         AddQuestion->showOrRaise();
     hide();
+}
+
+void TAuthentication::askFor(std::function<void()> granted) {
+    m_granted = std::move(granted);
+    showOrRaise();
 }
 
 void TAuthentication::Button2Click() {

@@ -2,6 +2,7 @@
 #include "Form.h"
 
 #include <QFutureWatcher>
+#include <functional>
 
 class LinkLabel;
 class QLabel;
@@ -25,6 +26,9 @@ public:
     // on a slow share, so the check runs off the window's thread, and OK and "Сменить пароль"
     // wait for it.
     bool isChecking() const;
+    // Shows the dialog for another teacher's tool: a right password runs `granted` in place of
+    // opening the authoring window, once.
+    void askFor(std::function<void()> granted);
 
     QLabel* Label1 = nullptr;    // heading
     QLabel* Label2 = nullptr;    // "Пользователь:"
@@ -64,6 +68,7 @@ private:
     // A check's answer counts only for the showing of the dialog it was asked in.
     quint64 m_showing = 0;
     quint64 m_askedIn = 0;
+    std::function<void()> m_granted;
 };
 
 extern TAuthentication* Authentication;

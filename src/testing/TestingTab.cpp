@@ -7,6 +7,7 @@
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PlatformErrors.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "SystemServices.h"
@@ -14,6 +15,7 @@
 
 #include <QCommandLinkButton>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
@@ -134,11 +136,69 @@ void TestingTab::findTestFiles() {
         platform::showErrorReport(found.error, m_page->window());
 }
 
+void TestingTab::listNewTest(int number, const QString& title) {
+    // The new file took the first free number, the one discovery reaches next, so it goes last,
+    // as the next start would list it; a run in progress goes on.
+    if (m_testBox->findData(number) >= 0)
+        return;
+    m_session.addTest({number, title});
+    m_testBox->addItem(title, number);
+}
+
+bool TestingTab::openTestArgument(const QString& argument) {
+    if (!argument.endsWith(QStringLiteral(".tr"), Qt::CaseInsensitive))
+        return false;
+    const QFileInfo file(argument);
+    // Something that is there but no regular file (a FIFO would hold the start up) is not read.
+    if (file.exists() && !file.isFile()) {
+        platform::showErrorReport(
+            EFOpenError(file.absoluteFilePath(), QStringLiteral("Not a regular file")).message(),
+            m_page->window());
+        return true;
+    }
+    // A file of the list keeps its entry, so that the run is the one the list would start.
+    int entry = -1;
+    const QString canonical = file.canonicalFilePath();
+    for (int i = 0; i < m_testBox->count() && entry < 0 && !canonical.isEmpty(); ++i) {
+        const QVariant data = m_testBox->itemData(i);
+        if (data.typeId() != QMetaType::QString &&
+            QFileInfo(quiz::testFilePath(m_session.testFolder(), data.toInt())).canonicalFilePath() ==
+                canonical)
+            entry = i;
+    }
+    if (entry < 0) {
+        QString title = file.fileName();
+        try {
+            QString first;
+            if (quiz::readTitle(file.absoluteFilePath(), first) && !first.isEmpty())
+                title = first;
+        } catch (const PlatformError&) {
+            // Loading reports it.
+        }
+        m_testBox->addItem(title, file.absoluteFilePath());
+        entry = m_testBox->count() - 1;
+    }
+    m_testBox->setCurrentIndex(entry);
+    try {
+        TestBoxCloseUp();
+    } catch (...) {
+        platform::reportCurrentException();
+    }
+    return true;
+}
+
 void TestingTab::TestBoxCloseUp() {
     const int entry = m_testBox->currentIndex();
     if (entry < 0)
         return;
-    LoadTest(m_testBox->itemData(entry).toInt());
+    // A test opened from the desktop is listed by its path, the others by their number.
+    const QVariant test = m_testBox->itemData(entry);
+    if (test.typeId() == QMetaType::QString) {
+        m_testButton->setEnabled(true);
+        m_session.loadTestFile(test.toString(), platform::programRandom(), m_testBox->itemText(entry));
+    } else {
+        LoadTest(test.toInt());
+    }
 }
 
 void TestingTab::LoadTest(int Index) {

@@ -25,6 +25,11 @@ public:
     void findTestFiles();
     void LoadTest(int Index);
     void LoadQuestion(int Index);
+    // A test written since the list was made joins its end.
+    void listNewTest(int number, const QString& title);
+    // A `.tr` file named on the command line is listed (or found in the list) and loaded as if
+    // chosen there, its loading errors reported; false when the argument is no test file.
+    bool openTestArgument(const QString& argument);
 
 public slots:
     void TestBoxCloseUp();

@@ -151,9 +151,9 @@ void ContrastTest::windows_data() {
     QTest::addColumn<int>("tab");
     for (int tab = 0; tab < 6; ++tab)
         QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
-    for (const char* form :
-         {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo", "KarnaughALL",
-          "KarnaughALL2", "Authentication", "PassChange", "Additionally", "HelpWindow"})
+    for (const char* form : {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo",
+                             "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange", "Additionally",
+                             "QuestionBanks", "GenerateTest", "HelpWindow"})
         QTest::newRow(form) << QString::fromLatin1(form) << -1;
 }
 

@@ -5,6 +5,7 @@
 #include "Authentication.h"
 #include "ConnectHandler.h"
 #include "FindingPrimeImplicants.h"
+#include "GenerateTest.h"
 #include "History.h"
 #include "KarnaughALL.h"
 #include "KarnaughALL2.h"
@@ -14,6 +15,7 @@
 #include "PassChange.h"
 #include "PlatformErrors.h"
 #include "ProgramWindows.h"
+#include "QuestionBanks.h"
 #include "StudentInfo.h"
 #include "Trainer.h"
 
@@ -97,7 +99,9 @@ void MainFormTest::cleanupTestCase() {
                                                            {"Authentication", Authentication},
                                                            {"PassChange", PassChange},
                                                            {"Additionally", Additionally},
-                                                           {"Trainer", Trainer}};
+                                                           {"Trainer", Trainer},
+                                                           {"QuestionBanks", QuestionBanks},
+                                                           {"GenerateTest", GenerateTest}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -106,9 +110,9 @@ void MainFormTest::startCreatesWindowsInOrder() {
     // Written out, not read from the window table, so a window dropped from the table or moved
     // in it fails here.
     const QStringList order = {
-        "MainForm",     "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
-        "StudentInfo",  "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
-        "Additionally", "Trainer"};
+        "MainForm",     "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
+        "StudentInfo",  "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
+        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
@@ -138,6 +142,8 @@ void MainFormTest::windows_data() {
         {"PassChange", {"Сменить пароль", {260, 166}}},
         {"Additionally", {"Дискретная математика", {676, 495}}},
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
+        {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
+        {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())

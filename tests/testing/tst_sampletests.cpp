@@ -182,6 +182,15 @@ void SampleTestsTest::filesAreWellFormed() {
 
         const quiz::TestFile test = quiz::readTest(path);
         QVERIFY2(test.questions.size() >= 8 && test.questions.size() <= 15, qPrintable(path));
+        // Each position holds the right variant about a third of the time, so that always
+        // picking one position scores no more than chance.
+        int at[3] = {};
+        for (const quiz::Question& q : test.questions)
+            if (q.right >= 1 && q.right <= 3)
+                ++at[q.right - 1];
+        for (int count : at)
+            QVERIFY2(qAbs(3 * count - int(test.questions.size())) <= 3,
+                     qPrintable(QStringLiteral("%1: %2 %3 %4").arg(path).arg(at[0]).arg(at[1]).arg(at[2])));
         for (const quiz::Question& q : test.questions) {
             QVERIFY(!q.text.isEmpty());
             QVERIFY2(q.right >= 1 && q.right <= 3, qPrintable(q.text));

@@ -102,23 +102,26 @@ Discovery TestingSession::findTests(const std::function<void()>& perFile) {
 }
 
 void TestingSession::loadTest(int number, QRandomGenerator& random) {
+    QString listed;
+    for (const TestEntry& e : m_tests)
+        if (e.number == number)
+            listed = e.title;
+    loadTestFile(testFilePath(m_testFolder, number), random, listed);
+}
+
+void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle) {
     m_run.reset();
     TestFile test;
     try {
-        test = readTest(testFilePath(m_testFolder, number));
+        test = readTest(path);
     } catch (...) {
         // A run never goes on over a table that was only partly read.
         emit runChanged();
         throw;
     }
-    if (test.hasText) {
-        m_title = test.title;
-    } else {
-        // Emptied since it was listed: the run is still that test's.
-        for (const TestEntry& e : m_tests)
-            if (e.number == number)
-                m_title = e.title;
-    }
+    // Emptied since it was listed: the run is still that test's.
+    m_title = test.hasText ? test.title : listedTitle.isEmpty() ? m_title : listedTitle;
+    m_testPath = path;
     m_run.start(std::move(test), random);
     emit testLoaded(m_title);
     emit runChanged();
@@ -126,6 +129,14 @@ void TestingSession::loadTest(int number, QRandomGenerator& random) {
         logResult(m_title, m_run.rightCount());
         emit runFinished(m_run.rightCount());
     }
+}
+
+void TestingSession::addTest(const TestEntry& entry) {
+    for (const TestEntry& e : m_tests)
+        if (e.number == entry.number)
+            return;
+    m_tests << entry;
+    emit testsListed();
 }
 
 void TestingSession::answer(int chosen) {

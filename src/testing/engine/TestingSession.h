@@ -68,6 +68,13 @@ public:
     // the reader's EFOpenError, EConvertError or EListError; the session is then idle and keeps
     // the title it had.
     void loadTest(int number, QRandomGenerator& random);
+    // The same for any test file, such as one opened from the desktop; `listedTitle` stands in
+    // for the title of a file without text.
+    void loadTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
+    // The file of the test loaded last.
+    QString testPath() const { return m_testPath; }
+    // A test written since the list was made (a generated or imported one) joins the list's end.
+    void addTest(const TestEntry& entry);
     // The answer to the question shown (1..3, 0 for none); the last one finishes the run, which
     // writes its result line in the background.
     void answer(int chosen);
@@ -124,6 +131,7 @@ private:
     QString m_testFolder;
     QList<TestEntry> m_tests;
     QString m_title;
+    QString m_testPath;
     TestRun m_run;
     std::optional<StudentRecord> m_student;
 

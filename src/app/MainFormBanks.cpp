@@ -1,0 +1,48 @@
+// The teacher's question banks on the main window: import, export and generated tests, behind
+// the teacher password, and a new test file listed on the testing tab at once.
+#include "Authentication.h"
+#include "GenerateTest.h"
+#include "MainForm.h"
+#include "MenuIcons.h"
+#include "QuestionBanks.h"
+#include "TestingTab.h"
+
+#include <QMenu>
+
+void TMainForm::addQuestionBankItems(QMenu* file) {
+    file->addSeparator();
+    const int exchangeIcon = static_cast<int>(MenuIcon::Associate);
+    addItem(file, "ImportQuestionsItem", QStringLiteral("Импорт вопросов…"), {}, exchangeIcon,
+            &TMainForm::ImportQuestionsItemClick);
+    addItem(file, "ExportTestItem", QStringLiteral("Экспорт теста…"), {}, exchangeIcon,
+            &TMainForm::ExportTestItemClick);
+    addItem(file, "GenerateTestItem", QStringLiteral("Сгенерировать тест…"), {},
+            static_cast<int>(MenuIcon::Karnaugh), &TMainForm::GenerateTestItemClick);
+}
+
+void TMainForm::ImportQuestionsItemClick() {
+    Authentication->askFor([this] { openQuestionBanks(true); });
+}
+
+void TMainForm::ExportTestItemClick() {
+    Authentication->askFor([this] { openQuestionBanks(false); });
+}
+
+void TMainForm::GenerateTestItemClick() {
+    Authentication->askFor([this] {
+        GenerateTest->setTestFolder(testFolder());
+        connect(GenerateTest, &TGenerateTest::testWritten, this, &TMainForm::listNewTest,
+                Qt::UniqueConnection);
+        GenerateTest->showOrRaise();
+    });
+}
+
+void TMainForm::openQuestionBanks(bool import) {
+    QuestionBanks->setTestFolder(testFolder());
+    connect(QuestionBanks, &TQuestionBanks::testWritten, this, &TMainForm::listNewTest, Qt::UniqueConnection);
+    QuestionBanks->showPage(import);
+}
+
+void TMainForm::listNewTest(int number, const QString& title) {
+    m_testingTab->listNewTest(number, title);
+}

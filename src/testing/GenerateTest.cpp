@@ -1,0 +1,230 @@
+#include "GenerateTest.h"
+
+#include "ConnectHandler.h"
+#include "Look.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "PlatformErrors.h"
+#include "QuestionExchange.h"
+#include "TextFile.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <limits>
+
+TGenerateTest* GenerateTest = nullptr;
+
+struct TGenerateTest::Job {
+    quiz::GeneratorSettings settings;
+    QString title;
+    QString exportFolder; // empty: no GIFT and Moodle XML
+    std::atomic<bool> cancel{false};
+    QList<quiz::GeneratedQuestion> questions;
+    QString error;
+};
+
+namespace {
+
+QLabel* newLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool bold = false) {
+    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 12 : 11, bold));
+}
+
+QSpinBox* newSpin(QWidget* parent, const char* name, int min, int max, int value, int x, int y, int width) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setGeometry(x, y, width, 21);
+    return s;
+}
+
+// "<folder>/<base>.<ext>", or with "_2", "_3", ... before the dot when that name is taken.
+QString freeName(const QString& folder, const QString& base, const QString& ext) {
+    const QDir dir(folder);
+    QString path = dir.filePath(QStringLiteral("%1.%2").arg(base, ext));
+    for (int i = 2; QFileInfo::exists(path); ++i)
+        path = dir.filePath(QStringLiteral("%1_%2.%3").arg(base).arg(i).arg(ext));
+    return path;
+}
+
+} // namespace
+
+TGenerateTest::TGenerateTest(QWidget* parent)
+    : TForm(QStringLiteral("GenerateTest"), QStringLiteral("Сгенерировать тест"), parent),
+      m_testFolder(teacher::programFolder()) {
+    setClientSize(460, 334);
+    setBorder(Border::Dialog);
+    setPosition(Position::MainFormCenter);
+    setFormColor(look::clHighlight());
+    QWidget* c = client();
+    c->setFont(look::tahoma(11));
+
+    newLabel(c, "KindsLabel", QStringLiteral("Виды вопросов:"), 8, 8, true);
+    for (size_t i = 0; i < quiz::AllGeneratedKinds.size(); ++i) {
+        auto* box = new QCheckBox(quiz::generatedKindName(quiz::AllGeneratedKinds[i]), c);
+        box->setObjectName(QStringLiteral("KindCheck%1").arg(i));
+        box->setChecked(true);
+        box->setGeometry(16, 28 + 22 * int(i), 430, 20);
+        KindChecks.append(box);
+    }
+    newLabel(c, "QuestionCountLabel", QStringLiteral("Число вопросов:"), 8, 150);
+    QuestionCount = newSpin(c, "QuestionCount", 1, quiz::MaxQuestions, 20, 170, 146, 80);
+    newLabel(c, "VariableCountLabel", QStringLiteral("Число переменных:"), 8, 176);
+    VariableCount = newSpin(c, "VariableCount", quiz::MinGeneratedVariables, quiz::MaxGeneratedVariables, 4,
+                            170, 172, 80);
+    newLabel(c, "SeedLabel", QStringLiteral("Зерно случайных чисел:"), 8, 202);
+    Seed = newSpin(c, "Seed", 0, std::numeric_limits<int>::max(),
+                   QRandomGenerator::global()->bounded(1, 1000000), 170, 198, 120);
+    Seed->setToolTip(QStringLiteral("То же зерно даёт те же вопросы"));
+    newLabel(c, "TestTitleLabel", QStringLiteral("Название теста:"), 8, 228);
+    TestTitle = new QLineEdit(QStringLiteral("Сгенерированный тест"), c);
+    TestTitle->setObjectName(QStringLiteral("TestTitle"));
+    TestTitle->setGeometry(170, 224, 282, 21);
+
+    AlsoExport = new QCheckBox(QStringLiteral("Сохранить те же вопросы в GIFT и Moodle XML в папку:"), c);
+    AlsoExport->setObjectName(QStringLiteral("AlsoExport"));
+    AlsoExport->setGeometry(8, 252, 444, 20);
+    ExportFolder = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), c);
+    ExportFolder->setObjectName(QStringLiteral("ExportFolder"));
+    ExportFolder->setGeometry(8, 274, 410, 21);
+    ChooseExportFolder = new QPushButton(QStringLiteral("…"), c);
+    ChooseExportFolder->setObjectName(QStringLiteral("ChooseExportFolder"));
+    ChooseExportFolder->setGeometry(424, 273, 28, 23);
+
+    GenerateButton = new QPushButton(QStringLiteral("Сгенерировать"), c);
+    GenerateButton->setObjectName(QStringLiteral("GenerateButton"));
+    GenerateButton->setGeometry(8, 302, 140, 25);
+    GenerateStatus = new QLabel(c);
+    GenerateStatus->setObjectName(QStringLiteral("GenerateStatus"));
+    GenerateStatus->setGeometry(156, 302, 296, 25);
+    GenerateStatus->setWordWrap(true);
+
+    platform::connectHandler(GenerateButton, &QPushButton::clicked, this,
+                             &TGenerateTest::GenerateButtonClick);
+    platform::connectHandler(ChooseExportFolder, &QPushButton::clicked, this,
+                             &TGenerateTest::ChooseExportFolderClick);
+    // Closing the window while it works is the way to stop it.
+    connect(this, &TForm::hidden, this, [this] {
+        if (m_job)
+            m_job->cancel = true;
+    });
+}
+
+TGenerateTest::~TGenerateTest() {
+    stopWorker();
+}
+
+void TGenerateTest::stopWorker() {
+    if (m_job)
+        m_job->cancel = true;
+    if (m_thread)
+        m_thread->wait();
+}
+
+void TGenerateTest::FormShow() {
+    GenerateStatus->clear();
+}
+
+void TGenerateTest::ChooseExportFolderClick() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Папка для GIFT и Moodle XML"), ExportFolder->text());
+    if (!folder.isEmpty())
+        ExportFolder->setText(folder);
+}
+
+void TGenerateTest::GenerateButtonClick() {
+    if (generating())
+        return;
+    auto job = std::make_shared<Job>();
+    for (qsizetype i = 0; i < KindChecks.size(); ++i)
+        if (KindChecks[i]->isChecked())
+            job->settings.kinds.append(quiz::AllGeneratedKinds[size_t(i)]);
+    job->settings.questions = QuestionCount->value();
+    job->settings.variables = VariableCount->value();
+    job->settings.seed = quint32(Seed->value());
+    job->title = quiz::oneLine(TestTitle->text());
+    if (job->settings.kinds.isEmpty()) {
+        platform::showPlainMessage(QStringLiteral("Выберите хотя бы один вид вопросов."), this);
+        return;
+    }
+    if (job->title.isEmpty()) {
+        platform::showPlainMessage(QStringLiteral("Введите название теста."), this);
+        return;
+    }
+    if (AlsoExport->isChecked()) {
+        job->exportFolder = ExportFolder->text().trimmed();
+        if (job->exportFolder.isEmpty() || !QFileInfo(job->exportFolder).isDir()) {
+            platform::showPlainMessage(
+                QStringLiteral("Папка для GIFT и Moodle XML не найдена: %1").arg(job->exportFolder), this);
+            return;
+        }
+    }
+    Job* raw = job.get();
+    job->settings.cancelled = [raw] { return raw->cancel.load(); };
+    m_job = job;
+    QThread* thread = QThread::create([job] {
+        try {
+            job->questions = quiz::generateQuestions(job->settings);
+        } catch (const PlatformError& e) {
+            job->error = e.message();
+        } catch (const std::exception& e) {
+            job->error = QString::fromLocal8Bit(e.what());
+        }
+    });
+    thread->setParent(this);
+    m_thread = thread;
+    platform::connectHandler(thread, &QThread::finished, this, [this, job] { finish(job); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    GenerateButton->setEnabled(false);
+    GenerateStatus->setText(QStringLiteral("Идёт генерация…"));
+    thread->start();
+}
+
+void TGenerateTest::finish(const std::shared_ptr<Job>& job) {
+    if (job != m_job)
+        return; // a run that was replaced
+    m_job.reset();
+    m_thread = nullptr;
+    GenerateButton->setEnabled(true);
+    GenerateStatus->clear();
+    const auto done = qScopeGuard([this] { emit generationFinished(); });
+    if (job->cancel)
+        return;
+    if (!job->error.isEmpty()) {
+        platform::showPlainMessage(job->error, this);
+        return;
+    }
+    QList<quiz::Question> questions;
+    for (const quiz::GeneratedQuestion& g : job->questions)
+        questions.append(g.question);
+    const int number = quiz::writeNewTest(m_testFolder, job->title, questions);
+    emit testWritten(number, job->title);
+    QString report = QStringLiteral("Тест «%1» записан в файл Test_%2.tr, вопросов: %3.")
+                         .arg(job->title, QString::number(number), QString::number(questions.size()));
+    if (!job->exportFolder.isEmpty()) {
+        const QString base = QStringLiteral("Test_%1").arg(number);
+        const QString gift =
+            freeName(job->exportFolder, base, quiz::exchangeExtension(quiz::ExchangeFormat::Gift));
+        const QString xml =
+            freeName(job->exportFolder, base, quiz::exchangeExtension(quiz::ExchangeFormat::MoodleXml));
+        textfile::writeFilesTogether({{gift, quiz::exportGift(job->title, questions)},
+                                      {xml, quiz::exportMoodleXml(job->title, questions)}});
+        report += QStringLiteral("\nGIFT: %1\nMoodle XML: %2")
+                      .arg(QDir::toNativeSeparators(gift), QDir::toNativeSeparators(xml));
+    }
+    GenerateStatus->setText(QStringLiteral("Записан Test_%1.tr").arg(number));
+    platform::showMessage(
+        {QStringLiteral("Brovinta"), report, platform::MsgIcon::Information, platform::MbOk}, this);
+}

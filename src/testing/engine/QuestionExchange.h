@@ -1,0 +1,78 @@
+#pragma once
+// Question banks in the plain-text formats of learning platforms (Moodle XML, GIFT, Aiken) and
+// the writing of a new test file from questions brought in from them. Our questions are
+// single-answer multiple choice with exactly three variants, so only such questions come in;
+// everything else is listed as skipped with the reason.
+#include "PlatformErrors.h"
+#include "TestFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+namespace quiz {
+
+enum class ExchangeFormat { MoodleXml, Gift, Aiken };
+
+// A file that cannot be read or is not a question file of its format at all: the whole import
+// is refused with this text, and nothing is created.
+struct ExchangeError : PlatformError {
+    using PlatformError::PlatformError;
+};
+
+struct SkippedQuestion {
+    int number = 0; // position among the questions of the file, from 1
+    QString name;   // the question's name, or the start of its text
+    QString reason;
+};
+
+struct ImportResult {
+    QString category; // a category or title the file names, else empty
+    QList<Question> questions;
+    QList<SkippedQuestion> skipped;
+};
+
+// Exports. Every question whose right-variant number is not 1, 2 or 3 has no right answer to
+// offer and is left out; `left` (when given) receives the count of those. All three are UTF-8
+// without a byte-order mark.
+QByteArray exportMoodleXml(const QString& title, const QList<Question>& questions, int* left = nullptr);
+QByteArray exportGift(const QString& title, const QList<Question>& questions, int* left = nullptr);
+QByteArray exportAiken(const QList<Question>& questions, int* left = nullptr);
+QByteArray exportQuestions(ExchangeFormat format, const QString& title, const QList<Question>& questions,
+                           int* left = nullptr);
+
+// The file name extension of each format, without the dot: "xml", "gift", "txt".
+QString exchangeExtension(ExchangeFormat format);
+
+// Imports from the bytes of a file: UTF-8 or UTF-16 by a byte-order mark, else UTF-8 when the
+// bytes are valid UTF-8, else Windows-1251. Line breaks inside texts become blanks; a text that
+// would read as our question separator is skipped. Throws ExchangeError for bytes that are not
+// a file of the format (malformed XML, another root than <quiz>).
+ImportResult importMoodleXml(const QByteArray& bytes);
+ImportResult importGift(const QByteArray& bytes);
+ImportResult importAiken(const QByteArray& bytes);
+ImportResult importQuestions(ExchangeFormat format, const QByteArray& bytes);
+
+// The format a file name's extension names: .xml, .gift, anything else Aiken (a plain .txt).
+ExchangeFormat exchangeFormatOf(const QString& path);
+
+// Reads a question file from a user's folder: opened without waiting, a regular file only, at
+// most a few megabytes. Throws ExchangeError with the file's name and the reason.
+QByteArray readQuestionFile(const QString& path);
+
+// The bytes of a test file: the title, then a block per question, CR LF after every line;
+// Windows-1251 when it holds every character, else UTF-8 with a byte-order mark.
+QByteArray encodeTestFile(const QString& title, const QList<Question>& questions);
+
+// Writes a new test file Test_<n>.tr in `folder` with the first free number n (the one the
+// test list reaches next), all or nothing, under a lock beside the files so that two copies of
+// the program never take the same number. Returns n. Throws EFCreateError when it cannot write.
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions);
+
+// A title or text made fit for one line of a test file: line breaks and tabs become blanks,
+// NULs and other control characters go, blanks at the ends are trimmed.
+QString oneLine(const QString& text);
+
+} // namespace quiz

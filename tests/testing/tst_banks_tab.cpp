@@ -1,0 +1,362 @@
+// The teacher's question banks in the running program: the menu items open their windows only
+// after the teacher password, a generated or imported test is listed on the testing tab at once,
+// an unreadable file creates nothing, and a test named on the command line is loaded there.
+#include "AddQuestion.h"
+#include "AnsiString.h"
+#include "Application.h"
+#include "Authentication.h"
+#include "CalculatorCommands.h"
+#include "CloseUpComboBox.h"
+#include "GenerateTest.h"
+#include "MainForm.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "QuestionBanks.h"
+#include "QuestionExchange.h"
+#include "TestFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString flat(const QList<quiz::Question>& qs) {
+    QStringList out;
+    for (const quiz::Question& q : qs)
+        out << QStringList{q.text, q.variants[0], q.variants[1], q.variants[2], QString::number(q.right)}
+                   .join(u'|');
+    return out.join(u'\n');
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+const QByteArray OneQuestionTest =
+    ansi::fromUnicode(QStringLiteral("Исходный\r\n__________\r\nВопрос\r\nа\r\nб\r\nв\r\n2\r\n"));
+
+} // namespace
+
+class BanksTabTest : public QObject {
+    Q_OBJECT
+
+    QList<platform::MessageRequest> m_boxes;
+    QTemporaryDir m_cwd;
+    QTemporaryDir m_folder;
+    QTemporaryDir m_outside;
+    CloseUpComboBox* m_box = nullptr;
+    QLabel* m_question = nullptr;
+    QCommandLinkButton* m_next = nullptr;
+
+    // The menu item, then the password dialog answered with `password`.
+    void viaPassword(const char* item, const QString& password) {
+        QAction* a = MainForm->findChild<QAction*>(item);
+        QVERIFY(a);
+        a->trigger();
+        QVERIFY(Authentication->isVisible());
+        QTest::keyClicks(Authentication->Edit2, password);
+        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        QVERIFY(!Authentication->isVisible());
+    }
+    QStringList testFiles() const {
+        return QDir(m_folder.path()).entryList({QStringLiteral("Test_*.tr")}, QDir::Files, QDir::Name);
+    }
+    QStringList listed() const {
+        QStringList out;
+        for (int i = 0; i < m_box->count(); ++i)
+            out << m_box->itemText(i);
+        return out;
+    }
+    QString boxTexts() const {
+        QStringList out;
+        for (const platform::MessageRequest& r : m_boxes)
+            out << r.text;
+        return out.join(u'\n');
+    }
+
+private slots:
+    void initTestCase() {
+        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+            m_boxes << r;
+            return platform::MbOk;
+        });
+        QVERIFY(QDir::setCurrent(m_cwd.path()));
+        teacher::setHashCost(teacher::minimumHashCost());
+        teacher::setProgramFolder(m_folder.path());
+        createWindows();
+        MainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
+        m_question = MainForm->findChild<QLabel*>("Question");
+        m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+        QVERIFY(m_box && m_question && m_next);
+    }
+
+    void init() {
+        for (const QString& f : testFiles())
+            QVERIFY(QFile::remove(QDir(m_folder.path()).filePath(f)));
+        writeFile(quiz::testFilePath(m_folder.path(), 0), OneQuestionTest);
+        MainForm->setTestFolder(m_folder.path());
+        MainForm->findTestFiles();
+        MainForm->pageControl()->setCurrentIndex(0);
+        m_boxes.clear();
+    }
+
+    void cleanupTestCase() {
+        // For a look at the windows: BROVINTA_GRAB_DIR=/tmp/shots ./banks_tab_test
+        if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty()) {
+            for (TForm* w : {static_cast<TForm*>(GenerateTest), static_cast<TForm*>(QuestionBanks)}) {
+                w->show();
+                w->grab().save(QStringLiteral("%1/%2.png").arg(dir, w->objectName()));
+            }
+            QuestionBanks->showPage(true);
+            QuestionBanks->grab().save(dir + "/QuestionBanks-import.png");
+        }
+        destroyWindows();
+        teacher::setProgramFolder(QString());
+        platform::setMessageInterceptor({});
+    }
+
+    void wrongPasswordOpensNothingAndTheLinkStillOpensAuthoring() {
+        viaPassword("GenerateTestItem", QStringLiteral("wrong"));
+        QCOMPARE(boxTexts(), QStringLiteral("Неверный пароль!"));
+        QVERIFY(!GenerateTest->isVisible());
+        // The tool asked for last time is forgotten: the link's password opens the authoring window.
+        MainForm->testingTab()->AddQuestions_forMainClick();
+        QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        QVERIFY(AddQuestion->isVisible());
+        QVERIFY(!GenerateTest->isVisible() && !QuestionBanks->isVisible());
+        AddQuestion->hide();
+    }
+
+    void generatedTestIsListedLoadsAndGoesOutAsGiftAndXml() {
+        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QVERIFY(GenerateTest->isVisible());
+        for (int i = 0; i < GenerateTest->KindChecks.size(); ++i)
+            GenerateTest->KindChecks[i]->setChecked(i == 1 || i == 3);
+        GenerateTest->QuestionCount->setValue(6);
+        GenerateTest->VariableCount->setValue(3);
+        GenerateTest->Seed->setValue(42);
+        GenerateTest->TestTitle->setText(QStringLiteral("Сгенерированный"));
+        QTemporaryDir exports;
+        GenerateTest->AlsoExport->setChecked(true);
+        GenerateTest->ExportFolder->setText(exports.path());
+        QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(done.wait(60000));
+        QVERIFY2(m_boxes.size() == 1 && m_boxes.first().text.startsWith(QStringLiteral(
+                                            "Тест «Сгенерированный» записан в файл Test_1.tr")),
+                 qPrintable(boxTexts()));
+        QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
+        QCOMPARE(listed(), (QStringList{"Исходный", "Сгенерированный"}));
+        QCOMPARE(m_box->itemData(1).toInt(), 1);
+
+        const quiz::TestFile written = quiz::readTest(quiz::testFilePath(m_folder.path(), 1));
+        QCOMPARE(written.questions.size(), 6);
+        const QString gift = QDir(exports.path()).filePath("Test_1.gift");
+        const QString xml = QDir(exports.path()).filePath("Test_1.xml");
+        QCOMPARE(flat(quiz::importGift(quiz::readQuestionFile(gift)).questions), flat(written.questions));
+        QCOMPARE(flat(quiz::importMoodleXml(quiz::readQuestionFile(xml)).questions), flat(written.questions));
+
+        m_box->setCurrentIndex(1);
+        MainForm->testingTab()->TestBoxCloseUp();
+        QCOMPARE(MainForm->windowTitle(), QStringLiteral("Сгенерированный"));
+        QVERIFY(m_next->isEnabled());
+        QVERIFY(m_question->text().startsWith(QStringLiteral("Сколько")) ||
+                m_question->text().startsWith(QStringLiteral("Какая")));
+        GenerateTest->hide();
+    }
+
+    // The questions are made off the window's thread: the window keeps ticking meanwhile, and
+    // closing it stops the work without a file or a message.
+    void generationKeepsTheWindowResponsiveAndStopsOnClose() {
+        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        for (QCheckBox* box : GenerateTest->KindChecks)
+            box->setChecked(true);
+        GenerateTest->QuestionCount->setValue(300);
+        GenerateTest->VariableCount->setValue(5);
+        GenerateTest->AlsoExport->setChecked(false);
+        QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            longest = qMax(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        clock.start();
+        ticks.start();
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(GenerateTest->generating());
+        QVERIFY(!GenerateTest->GenerateButton->isEnabled());
+        QVERIFY(done.wait(120000));
+        ticks.stop();
+        QVERIFY2(longest < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
+        QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
+        QCOMPARE(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions.size(), 300);
+
+        m_boxes.clear();
+        GenerateTest->QuestionCount->setValue(quiz::MaxQuestions);
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(GenerateTest->generating());
+        GenerateTest->hide();
+        QVERIFY(done.wait(120000));
+        QVERIFY(!GenerateTest->generating());
+        QVERIFY(GenerateTest->GenerateButton->isEnabled());
+        QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
+        QCOMPARE(boxTexts(), QString());
+    }
+
+    void importListsTheTestAndTheSkippedQuestions() {
+        const QString source = QDir(m_outside.path()).filePath("bank.gift");
+        writeFile(source, QStringLiteral("$CATEGORY: $course$/top/Из Moodle\n\n"
+                                         "::Хороший:: Сколько? {~1 ~2 =3}\n\n"
+                                         "::TF:: Верно? {T}\n")
+                              .toUtf8());
+        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QVERIFY(QuestionBanks->isVisible());
+        QCOMPARE(QuestionBanks->ExchangeTabs->currentIndex(), 1);
+        QuestionBanks->ImportFile->setText(source);
+        QCOMPARE(QuestionBanks->ImportFormat->currentText(), QStringLiteral("GIFT"));
+        QuestionBanks->ImportTitle->clear();
+        QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QCOMPARE(boxTexts(), QStringLiteral("Создан тест «Из Moodle» (Test_1.tr): вопросов 1, пропущено 1."));
+        QCOMPARE(QuestionBanks->ImportReport->toPlainText(),
+                 QStringLiteral("Создан тест «Из Moodle» (Test_1.tr): вопросов 1, пропущено 1.\n"
+                                "№ 2 «TF»: вопрос не с выбором ответа (верно/неверно)"));
+        QCOMPARE(listed(), (QStringList{"Исходный", "Из Moodle"}));
+        QCOMPARE(flat(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions),
+                 QStringLiteral("Сколько?|1|2|3|3"));
+        QuestionBanks->hide();
+    }
+
+    void unreadableImportCreatesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("broken xml") << "bank.xml" << QByteArray("<quiz><question>")
+                                    << "Файл не является документом Moodle XML";
+        QTest::newRow("only other kinds") << "bank.gift" << QByteArray("::TF:: Верно? {T}\n")
+                                          << "В файле нет вопросов с тремя вариантами и одним правильным";
+        QTest::newRow("missing file") << "" << QByteArray() << "Не удалось прочитать файл";
+    }
+
+    void unreadableImportCreatesNothing() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString source =
+            QDir(m_outside.path()).filePath(name.isEmpty() ? QStringLiteral("missing.txt") : name);
+        if (!name.isEmpty())
+            writeFile(source, bytes);
+        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QuestionBanks->ImportFile->setText(source);
+        QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes.first().text.contains(message), qPrintable(boxTexts()));
+        QCOMPARE(testFiles(), QStringList{"Test_0.tr"});
+        QCOMPARE(listed(), QStringList{"Исходный"});
+        QuestionBanks->hide();
+    }
+
+    void exportWritesTheChosenFormat() {
+        viaPassword("ExportTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QCOMPARE(QuestionBanks->ExchangeTabs->currentIndex(), 0);
+        QCOMPARE(QuestionBanks->ExportTest->count(), 1);
+        QuestionBanks->ExportFormat->setCurrentIndex(QuestionBanks->ExportFormat->findText("Aiken"));
+        const QString target = QDir(m_outside.path()).filePath("out.txt");
+        QuestionBanks->ExportFile->setText(target);
+        QTest::mouseClick(QuestionBanks->ExportButton, Qt::LeftButton);
+        QCOMPARE(boxTexts(),
+                 QStringLiteral("Вопросов записано: 1, файл %1.").arg(QDir::toNativeSeparators(target)));
+        QCOMPARE(flat(quiz::importAiken(quiz::readQuestionFile(target)).questions),
+                 QStringLiteral("Вопрос|а|б|в|2"));
+        QuestionBanks->hide();
+    }
+
+    void testArgument_data() {
+        QTest::addColumn<QString>("name");     // in the outside folder, or "list" for Test_0.tr
+        QTest::addColumn<QByteArray>("bytes"); // written unless null
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("question"); // the question shown, or empty
+        QTest::addColumn<QString>("error");    // the error report, or empty
+        QTest::newRow("valid test from elsewhere")
+            << "Зачёт.tr"
+            << ansi::fromUnicode(
+                   QStringLiteral("Зачёт\r\n__________\r\nЧужой вопрос\r\n1\r\n2\r\n3\r\n1\r\n"))
+            << QStringList{"Исходный", "Зачёт"} << "Чужой вопрос"
+            << "";
+        QTest::newRow("a test of the list keeps its entry")
+            << "list" << QByteArray() << QStringList{"Исходный"} << "Вопрос"
+            << "";
+        QTest::newRow("right variant not a number")
+            << "bad.TR" << QByteArray("Bad\r\n__________\r\nq\r\n1\r\n2\r\n3\r\nx\r\n")
+            << QStringList{"Исходный", "Bad"} << ""
+            << "''x'' is not a valid integer value.";
+        QTest::newRow("block cut short") << "short.tr" << QByteArray("Short\r\n__________\r\nq\r\n1\r\n")
+                                         << QStringList{"Исходный", "Short"} << ""
+                                         << "List index out of bounds (4)";
+        QTest::newRow("missing file") << "gone.tr" << QByteArray() << QStringList{"Исходный", "gone.tr"} << ""
+                                      << "Cannot open file \"%1\". The specified file was not found.";
+    }
+
+    void testArgument() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, list);
+        QFETCH(QString, question);
+        QFETCH(QString, error);
+        const QString path =
+            name == u"list" ? quiz::testFilePath(m_folder.path(), 0) : QDir(m_outside.path()).filePath(name);
+        if (!bytes.isNull())
+            writeFile(path, bytes);
+        MainForm->openTestArgument({QStringLiteral("brovinta"), path});
+        QCOMPARE(MainForm->pageControl()->currentIndex(), 4);
+        QCOMPARE(listed(), list);
+        QCOMPARE(m_box->currentIndex(), list.size() - 1);
+        QCOMPARE(boxTexts(), error.arg(path));
+        QCOMPARE(m_question->text(), question);
+        QCOMPARE(m_next->isEnabled(), !question.isEmpty());
+    }
+
+    void otherArgumentsAreNotTests() {
+        const QString fifo = QDir(m_outside.path()).filePath("pipe.tr");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString& arg : {QStringLiteral("map.kaw"), QStringLiteral("notes.txt")}) {
+            MainForm->openTestArgument({QStringLiteral("brovinta"), arg});
+            QCOMPARE(MainForm->pageControl()->currentIndex(), 0);
+            QCOMPARE(listed(), QStringList{"Исходный"});
+        }
+        // The calculator takes the map file and leaves a test alone.
+        QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "map.kaw"}), QStringLiteral("map.kaw"));
+        QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "Test_0.tr"}), QString());
+        // A FIFO named .tr is refused at once instead of holding the start up.
+        MainForm->openTestArgument({QStringLiteral("brovinta"), fifo});
+        QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". File access denied.").arg(fifo));
+        QCOMPARE(listed(), QStringList{"Исходный"});
+    }
+};
+
+QTEST_MAIN(BanksTabTest)
+#include "tst_banks_tab.moc"
