@@ -1,9 +1,12 @@
 // Any bytes through the test-file reader: no crash, only the two loading errors, and the same
-// table as a plain reading over the whole list of lines (the reader itself keeps only a window
-// of lines), with no line break or NUL inside any text.
+// table as a plain reading over the whole list of lines (the reader itself streams the file and
+// keeps only a window of lines), whatever the size of the pieces it reads, with no line break or
+// NUL inside any text.
 #include "PlatformErrors.h"
 #include "TestFile.h"
 #include "TextFile.h"
+
+#include <QBuffer>
 
 #include <cstdlib>
 
@@ -44,15 +47,24 @@ bool clean(const QString& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    quiz::TestFile test;
+    // Pieces as small as one byte put every line end and every character across a boundary.
+    const qsizetype chunk = size == 0 ? 1 : qsizetype(data[0] % 7 + 1);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    quiz::LoadFault fault;
+    quiz::TestFile test = quiz::readTest(buffer, fault, nullptr, chunk);
     QString error;
     try {
-        test = quiz::parseTest(textfile::decodeText(bytes).text);
-    } catch (const EConvertError& e) {
-        error = e.message();
-    } catch (const EListError& e) {
+        if (fault)
+            fault.raise();
+    } catch (const PlatformError& e) {
         error = e.message();
     }
+    quiz::LoadFault wholeFault;
+    const quiz::TestFile whole = quiz::parseTest(bytes, wholeFault);
+    if (wholeFault.kind != fault.kind || whole.questions.size() != test.questions.size())
+        std::abort();
     quiz::TestFile expected;
     const QString expectedError = reference(bytes, expected);
     if (error != expectedError)

@@ -32,19 +32,29 @@ namespace {
 
 const QString DefaultPassword = QStringLiteral(BROVINTA_DEFAULT_PASSWORD);
 
-// The template as the file receives it: seven lines in Windows-1251, CR LF after each.
-QByteArray templateBytesAnsi() {
+// The template as the file receives it, its last line filled in with a number or untouched:
+// seven lines in Windows-1251, CR LF after each.
+QByteArray templateBytesAnsi(bool filled = true) {
     QByteArray out = "\r\n__________\r\n";
     for (const char* line :
          {"\xC4\xEE\xE1\xE0\xE2\xEB\xFF\xE5\xEC\xFB\xE9 \xE2\xEE\xEF\xF0\xEE\xF1", // Добавляемый вопрос
           "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 1",
           "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 2",
-          "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 3",
-          "\xCD\xEE\xEC\xE5\xF0 \xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE\xE3\xEE \xEE\xF2\xE2\xE5\xF2\xE0"}) {
+          "\xC2\xE0\xF0\xE8\xE0\xED\xF2 \xEE\xF2\xE2\xE5\xF2\xE0 3"}) {
         out += line;
         out += "\r\n";
     }
-    return out;
+    // Номер правильного ответа
+    out += filled
+               ? "2"
+               : "\xCD\xEE\xEC\xE5\xF0 \xEF\xF0\xE0\xE2\xE8\xEB\xFC\xED\xEE\xE3\xEE \xEE\xF2\xE2\xE5\xF2\xE0";
+    return out + "\r\n";
+}
+
+QStringList filledTemplate() {
+    QStringList lines = TAddQuestion::questionTemplate();
+    lines.last() = QStringLiteral("2");
+    return lines;
 }
 
 // Types any text, Cyrillic included, key by key.
@@ -379,17 +389,29 @@ private slots:
         }
     }
 
-    // The template appended as it stands, twice; the window keeps its text.
-    void templateAppendedAsIs() {
+    // The template as it stands would break the test for everyone: refused, with the line and the
+    // reason. Filled in, it is appended, twice; the window keeps its text.
+    void templateRefusedFilledTemplateAppended() {
         QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
         AddQuestion->showOrRaise();
+        pressAdd(QStringLiteral("Test_0.tr"));
+        QCOMPARE(texts(),
+                 QStringList{QStringLiteral(
+                     "Вопросы не добавлены: с ними тест перестал бы загружаться. Строка 7 "
+                     "добавляемого текста «Номер правильного ответа» должна быть номером правильного "
+                     "варианта: целым числом, например 1, 2 или 3.")});
+        QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+        QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), QByteArray("Title\r\n"));
+        QCOMPARE(AddQuestion->editorLines(), TAddQuestion::questionTemplate());
+
+        AddQuestion->RichEdit1->setPlainText(filledTemplate().join(u'\n'));
         pressAdd(QStringLiteral("Test_0.tr"));
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first().text, QStringLiteral("Вопрос(ы) добавлены в файл "));
         QCOMPARE(m_messages.first().icon, platform::MsgIcon::Information);
         QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))), "Title\r\n" + templateBytesAnsi());
         QVERIFY(AddQuestion->isVisible());
-        QCOMPARE(AddQuestion->editorLines(), TAddQuestion::questionTemplate());
+        QCOMPARE(AddQuestion->editorLines(), filledTemplate());
         pressAdd(QStringLiteral("Test_0.tr"));
         QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
                  "Title\r\n" + templateBytesAnsi() + templateBytesAnsi());
@@ -410,6 +432,7 @@ private slots:
     void fileWithoutFinalBreakGetsTemplate() {
         QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1"));
         AddQuestion->showOrRaise();
+        AddQuestion->RichEdit1->setPlainText(filledTemplate().join(u'\n'));
         pressAdd(QStringLiteral("Test_0.tr"));
         QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
                  "Title\r\n__________\r\nq\r\na\r\nb\r\nc\r\n1" + templateBytesAnsi());
@@ -419,11 +442,10 @@ private slots:
         const QByteArray before = "\xEF\xBB\xBF" + QStringLiteral("Тест\r\n").toUtf8();
         QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), before));
         AddQuestion->showOrRaise();
+        AddQuestion->RichEdit1->setPlainText(filledTemplate().join(u'\n'));
         pressAdd(QStringLiteral("Test_0.tr"));
         QCOMPARE(readAll(file(QStringLiteral("Test_0.tr"))),
-                 before +
-                     (TAddQuestion::questionTemplate().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))
-                         .toUtf8());
+                 before + (filledTemplate().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     }
 
     void readOnlyTestFile() {
@@ -444,6 +466,7 @@ private slots:
     void fullDiskLeavesTestFile() {
         QVERIFY(writeAll(file(QStringLiteral("Test_0.tr")), "Title\r\n"));
         AddQuestion->showOrRaise();
+        AddQuestion->RichEdit1->setPlainText(filledTemplate().join(u'\n'));
         textfile::setWriteFault(textfile::WriteFault{textfile::WriteStep::Write, ENOSPC});
         pressAdd(QStringLiteral("Test_0.tr"));
         textfile::setWriteFault(std::nullopt);

@@ -1,6 +1,6 @@
 // Questions added in the authoring window, seen from the testing tab of the real program: they
-// are part of the test from its next loading, and the template added as it stands breaks the
-// test as any right-variant line that is not a number does.
+// are part of the test from its next loading, and the template as it stands, which would break
+// the test for every student, is refused.
 #include "AddQuestion.h"
 #include "AnsiString.h"
 #include "Application.h"
@@ -65,7 +65,8 @@ class AuthoringTabTest : public QObject {
     }
 
     // Through the password dialog with the default password, then the add button.
-    void addQuestions(const QString& editorText) {
+    void addQuestions(const QString& editorText,
+                      const QString& message = QStringLiteral("Вопрос(ы) добавлены в файл ")) {
         Authentication->showOrRaise();
         QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
@@ -76,7 +77,7 @@ class AuthoringTabTest : public QObject {
         m_boxes.clear();
         QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
         QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().text, QStringLiteral("Вопрос(ы) добавлены в файл "));
+        QCOMPARE(m_boxes.first().text, message);
         m_boxes.clear();
         AddQuestion->hide();
     }
@@ -131,13 +132,13 @@ private slots:
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.isEmpty() ? QString() : m_boxes.first().text));
     }
 
-    void templateAsItStandsBreaksTheTest() {
-        addQuestions(QString());
-        m_boxes.clear();
-        closeList(0);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().text,
-                 QStringLiteral("''Номер правильного ответа'' is not a valid integer value."));
+    void templateAsItStandsLeavesTheTestWhole() {
+        addQuestions(QString(), QStringLiteral("Вопросы не добавлены: с ними тест перестал бы загружаться. "
+                                               "Строка 7 добавляемого текста «Номер правильного ответа» "
+                                               "должна быть номером правильного варианта: целым числом, "
+                                               "например 1, 2 или 3."));
+        QCOMPARE(run(), QStringList{QStringLiteral("Старый")});
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.isEmpty() ? QString() : m_boxes.first().text));
     }
 };
 

@@ -703,8 +703,7 @@ private slots:
             << QByteArray("T\r\n__________\r\nq\r\n1\r\n2\r\n3\r\n1") << block
             << QByteArray("T\r\n__________\r\nq\r\n1\r\n2\r\n3\r\n1") + blockAnsi;
         QTest::newRow("no final break: a text line starts a line of its own")
-            << QByteArray("T") << QStringList{QStringLiteral("__________")}
-            << QByteArray("T\r\n__________\r\n");
+            << QByteArray("T") << block.mid(1) << QByteArray("T") + blockAnsi;
         QTest::newRow("final lone CR")
             << QByteArray("T\r") << QStringList{QStringLiteral("x")} << QByteArray("T\rx\r\n");
         QTest::newRow("empty file") << QByteArray() << QStringList{QStringLiteral("x")}
@@ -771,15 +770,25 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
-    // The name is cut after 80 characters, as the box passes it on: the cut name is the file.
-    void nameCutAt80() {
+    // A name longer than the 80 bytes the box passes on is no file, even where its first 80
+    // bytes name one: the cut would append to another test.
+    void nameLongerThan80IsNotFound() {
         const QString name80 = QStringLiteral("Т") + QString(76, u'x') + QStringLiteral(".tr");
         QCOMPARE(name80.size(), 80);
         QVERIFY(writeAll(path(name80), "T\r\n"));
-        teacher::appendQuestionLines(m_dir.path(), name80 + QStringLiteral("yyyy"), {QStringLiteral("x")});
+        teacher::appendQuestionLines(m_dir.path(), name80, {QStringLiteral("x")});
         QCOMPARE(readAll(path(name80)), QByteArray("T\r\nx\r\n"));
-        QCOMPARE(teacher::questionFilePath(QStringLiteral("/f"), QString(300, u'a')),
-                 QStringLiteral("/f/") + QString(80, u'a'));
+        const auto before = snapshot();
+        QString message;
+        try {
+            teacher::appendQuestionLines(m_dir.path(), name80 + QStringLiteral("yyyy"),
+                                         {QStringLiteral("y")});
+        } catch (const teacher::EInOutError& e) {
+            message = e.message();
+        }
+        QCOMPARE(message, QStringLiteral("The specified file was not found"));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(teacher::questionFilePath(QStringLiteral("/f"), QString(81, u'a')), QString());
     }
 
     void appendThroughLink() {
@@ -816,7 +825,9 @@ private slots:
         QString caught;
         try {
             teacher::appendQuestionLines(m_dir.path(), QStringLiteral("Test_0.tr"),
-                                         {QString(), QStringLiteral("__________"), QStringLiteral("q2")});
+                                         {QString(), QStringLiteral("__________"), QStringLiteral("q2"),
+                                          QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                          QStringLiteral("1")});
         } catch (const teacher::EInOutError& e) {
             caught = e.message();
         }

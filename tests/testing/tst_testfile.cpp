@@ -4,6 +4,7 @@
 #include "TestFile.h"
 #include "TestRun.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using quiz::TestFile;
@@ -58,6 +63,28 @@ QString load(const QByteArray& bytes, TestFile& test) {
     return {};
 }
 
+QString raised(const quiz::LoadFault& fault) {
+    try {
+        fault.raise();
+    } catch (const PlatformError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Runs `work` on a thread of its own. A FIFO that `work` waits on is opened by a writer after
+// five seconds, which ends the wait, and the check fails instead of hanging.
+bool finishesUnblocked(const QString& fifo, const std::function<void()>& work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    done.wait();
+    return false;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -79,6 +106,9 @@ private slots:
     void discovery_data();
     void discovery();
     void discoveryStopsAtUnreadableFile();
+    void notARegularFile_data();
+    void notARegularFile();
+    void readsOnlyWhatIsUsed();
     void shuffleIsAUniformPermutation();
     void shuffleSmallCounts();
     void run_data();
@@ -198,6 +228,20 @@ void TestFileTest::reader() {
     QFETCH(QString, error);
     TestFile test;
     QCOMPARE(load(bytes, test), error);
+    // The file is read in pieces: the same outcome when every line end, mark and character
+    // falls across a boundary.
+    for (qsizetype chunk : {1, 2, 3, 5}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        quiz::LoadFault fault;
+        const TestFile pieces = quiz::readTest(buffer, fault, nullptr, chunk);
+        QCOMPARE(fault ? raised(fault) : QString(), error);
+        if (error.isEmpty()) {
+            QCOMPARE(flat(pieces), flat(test));
+            QCOMPARE(pieces.title, test.title);
+        }
+    }
     if (!error.isEmpty())
         return;
     QCOMPARE(test.hasText, hasText);
@@ -348,6 +392,85 @@ void TestFileTest::discoveryStopsAtUnreadableFile() {
     QCOMPARE(found.entries.size(), 1);
     QCOMPARE(found.entries.first().title, QStringLiteral("T0"));
     QCOMPARE(found.error, QStringLiteral("Cannot open file \"%1\". File access denied").arg(locked));
+}
+
+// A FIFO, a device or a folder where a test file should be: the loading and the discovery say
+// so at once and never wait for a writer or read without end. A folder is no file at all for
+// the discovery, which stops there as at a missing number.
+void TestFileTest::notARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("listedAsError");
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("device") << "device" << true;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+void TestFileTest::notARegularFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, listedAsError);
+    QTemporaryDir dir;
+    writeFile(quiz::testFilePath(dir.path(), 0), "A");
+    writeFile(quiz::testFilePath(dir.path(), 2), "C");
+    const QString odd = quiz::testFilePath(dir.path(), 1);
+    if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(odd).constData(), 0644) == 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Test_1.tr")));
+    const QString notRegular = QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(odd);
+
+    QString loadError;
+    QVERIFY2(finishesUnblocked(odd,
+                               [&] {
+                                   try {
+                                       quiz::readTest(odd);
+                                   } catch (const PlatformError& e) {
+                                       loadError = e.message();
+                                   }
+                               }),
+             "loading waited on the FIFO");
+    QCOMPARE(loadError, notRegular);
+
+    quiz::Discovery found;
+    QVERIFY2(finishesUnblocked(odd, [&] { found = quiz::discoverTests(dir.path()); }),
+             "discovery waited on the FIFO");
+    QCOMPARE(found.entries.size(), 1);
+    QCOMPARE(found.entries.first().title, QStringLiteral("A"));
+    QCOMPARE(found.error, listedAsError ? notRegular : QString());
+}
+
+// The list needs the title line and a run at most 1001 blocks: nothing after them is read, so a
+// huge file costs no more than a small one, and nothing before them is lost.
+void TestFileTest::readsOnlyWhatIsUsed() {
+    QByteArray head = "Title\r\n";
+    for (int i = 0; i < quiz::MaxQuestions; ++i)
+        head += block("Q" + QByteArray::number(i), QByteArray::number(i % 3 + 1));
+    QByteArray bytes = head + QByteArray(8 << 20, 'x');
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    quiz::LoadFault fault;
+    const TestFile test = quiz::readTest(buffer, fault, nullptr, 4096);
+    QVERIFY(!fault);
+    QCOMPARE(test.questions.size(), quiz::MaxQuestions);
+    QCOMPARE(test.questions.last().text, QStringLiteral("Q1000"));
+    QVERIFY2(buffer.pos() <= head.size() + 2 * 4096, qPrintable(QString::number(buffer.pos())));
+
+    // A title and one block in front of a 3 GB hole: the hole is never read.
+    QTemporaryDir dir;
+    const QString path = quiz::testFilePath(dir.path(), 0);
+    QFile sparse(path);
+    QVERIFY(sparse.open(QIODevice::WriteOnly));
+    const QByteArray front = "Title\r\n" + block("Q", "2");
+    QCOMPARE(sparse.write(front), front.size());
+    QVERIFY(sparse.resize(qint64(3) << 30));
+    sparse.close();
+    const TestFile loaded = quiz::readTest(path);
+    QCOMPARE(flat(loaded), QStringList{"Q|a|b|c|2"});
+    const quiz::Discovery found = quiz::discoverTests(dir.path());
+    QCOMPARE(found.entries.size(), 1);
+    QCOMPARE(found.entries.first().title, QStringLiteral("Title"));
 }
 
 void TestFileTest::shuffleIsAUniformPermutation() {

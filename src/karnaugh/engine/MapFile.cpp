@@ -5,18 +5,11 @@
 #include "MapLayout.h"
 #include "Minimiser.h"
 #include "PlatformErrors.h"
+#include "RegularFile.h"
 #include "lesvariables.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace karnaugh {
 namespace {
@@ -38,9 +31,6 @@ QByteArray ReadShortString(const QByteArray& bytes, int at) {
     return bytes.mid(at + 1, length);
 }
 
-constexpr const char16_t* NotARegularFile = u"Not a regular file";
-constexpr const char16_t* SymbolicLinkLoop = u"Too many levels of symbolic links";
-
 QString HexByte(char byte) {
     return QString::number(static_cast<unsigned char>(byte), 16).rightJustified(2, u'0').toUpper();
 }
@@ -49,41 +39,11 @@ QString Damaged(const QString& fileName, const QString& what) {
     return QStringLiteral("Файл карты \"%1\" повреждён: %2").arg(fileName, what);
 }
 
-#ifdef Q_OS_UNIX
-// Opened without waiting, so that a FIFO or a device cannot hold up the start, and checked on the
-// open descriptor, so that nothing can be swapped in between the check and the read.
 QByteArray ReadMapFileBytes(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            throw EFOpenError(path, QString::fromUtf16(SymbolicLinkLoop));
-        const QString systemText = QString::fromLocal8Bit(std::strerror(error));
-        errno = error;
-        throw EFOpenError(path, fileErrorReason(path, QFileDevice::OpenError, systemText));
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
-    }
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
-    }
+    platform::openRegularFile(f, path);
     return f.read(MapFileSize);
 }
-#else
-QByteArray ReadMapFileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(path, fileErrorReason(path, f.error(), f.errorString()));
-    if (!QFileInfo(path).isFile())
-        throw EFOpenError(path, QString::fromUtf16(NotARegularFile));
-    return f.read(MapFileSize);
-}
-#endif
 
 } // namespace
 

@@ -2,6 +2,10 @@
 // Test files Test_<n>.tr beside the program: a title line, then question blocks. A line that is
 // exactly the separator opens a block of the five lines after it: the question, three variants
 // and the number of the right variant. Every other line is ignored.
+//
+// Files are read as a stream and only as far as they are used: the title line for the list, the
+// title and at most MaxQuestions blocks for a run. Text ends at the first NUL.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -9,11 +13,14 @@
 #include <array>
 #include <functional>
 
+class QIODevice;
+
 namespace quiz {
 
 // The question table holds this many entries; blocks after the last of them are ignored.
 inline constexpr int MaxQuestions = 1001;
 inline constexpr QStringView QuestionSeparator = u"__________";
+inline constexpr qsizetype DefaultChunkBytes = 1 << 16;
 
 struct Question {
     QString text;
@@ -28,13 +35,45 @@ struct TestFile {
     QList<Question> questions; // at most MaxQuestions
 };
 
-// Parses decoded text. Throws EConvertError for a right-variant line that is not an integer and
-// EListError (index of the first missing line, the title being 0) for a block cut short by the
-// end of the file. Errors in blocks past MaxQuestions are not seen.
-TestFile parseTest(QStringView text);
+// Why a file does not load. Line numbers count from 0, the title being line 0.
+struct LoadFault {
+    enum class Kind { None, NotANumber, CutShort };
+    Kind kind = Kind::None;
+    qsizetype line = 0;    // NotANumber: the right-variant line; CutShort: the separator's line
+    qsizetype missing = 0; // CutShort: the first line past the end of the text
+    QString text;          // NotANumber: that line's text
 
-// Reads and parses a file; throws EFOpenError as well.
+    explicit operator bool() const { return kind != Kind::None; }
+    // The loading error as the runtime words it: EConvertError or EListError.
+    [[noreturn]] void raise() const;
+};
+
+// What a reading saw besides the table.
+struct ReadStats {
+    qsizetype linesRead = 0; // lines the reader went through before it stopped
+    bool cutByNul = false;   // the text ended at a NUL before the end of the bytes
+};
+
+// Reads a test from a device positioned at the start of the file's bytes, in `chunkBytes` pieces.
+// Stops at the first fault, or after MaxQuestions blocks (errors past them are not seen).
+TestFile readTest(QIODevice& device, LoadFault& fault, ReadStats* stats = nullptr,
+                  qsizetype chunkBytes = DefaultChunkBytes);
+
+// The same over bytes in memory.
+TestFile parseTest(const QByteArray& bytes, LoadFault& fault, ReadStats* stats = nullptr);
+
+// The number of lines of a file's bytes, as the reader counts them, all of them.
+qsizetype countLines(const QByteArray& bytes, ReadStats* stats = nullptr);
+
+// Reads a file. Throws EFOpenError (a missing file, no permission, "Not a regular file" for a
+// FIFO, a device or a folder), EConvertError for a right-variant line that is not an integer
+// and EListError (index of the first missing line, the title being 0) for a block cut short by
+// the end of the text.
 TestFile readTest(const QString& path);
+
+// The title line of a file, read without the rest; false when the file has no text.
+// Throws EFOpenError like readTest.
+bool readTitle(const QString& path, QString& title);
 
 // "<folder>/Test_<n>.tr"
 QString testFilePath(const QString& folder, int number);
@@ -49,9 +88,10 @@ struct Discovery {
     QString error; // the text of the error that ended the search early, else empty
 };
 
-// Lists Test_0.tr, Test_1.tr, ... in `folder`, stopping at the first number without a file.
-// Files without text are skipped. A file that cannot be read ends the search with the entries
-// found so far and its error. `perFile` runs once for every file found, before it is read.
+// Lists Test_0.tr, Test_1.tr, ... in `folder`, stopping at the first number without a file (a
+// folder of that name is no file). Files without text are skipped. A file that cannot be read
+// (a FIFO or a device among them) ends the search with the entries found so far and its error.
+// `perFile` runs once for every file found, before it is read.
 Discovery discoverTests(const QString& folder, const std::function<void()>& perFile = {});
 
 } // namespace quiz
