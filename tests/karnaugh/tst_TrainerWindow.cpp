@@ -113,6 +113,7 @@ private slots:
     void headersAreNotCells();
     void longSearchKeepsTheWindowAnswering();
     void searchStoppedByTheUser();
+    void finishedResultOfAnOldTaskIsDropped();
     void loopsOverTheEdges();
     void eightVariableParity();
     void darkPalette();
@@ -362,6 +363,20 @@ void TrainerWindowTest::searchStoppedByTheUser() {
     QTest::qWait(1500);
     QCOMPARE(Trainer->SolutionsList->count(), 0);
     QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Поиск минимальных форм остановлен.");
+}
+
+// Searches that have ended, with their results still waiting in the event queue, when the task
+// changes: the results are of the old map and never shown.
+void TrainerWindowTest::finishedResultOfAnOldTaskIsDropped() {
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Trainer->AnswerEdit->setText("X3+X1.X2");
+    QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    QThread::msleep(500);
+    Trainer->takeTask({FromMinterms(4, {0, 4, 8, 12}), {}});
+    QTest::qWait(200);
+    QCOMPARE(Trainer->SolutionsList->count(), 0);
+    QCOMPARE(Trainer->VerdictLabel->text(), QString());
+    QVERIFY(Trainer->drawnLoops().empty());
 }
 
 void TrainerWindowTest::loopsOverTheEdges() {
