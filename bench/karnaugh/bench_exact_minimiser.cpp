@@ -4,12 +4,14 @@
 //
 // The family benchmarks take every function of bench/inputs once per iteration (all 510
 // non-constant symmetric functions, 1,000 seeded random ones) and report the worst and the
-// median time of one function in milliseconds.
+// median time of one function in milliseconds, as wall time and as the thread's processor time
+// (which a machine busy with other work does not inflate).
 #include "ExactMinimiser.h"
 
 #include <QFile>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace karnaugh;
 
@@ -115,20 +117,29 @@ const char* FamilyFile(int64_t k) {
     return k == 0 ? "min8_symmetric.txt" : "min8_random.txt";
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template <class Work> void TimeFamily(benchmark::State& state, Work work) {
     const std::vector<Named> family = ReadFamily(QString::fromLatin1(FamilyFile(state.range(0))));
     if (family.empty()) {
         state.SkipWithError("benchmark inputs missing");
         return;
     }
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     QString slowest;
     for (auto _ : state) {
         ms.clear();
+        cpu.clear();
         double worst = -1;
         for (const Named& item : family) {
             const auto start = SearchClock::now();
+            const double cpuStart = ThreadCpuMs();
             work(item.f);
+            cpu.push_back(ThreadCpuMs() - cpuStart);
             ms.push_back(std::chrono::duration<double, std::milli>(SearchClock::now() - start).count());
             if (ms.back() > worst) {
                 worst = ms.back();
@@ -137,10 +148,13 @@ template <class Work> void TimeFamily(benchmark::State& state, Work work) {
         }
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
     state.SetLabel(std::string(FamilyFile(state.range(0))) + ", slowest " + slowest.toStdString());
     state.counters["functions"] = double(ms.size());
     state.counters["worst_ms"] = ms.back();
     state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_cpu_ms"] = cpu.back();
+    state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
 }
 
 void BM_ExactMinimumFamily(benchmark::State& state) {

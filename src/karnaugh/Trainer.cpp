@@ -447,8 +447,8 @@ void TTrainer::SolutionsButtonClick() {
     SolutionsList->clear();
     m_loops->setLoops(m_task.function.variables, {});
     m_list.start(
-        [f = m_task.function, k = m_formsKind](SearchControl control) {
-            control.listUntil = SearchClock::now() + std::chrono::milliseconds(kListBudgetMs);
+        [f = m_task.function, k = m_formsKind, budget = m_listBudget](SearchControl control) {
+            control.listUntil = SearchClock::now() + budget;
             return k == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(f, kListLimit, control)
                                                 : AllMinimumProductsOfSums(f, kListLimit, control);
         },

@@ -77,7 +77,7 @@ public:
     QPushButton* CancelSearchButton = nullptr;
 
     // How long the list of minimal forms is searched for before it is shown as it stands.
-    static constexpr int kListBudgetMs = 1500;
+    void setListBudget(std::chrono::milliseconds budget) { m_listBudget = budget; }
 
 public slots:
     void NewTaskButtonClick();
@@ -115,6 +115,7 @@ private:
     QLabel* m_axes = nullptr;
     QLabel* m_progress = nullptr;
     QLabel* m_solutionsNote = nullptr;
+    std::chrono::milliseconds m_listBudget{1500};
     OffThreadSearch<karnaugh::CheckResult> m_check{this};
     OffThreadSearch<karnaugh::MinimalForms> m_list{this};
 };

@@ -114,6 +114,7 @@ private slots:
     void longSearchKeepsTheWindowAnswering();
     void searchStoppedByTheUser();
     void finishedResultOfAnOldTaskIsDropped();
+    void listOutOfTime();
     void loopsOverTheEdges();
     void eightVariableParity();
     void darkPalette();
@@ -377,6 +378,19 @@ void TrainerWindowTest::finishedResultOfAnOldTaskIsDropped() {
     QCOMPARE(Trainer->SolutionsList->count(), 0);
     QCOMPARE(Trainer->VerdictLabel->text(), QString());
     QVERIFY(Trainer->drawnLoops().empty());
+}
+
+// A list cut by its time limit says so and how many forms it shows; it shows the proven minimum.
+void TrainerWindowTest::listOutOfTime() {
+    Trainer->setListBudget(std::chrono::milliseconds(0));
+    const auto restore = qScopeGuard([] { Trainer->setListBudget(std::chrono::milliseconds(1500)); });
+    Trainer->takeTask({FromMinterms(3, {1, 2, 3, 4, 5, 6}), {}}); // two minimal forms
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
+    QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(),
+             "Поиск остановлен по времени: показано минимальных сумм произведений: 1; могут быть и другие.");
+    QCOMPARE(Trainer->SolutionsList->count(), 1);
+    QCOMPARE(Trainer->drawnLoops().size(), size_t(3));
 }
 
 void TrainerWindowTest::loopsOverTheEdges() {

@@ -473,13 +473,61 @@ private:
             if (!applyRelaxation(rows, cols, weight, chosen, changed, x))
                 break;
             if (!changed) {
-                if (!m_enumerate && !m_dived)
-                    dive(rows, cols, weight, chosen, x);
+                if (!m_enumerate) {
+                    if (takeIntegralSolution(rows, cols, weight, chosen, x))
+                        break;
+                    if (!m_dived)
+                        dive(rows, cols, weight, chosen, x);
+                    if (branchOnFraction(rows, cols, weight, chosen, x))
+                        break;
+                }
                 branch(rows, cols, weight, chosen, x);
                 break;
             }
         }
         chosen.resize(mark);
+    }
+
+    // A relaxation that is already a cover is the least cover of its node.
+    bool takeIntegralSolution(const MintermSet& rows, const ColumnSet& cols, int weight,
+                              std::vector<int> chosen, const std::vector<double>& x) {
+        MintermSet left = rows;
+        for (int c = 0; c < m_columns; ++c) {
+            if (!cols.test(c) || x[size_t(c)] < 1e-6)
+                continue;
+            if (x[size_t(c)] < 1 - 1e-6)
+                return false;
+            chosen.push_back(c);
+            weight += m_weight[size_t(c)];
+            left &= ~m_colRows[size_t(c)];
+        }
+        if (left.any())
+            return false;
+        record(weight, chosen);
+        return true;
+    }
+
+    // Splits on the column the relaxation leaves most undecided: taken, then left out. Each
+    // side moves the relaxation, which a split over a row's columns does only on one.
+    bool branchOnFraction(const MintermSet& rows, const ColumnSet& cols, int weight, std::vector<int>& chosen,
+                          const std::vector<double>& x) {
+        int pick = -1;
+        double nearest = 1;
+        for (int c = 0; c < m_columns; ++c)
+            if (cols.test(c) && x[size_t(c)] > 1e-6 && x[size_t(c)] < 1 - 1e-6 &&
+                std::abs(x[size_t(c)] - 0.5) < nearest) {
+                nearest = std::abs(x[size_t(c)] - 0.5);
+                pick = c;
+            }
+        if (pick < 0)
+            return false;
+        ColumnSet next = cols;
+        next.reset(pick);
+        chosen.push_back(pick);
+        search(rows & ~m_colRows[size_t(pick)], next, weight + m_weight[size_t(pick)], chosen);
+        chosen.pop_back();
+        search(rows, next, weight, chosen);
+        return true;
     }
 
     // Rounds the relaxation towards a cover, once per search: takes every column it sets at 1 (or
@@ -716,6 +764,8 @@ MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit, const
     result.cost = CostOf(CubesOf(primes, best));
     std::vector<std::vector<int>> every = solver.every(bound, limit);
     result.stopped = solver.listStopped();
+    if (every.empty()) // out of time before the first: the proven minimum is one of them
+        every.push_back(best);
     if (int(every.size()) > limit) {
         result.truncated = true;
         every.resize(size_t(limit));

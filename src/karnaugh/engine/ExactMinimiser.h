@@ -89,8 +89,8 @@ struct MinimalForms {
     bool stopped = false;                  // the time ran out first: there may be others
 };
 
-// Every minimum sum of products, up to `limit` of them. The minimum itself is always proven; the
-// list ends early, marked `stopped`, at `control.listUntil`.
+// Every minimum sum of products, up to `limit` of them. The minimum itself is always proven and
+// listed; the list ends early, marked `stopped`, at `control.listUntil`.
 MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit = 50,
                                       const SearchControl& control = {});
 // Every minimum product of sums (cubes of the complement as above), up to `limit` of them.
