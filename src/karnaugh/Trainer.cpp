@@ -4,7 +4,6 @@
 #include "Look.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QCheckBox>
 #include <QFutureWatcher>
 #include <QHeaderView>
