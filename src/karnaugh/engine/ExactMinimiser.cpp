@@ -469,8 +469,10 @@ private:
                 break;
             if (dropColumnsOverLimit(ind, rows, cols, weight))
                 continue;
+            // What the relaxation and the reductions take out leaves its optimum where it was,
+            // so one solve serves the node however much it shrinks after.
             bool changed = false;
-            if (!applyRelaxation(rows, cols, weight, chosen, changed, x))
+            if (x.empty() && !applyRelaxation(rows, cols, weight, chosen, changed, x))
                 break;
             if (!changed) {
                 if (!m_enumerate) {
