@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libxkbcommon-dev libsodium-dev libsimpleini-dev fonts-wine qt6-translations-l10n)
+          libxkbcommon-dev libsodium-dev libsimpleini-dev libglpk-dev fonts-wine qt6-translations-l10n)
 case "$mode" in
   # The desktop and MIME tools check the installed desktop entry and test-file type.
   # lintian, dpkg-dev, file and appstream check the .deb the tests build.

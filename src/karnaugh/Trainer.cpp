@@ -4,8 +4,8 @@
 #include "Look.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QCheckBox>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +15,53 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTableView>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace karnaugh;
 
 TTrainer* Trainer = nullptr;
+
+template <class Result> OffThreadSearch<Result>::~OffThreadSearch() {
+    stop();
+    // The search sees its flag within one step; waiting keeps no work alive past the window.
+    m_future.waitForFinished();
+}
+
+template <class Result> void OffThreadSearch<Result>::start(Work work, Done done) {
+    stop();
+    const int generation = ++m_generation;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancel;
+    m_future = QtConcurrent::run([work = std::move(work), cancel]() -> std::optional<Result> {
+        SearchControl control;
+        control.cancel = cancel.get();
+        try {
+            return work(control);
+        } catch (const SearchStopped&) {
+            return std::nullopt;
+        }
+    });
+    auto* watcher = new QFutureWatcher<std::optional<Result>>(m_context);
+    platform::connectHandler(watcher, &QFutureWatcherBase::finished, m_context,
+                             [this, watcher, generation, done = std::move(done)] {
+                                 watcher->deleteLater();
+                                 if (generation != m_generation)
+                                     return;
+                                 m_cancel.reset();
+                                 if (const std::optional<Result> r = watcher->result())
+                                     done(*r);
+                             });
+    watcher->setFuture(m_future);
+}
+
+template <class Result> bool OffThreadSearch<Result>::stop() {
+    ++m_generation;
+    if (!m_cancel)
+        return false;
+    m_cancel->store(true);
+    m_cancel.reset();
+    return true;
+}
 
 namespace {
 
@@ -170,6 +213,8 @@ TTrainer::TTrainer(QWidget* parent)
     setTask({RandomTaskFunction(VarCountBox->value(), m_rng), {}});
 }
 
+TTrainer::~TTrainer() = default;
+
 QLabel* TTrainer::addCaption(const QString& text, int left, int top, const char* name) {
     auto* label = new QLabel(text, client());
     label->setObjectName(QString::fromLatin1(name));
@@ -196,6 +241,14 @@ void TTrainer::buildControls() {
     platform::connectHandler(NewTaskButton, &QPushButton::clicked, this, &TTrainer::NewTaskButtonClick);
 
     m_progress = addCaption(QString(), 296, 14, "ProgressLabel");
+
+    CancelSearchButton = new QPushButton(QStringLiteral("Остановить поиск"), client());
+    CancelSearchButton->setObjectName(QStringLiteral("CancelSearchButton"));
+    CancelSearchButton->setGeometry(602, 9, 150, 25);
+    CancelSearchButton->setToolTip(QStringLiteral("Прервать поиск минимальных форм"));
+    CancelSearchButton->hide();
+    platform::connectHandler(CancelSearchButton, &QPushButton::clicked, this,
+                             &TTrainer::CancelSearchButtonClick);
 
     m_axes = addCaption(QString(), 8, 42, "AxesLabel");
     m_axes->setWordWrap(true);
@@ -322,6 +375,7 @@ void TTrainer::setTask(const TrainerTask& task) {
 }
 
 void TTrainer::clearAnswerState() {
+    stopSearches(false);
     VerdictLabel->clear();
     m_gridModel->setMarked(-1);
     m_forms = {};
@@ -352,7 +406,16 @@ void TTrainer::TrainerGridClick(int column, int row) {
 }
 
 void TTrainer::CheckButtonClick() {
-    const CheckResult r = CheckAnswer(m_task, AnswerEdit->text(), kind());
+    m_check.start([task = m_task, text = AnswerEdit->text(),
+                   k = kind()](const SearchControl& control) { return CheckAnswer(task, text, k, control); },
+                  [this](const CheckResult& r) { showVerdict(r); });
+    VerdictLabel->setText(QStringLiteral("Идёт поиск минимальной формы для проверки…"));
+    m_gridModel->setMarked(-1);
+    showSearching();
+}
+
+void TTrainer::showVerdict(const CheckResult& r) {
+    showSearching();
     VerdictLabel->setText(r.message);
     m_gridModel->setMarked(r.verdict == Verdict::NotEquivalent ? r.differingMinterm : -1);
     if (r.verdict == Verdict::Malformed) {
@@ -368,24 +431,63 @@ void TTrainer::CheckButtonClick() {
 }
 
 void TTrainer::SolutionsButtonClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_formsKind = kind();
-    const BooleanFunction f = m_task.map.function();
-    m_forms = m_formsKind == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(f, kListLimit)
-                                                     : AllMinimumProductsOfSums(f, kListLimit);
-    QApplication::restoreOverrideCursor();
     m_firstTry = false; // the answer has been seen
+    m_forms = {};
+    SolutionsList->clear();
+    m_loops->setLoops(m_task.map.variables(), {});
+    m_list.start(
+        [f = m_task.map.function(), k = m_formsKind, budget = m_listBudget](SearchControl control) {
+            control.listUntil = SearchClock::now() + budget;
+            return k == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(f, kListLimit, control)
+                                                : AllMinimumProductsOfSums(f, kListLimit, control);
+        },
+        [this](const MinimalForms& forms) { showForms(forms); });
+    m_solutionsNote->setText(QStringLiteral("Идёт поиск минимальных форм…"));
+    showSearching();
+}
+
+void TTrainer::showForms(const MinimalForms& forms) {
+    showSearching();
+    m_forms = forms;
     SolutionsList->clear();
     for (const std::vector<Cube>& cover : m_forms.covers)
         SolutionsList->addItem(m_formsKind == FormKind::SumOfProducts ? FormatSumOfProducts(cover)
                                                                       : FormatProductOfSums(cover));
     const QString what = m_formsKind == FormKind::SumOfProducts ? QStringLiteral("сумм произведений")
                                                                 : QStringLiteral("произведений сумм");
-    m_solutionsNote->setText(
-        m_forms.truncated
-            ? QStringLiteral("Минимальных %1 больше %2; показаны первые %2.").arg(what).arg(kListLimit)
-            : QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
+    if (m_forms.truncated)
+        m_solutionsNote->setText(
+            QStringLiteral("Минимальных %1 больше %2; показаны первые %2.").arg(what).arg(kListLimit));
+    else if (m_forms.stopped)
+        m_solutionsNote->setText(QStringLiteral("Поиск остановлен по времени: показано минимальных %1: %2; "
+                                                "могут быть и другие.")
+                                     .arg(what)
+                                     .arg(m_forms.covers.size()));
+    else
+        m_solutionsNote->setText(QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
     SolutionsList->setCurrentRow(0);
+}
+
+void TTrainer::showSearching() {
+    CancelSearchButton->setVisible(searching());
+}
+
+void TTrainer::stopSearches(bool say) {
+    if (m_check.stop() && say)
+        VerdictLabel->setText(QStringLiteral("Проверка остановлена."));
+    if (m_list.stop() && say)
+        m_solutionsNote->setText(QStringLiteral("Поиск минимальных форм остановлен."));
+    showSearching();
+}
+
+void TTrainer::CancelSearchButtonClick() {
+    stopSearches(true);
+}
+
+void TTrainer::hideEvent(QHideEvent* event) {
+    stopSearches(true);
+    TForm::hideEvent(event);
 }
 
 void TTrainer::showSolution(int index) {

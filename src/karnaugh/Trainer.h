@@ -3,6 +3,11 @@
 
 #include "TrainerTask.h"
 
+#include <QFuture>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 
 class QCheckBox;
@@ -15,12 +20,38 @@ class QTableView;
 class TrainerGridModel;
 class TrainerLoops;
 
+// One search at a time run off the window's thread. Starting another or stopping raises the
+// running one's cancel flag and forgets it: by its generation number, a result that comes back
+// after that is dropped, so it never reaches the screen.
+template <class Result> class OffThreadSearch {
+public:
+    using Work = std::function<Result(const karnaugh::SearchControl&)>;
+    using Done = std::function<void(const Result&)>;
+
+    explicit OffThreadSearch(QObject* context) : m_context(context) {}
+    ~OffThreadSearch();
+    OffThreadSearch(const OffThreadSearch&) = delete;
+    OffThreadSearch& operator=(const OffThreadSearch&) = delete;
+
+    void start(Work work, Done done);
+    // Returns whether a search was running.
+    bool stop();
+    bool running() const { return m_cancel != nullptr; }
+
+private:
+    QObject* m_context;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    int m_generation = 0;
+    QFuture<std::optional<Result>> m_future;
+};
+
 // The minimisation trainer: a map to minimise by hand, the student's answer checked for
 // equivalence and minimality, and every minimal form drawn as loops on the map.
 class TTrainer : public TForm {
     Q_OBJECT
 public:
     explicit TTrainer(QWidget* parent = nullptr);
+    ~TTrainer() override;
 
     // Makes `task` the current task (the calculator hands over its map this way) and shows the
     // window.
@@ -31,6 +62,8 @@ public:
     int solvedAtFirstTry() const { return m_solvedAtFirstTry; }
     // The loop pieces drawn at the moment, in the order of the chosen form's products.
     std::vector<std::vector<karnaugh::LoopPiece>> drawnLoops() const;
+    // Whether the check of an answer or the list of minimal forms is still being searched for.
+    bool searching() const { return m_check.running() || m_list.running(); }
 
     QSpinBox* VarCountBox = nullptr;
     QPushButton* NewTaskButton = nullptr;
@@ -41,12 +74,20 @@ public:
     QLabel* VerdictLabel = nullptr;
     QPushButton* SolutionsButton = nullptr;
     QListWidget* SolutionsList = nullptr;
+    QPushButton* CancelSearchButton = nullptr;
+
+    // How long the list of minimal forms is searched for before it is shown as it stands.
+    void setListBudget(std::chrono::milliseconds budget) { m_listBudget = budget; }
 
 public slots:
     void NewTaskButtonClick();
     void CheckButtonClick();
     void SolutionsButtonClick();
     void TrainerGridClick(int column, int row);
+    void CancelSearchButtonClick();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
@@ -57,6 +98,11 @@ private:
     void showSolution(int index);
     karnaugh::FormKind kind() const;
     void showProgress();
+    void showVerdict(const karnaugh::CheckResult& r);
+    void showForms(const karnaugh::MinimalForms& forms);
+    void showSearching();
+    // Stops both searches; says so where one was running when `say` is set.
+    void stopSearches(bool say);
 
     karnaugh::TrainerTask m_task;
     karnaugh::MinimalForms m_forms;
@@ -69,6 +115,9 @@ private:
     QLabel* m_axes = nullptr;
     QLabel* m_progress = nullptr;
     QLabel* m_solutionsNote = nullptr;
+    std::chrono::milliseconds m_listBudget{1500};
+    OffThreadSearch<karnaugh::CheckResult> m_check{this};
+    OffThreadSearch<karnaugh::MinimalForms> m_list{this};
 };
 
 extern TTrainer* Trainer;

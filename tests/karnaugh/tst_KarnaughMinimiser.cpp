@@ -52,6 +52,7 @@ private slots:
     void showImplicantMarksCells();
     void agreesWithReference();
     void resultGivesBackTheMap();
+    void everySmallFunction();
 
 private:
     lesvariables lv;
@@ -210,6 +211,32 @@ void KarnaughMinimiserTest::resultGivesBackTheMap() {
         }
     }
     QVERIFY(checked > 200);
+}
+
+// Every function of one to three variables: the same table and text as the reference, and a
+// result that gives back the map.
+void KarnaughMinimiserTest::everySmallFunction() {
+    const QStringList names{"A", "B", "C"};
+    std::array<QByteArray, 9> referenceNames;
+    for (int v = 1; v <= 3; ++v)
+        referenceNames[size_t(v)] = names[v - 1].toLatin1();
+    for (int vars = 1; vars <= 3; ++vars)
+        for (unsigned table = 0; table < (1u << (1u << vars)); ++table) {
+            const auto truth = [table](unsigned m) { return bool((table >> m) & 1); };
+            FreshCalculator(lv);
+            SetMap(lv, vars, truth, names);
+            const QString where = QString("%1 variables, table %2: %3").arg(vars).arg(table).arg(Result(lv));
+            const reference::Outcome expected = reference::Minimise(
+                vars, [&](int c, int r) { return truth(MintermOf(c, r) & ((1u << vars) - 1)); },
+                referenceNames);
+            QVERIFY2(lv.ResultText == expected.result, qPrintable(where));
+            QVERIFY2(lv.ImplicantCount == expected.records.size(), qPrintable(where));
+            for (unsigned m = 0; m < (1u << vars); ++m) {
+                const QString result = Result(lv);
+                const bool value = result == "1" || (result != "0" && EvaluateResult(result, names, m));
+                QVERIFY2(value == truth(m), qPrintable(where + QString(", minterm %1").arg(m)));
+            }
+        }
 }
 
 QTEST_GUILESS_MAIN(KarnaughMinimiserTest)

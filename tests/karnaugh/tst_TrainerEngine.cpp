@@ -1,8 +1,11 @@
 // The trainer's engine: exact minimum and every minimal cover (against an exhaustive search over
-// all sets of implicants on seeded random functions), the map's cells, reading typed answers
-// and the four verdicts.
+// all sets of implicants on every small function and on seeded random ones, and against an
+// integer-programming solver up to eight variables), stopping a search, the map's cells,
+// reading typed answers and the four verdicts.
 #include "ExactMinimiser.h"
 #include "TrainerTask.h"
+
+#include <glpk.h>
 
 #include <QtTest>
 #include <climits>
@@ -103,6 +106,73 @@ private:
     std::unordered_map<uint32_t, FormCost> m_memo;
 };
 
+BooleanFunction Symmetric(int n, const QList<int>& weights) {
+    BooleanFunction f{n, {}};
+    for (int m = 0; m < f.minterms(); ++m)
+        f.ones.set(size_t(m), weights.contains(std::popcount(unsigned(m))));
+    return f;
+}
+
+// The oracle: the primes found by brute force over every cube, then the cover as a 0-1 programme
+// solved by GLPK (simplex, then branch and cut) with the cost 512 * literals + products.
+FormCost IntegerProgrammingMinimum(const BooleanFunction& f, bool& solved) {
+    const unsigned size = 1u << f.variables;
+    auto isImplicant = [&](unsigned mask, unsigned value) {
+        for (unsigned m = 0; m < size; ++m)
+            if ((m & mask) == value && !f.ones.test(m))
+                return false;
+        return true;
+    };
+    std::vector<std::pair<unsigned, unsigned>> primes;
+    for (unsigned mask = 0; mask < size; ++mask)
+        for (unsigned value = 0; value < size; ++value) {
+            if ((value & ~mask) || !isImplicant(mask, value))
+                continue;
+            bool prime = true;
+            for (unsigned bit = 1; bit < size && prime; bit <<= 1)
+                if (mask & bit)
+                    prime = !isImplicant(mask & ~bit, value & ~bit);
+            if (prime)
+                primes.emplace_back(mask, value);
+        }
+    glp_term_out(GLP_OFF);
+    glp_prob* lp = glp_create_prob();
+    glp_set_obj_dir(lp, GLP_MIN);
+    std::vector<int> rowOf(size, 0);
+    int rows = 0;
+    for (unsigned m = 0; m < size; ++m)
+        if (f.ones.test(m))
+            rowOf[m] = ++rows;
+    glp_add_rows(lp, rows);
+    for (int r = 1; r <= rows; ++r)
+        glp_set_row_bnds(lp, r, GLP_LO, 1, 0);
+    glp_add_cols(lp, int(primes.size()));
+    std::vector<int> ia{0}, ja{0};
+    std::vector<double> ar{0};
+    for (int c = 1; c <= int(primes.size()); ++c) {
+        const auto [mask, value] = primes[size_t(c - 1)];
+        glp_set_col_kind(lp, c, GLP_BV);
+        glp_set_obj_coef(lp, c, 512 * std::popcount(mask) + 1);
+        for (unsigned m = 0; m < size; ++m)
+            if ((m & mask) == value) {
+                ia.push_back(rowOf[m]);
+                ja.push_back(c);
+                ar.push_back(1);
+            }
+    }
+    glp_load_matrix(lp, int(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+    glp_smcp lpParm;
+    glp_init_smcp(&lpParm);
+    lpParm.msg_lev = GLP_MSG_OFF;
+    glp_iocp ipParm;
+    glp_init_iocp(&ipParm);
+    ipParm.msg_lev = GLP_MSG_OFF;
+    solved = glp_simplex(lp, &lpParm) == 0 && glp_intopt(lp, &ipParm) == 0 && glp_mip_status(lp) == GLP_OPT;
+    const long cost = std::lround(glp_mip_obj_val(lp));
+    glp_delete_prob(lp);
+    return {int(cost / 512), int(cost % 512)};
+}
+
 QStringList Sorted(QStringList list) {
     list.sort();
     return list;
@@ -120,6 +190,11 @@ private slots:
     void productOfSums_data();
     void productOfSums();
     void exhaustiveAgreement();
+    void everySmallFunction();
+    void againstIntegerProgramming();
+    void searchStops();
+    void pluralsInVerdicts_data();
+    void pluralsInVerdicts();
     void mapCells();
     void mapHeaders();
     void loopPieces_data();
@@ -259,6 +334,139 @@ void TrainerEngineTest::exhaustiveAgreement() {
         }
     }
     qInfo("lists cut at 50: %d", truncatedLists);
+}
+
+// Every function of one to three variables: the minimum and the whole list against the
+// exhaustive reference, and each minimum, typed back in either form, judged minimal.
+void TrainerEngineTest::everySmallFunction() {
+    for (int n = 1; n <= 3; ++n)
+        for (unsigned table = 0; table < (1u << (1u << n)); ++table) {
+            BooleanFunction f{n, {}};
+            for (int m = 0; m < f.minterms(); ++m)
+                f.ones.set(size_t(m), (table >> m) & 1);
+            const QByteArray where = QByteArray::number(n) + " variables, table " + QByteArray::number(table);
+            ExhaustiveCovers reference(f);
+            const std::vector<Cube> best = MinimumSumOfProducts(f);
+            QVERIFY2(CoveredMinterms(best, n) == f.ones, where.constData());
+            QVERIFY2(CostOf(best) == reference.least(), where.constData());
+            const MinimalForms all = AllMinimumSumsOfProducts(f);
+            std::set<std::vector<Cube>> listed;
+            for (std::vector<Cube> cover : all.covers) {
+                std::sort(cover.begin(), cover.end());
+                listed.insert(cover);
+            }
+            QVERIFY2(!all.truncated && !all.stopped && listed == reference.covers(51), where.constData());
+
+            const TrainerTask task{f, {}};
+            const CheckResult sop = CheckAnswer(task, FormatSumOfProducts(best), FormKind::SumOfProducts);
+            QVERIFY2(sop.verdict == Verdict::Minimal, qPrintable(where + ": " + sop.message));
+            QVERIFY(sop.message.startsWith(QStringLiteral("Верно и минимально")));
+            const CheckResult pos =
+                CheckAnswer(task, FormatProductOfSums(MinimumProductOfSums(f)), FormKind::ProductOfSums);
+            QVERIFY2(pos.verdict == Verdict::Minimal, qPrintable(where + ": " + pos.message));
+        }
+}
+
+// A seeded sample of four to eight variables, random and symmetric (cyclic cores with no
+// essential prime among them), against the integer-programming solution.
+void TrainerEngineTest::againstIntegerProgramming() {
+    std::vector<std::pair<QByteArray, BooleanFunction>> sample{
+        {"ones at weights 3 and 4 of 8", Symmetric(8, {3, 4})},
+        {"ones at weights 3 and 5 of 7", Symmetric(7, {3, 5})},
+        {"ones at weights 4 and 5 of 7", Symmetric(7, {4, 5})},
+        {"ones at weights 2 and 5 of 7", Symmetric(7, {2, 5})},
+    };
+    std::mt19937 rng(15081);
+    for (int k = 0; k < 8; ++k) {
+        const int n = 6 + k % 3;
+        QList<int> weights;
+        for (int w = 0; w <= n; ++w)
+            if (rng() % 2)
+                weights << w;
+        sample.emplace_back("symmetric " + QByteArray::number(k), Symmetric(n, weights));
+    }
+    for (int k = 0; k < 30; ++k) {
+        const int n = 4 + k % 5;
+        std::bernoulli_distribution one(0.1 + 0.8 * (rng() % 1000) / 999.0);
+        BooleanFunction f{n, {}};
+        for (int m = 0; m < f.minterms(); ++m)
+            f.ones.set(size_t(m), one(rng));
+        sample.emplace_back("random " + QByteArray::number(k), f);
+    }
+    for (const auto& [name, f] : sample) {
+        if (f.isConstant())
+            continue;
+        bool solved = false;
+        const FormCost expected = IntegerProgrammingMinimum(f, solved);
+        QVERIFY2(solved, name.constData());
+        const std::vector<Cube> best = MinimumSumOfProducts(f);
+        QVERIFY2(CoveredMinterms(best, f.variables) == f.ones, name.constData());
+        QVERIFY2(CostOf(best) == expected, qPrintable(QString("%1: %2/%3 literals/products, expected %4/%5")
+                                                          .arg(name.constData())
+                                                          .arg(CostOf(best).literals)
+                                                          .arg(CostOf(best).products)
+                                                          .arg(expected.literals)
+                                                          .arg(expected.products)));
+    }
+    QCOMPARE(CostOf(MinimumSumOfProducts(Symmetric(8, {3, 4}))), (FormCost{490, 70}));
+}
+
+// A raised flag ends a search at once, from the first step; a list out of time comes back
+// marked, with the proven minimum.
+void TrainerEngineTest::searchStops() {
+    const BooleanFunction f = Symmetric(8, {3, 4});
+    std::atomic<bool> cancel{true};
+    SearchControl control;
+    control.cancel = &cancel;
+    QVERIFY_THROWS_EXCEPTION(SearchStopped, MinimumSumOfProducts(f, control));
+    QVERIFY_THROWS_EXCEPTION(SearchStopped, AllMinimumSumsOfProducts(f, 50, control));
+    // The answer X1 is right for the task X1: only proving it minimal searches.
+    QVERIFY_THROWS_EXCEPTION(
+        SearchStopped, CheckAnswer({FromMinterms(2, {1, 3}), {}}, "X1", FormKind::SumOfProducts, control));
+
+    SearchControl late;
+    late.listUntil = SearchClock::now();
+    const MinimalForms forms = AllMinimumSumsOfProducts(f, 50, late);
+    QVERIFY(forms.stopped);
+    QCOMPARE(forms.cost, (FormCost{490, 70}));
+    QVERIFY(forms.covers.size() < 50);
+}
+
+// Russian counts: 1 литерал, 2–4 литерала, 5–20 литералов (11–14 too), 21 литерал, 22 литерала.
+// The task is X1; the answer repeats it k times.
+void TrainerEngineTest::pluralsInVerdicts_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<FormKind>("kind");
+    QTest::addColumn<QString>("counted");
+    const FormKind sop = FormKind::SumOfProducts, pos = FormKind::ProductOfSums;
+    QTest::newRow("1") << 1 << sop << "1 произведение и 1 литерал";
+    QTest::newRow("2") << 2 << sop << "2 произведения и 2 литерала";
+    QTest::newRow("5") << 5 << sop << "5 произведений и 5 литералов";
+    QTest::newRow("11") << 11 << sop << "11 произведений и 11 литералов";
+    QTest::newRow("12") << 12 << sop << "12 произведений и 12 литералов";
+    QTest::newRow("13") << 13 << sop << "13 произведений и 13 литералов";
+    QTest::newRow("14") << 14 << sop << "14 произведений и 14 литералов";
+    QTest::newRow("21") << 21 << sop << "21 произведение и 21 литерал";
+    QTest::newRow("22") << 22 << sop << "22 произведения и 22 литерала";
+    QTest::newRow("111") << 111 << sop << "111 произведений и 111 литералов";
+    QTest::newRow("sums, 1") << 1 << pos << "1 сумма и 1 литерал";
+    QTest::newRow("sums, 3") << 3 << pos << "3 суммы и 3 литерала";
+    QTest::newRow("sums, 11") << 11 << pos << "11 сумм и 11 литералов";
+    QTest::newRow("sums, 12") << 12 << pos << "12 сумм и 12 литералов";
+    QTest::newRow("sums, 14") << 14 << pos << "14 сумм и 14 литералов";
+    QTest::newRow("sums, 24") << 24 << pos << "24 суммы и 24 литерала";
+}
+
+void TrainerEngineTest::pluralsInVerdicts() {
+    QFETCH(int, count);
+    QFETCH(FormKind, kind);
+    QFETCH(QString, counted);
+    QStringList copies;
+    for (int k = 0; k < count; ++k)
+        copies << "X1";
+    const QString answer = copies.join(kind == FormKind::SumOfProducts ? u'+' : u'.');
+    const CheckResult r = CheckAnswer({FromMinterms(2, {1, 3}), {}}, answer, kind);
+    QVERIFY2(r.message.contains(counted), qPrintable(r.message));
 }
 
 void TrainerEngineTest::mapCells() {

@@ -1,8 +1,10 @@
 // The trainer window driven like a student: the four verdicts, a task from the calculator,
 // toggled cells, loops over the map's edges, the eight-variable parity, hostile answers, the
-// progress counter and a dark palette.
+// progress counter, a dark palette, and a search that takes long while the window answers.
 #include "KarnaughALL.h"
 #include "Look.h"
+#include "MessageBox.h"
+#include "ModalWatchdog.h"
 #include "Trainer.h"
 
 #include <QCheckBox>
@@ -49,6 +51,42 @@ bool CellHasLoopColour(const QImage& image, QTableView* grid, int column, int ro
     return false;
 }
 
+// A dense random map of eight variables whose proven minimum and list take long (the truth table
+// as 64 hex digits, bit m for minterm m).
+constexpr const char* kSlowMap = "fef7ffffcedf3fffbfbbdff6effff7baffbffdba6ffbffefdffef63fbfef7dff";
+
+BooleanFunction FromHex(const char* hex) {
+    BooleanFunction f{8, {}};
+    const QByteArray digits(hex);
+    for (int m = 0; m < 256; ++m)
+        if ((QByteArray(1, digits[63 - m / 4]).toInt(nullptr, 16) >> (m % 4)) & 1)
+            f.ones.set(size_t(m));
+    return f;
+}
+
+// Waits for the checks and lists started off the window's thread.
+void Settle(TTrainer* w = Trainer) {
+    QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 60000);
+}
+
+// The longest time between two ticks of a 10 ms timer while it runs: how long the window's
+// event loop was kept from answering.
+class TickGap {
+public:
+    TickGap() {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        m_timer.start(10);
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
 void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
     if (!dir.isEmpty())
@@ -63,6 +101,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void verdicts_data();
     void verdicts();
     void hostileAnswers_data();
@@ -71,15 +110,29 @@ private slots:
     void newTask();
     void taskFromCalculator();
     void toggledCells();
+    void headersAreNotCells();
+    void longSearchKeepsTheWindowAnswering();
+    void searchStoppedByTheUser();
+    void finishedResultOfAnOldTaskIsDropped();
+    void listOutOfTime();
     void loopsOverTheEdges();
     void eightVariableParity();
     void darkPalette();
 
 private:
     void answer(const QString& text, bool productOfSums = false);
+    // A handler that throws shows its error in a box: recorded here, so the test fails instead of
+    // waiting for a window nobody answers.
+    QStringList m_messages;
+    std::unique_ptr<ModalWatchdog> m_watchdog;
 };
 
 void TrainerWindowTest::initTestCase() {
+    platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+        m_messages << r.text;
+        return platform::MbOk;
+    });
+    m_watchdog = std::make_unique<ModalWatchdog>(20000);
     look::registerFonts();
     Trainer = new TTrainer;
     Trainer->seedTasks(5);
@@ -90,6 +143,13 @@ void TrainerWindowTest::initTestCase() {
 void TrainerWindowTest::cleanupTestCase() {
     delete Trainer;
     Trainer = nullptr;
+    platform::setMessageInterceptor({});
+}
+
+void TrainerWindowTest::cleanup() {
+    const QStringList shown = std::exchange(m_messages, {});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
+    QVERIFY(!m_watchdog->fired());
 }
 
 void TrainerWindowTest::init() {
@@ -102,6 +162,7 @@ void TrainerWindowTest::answer(const QString& text, bool productOfSums) {
     Trainer->AnswerEdit->clear();
     QTest::keyClicks(Trainer->AnswerEdit, text);
     QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    Settle();
 }
 
 void TrainerWindowTest::verdicts_data() {
@@ -145,6 +206,7 @@ void TrainerWindowTest::hostileAnswers() {
     QFETCH(QString, text);
     Trainer->AnswerEdit->setText(text); // typed or pasted, the text arrives whole
     QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    Settle();
     QVERIFY2(Trainer->VerdictLabel->text().startsWith("Ошибка в выражении"),
              qPrintable(Trainer->VerdictLabel->text()));
     QVERIFY(Trainer->VerdictLabel->text().size() < 300);
@@ -165,6 +227,7 @@ void TrainerWindowTest::progressCountsFirstTries() {
 
     Trainer->takeTask({kTask, {}});
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
     answer("X1.X2+X3"); // after looking at the solution
     QCOMPARE(Trainer->solvedAtFirstTry(), before + 1);
     QVERIFY(Trainer->findChild<QLabel*>("ProgressLabel")->text().endsWith(QString::number(before + 1)));
@@ -229,10 +292,112 @@ void TrainerWindowTest::toggledCells() {
     QCOMPARE(CellText(grid, 2, 0), "01");
 }
 
+void TrainerWindowTest::headersAreNotCells() {
+    QTableView* grid = Trainer->TrainerGrid;
+    for (const auto& [column, row] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 0}, std::pair{0, 0}}) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, column, row));
+        QCOMPARE(Trainer->task().map.function(), kTask);
+    }
+    QCOMPARE(CellText(grid, 0, 1), "0");
+    QCOMPARE(CellText(grid, 0, 2), "1");
+}
+
+// Symmetric and dense random maps of eight variables whose exact searches take long enough to be
+// interrupted. The window keeps answering; a new task, a toggled cell or closing the window stops
+// the search, and nothing of a stopped search reaches the screen afterwards.
+void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
+    const BooleanFunction slow = FromHex(kSlowMap);
+    // What happens once in a run (the first search, the first painting of the controls it shows
+    // and of a large map) is no part of what is measured.
+    answer("X1");
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
+    Trainer->takeTask({slow, {}});
+    Trainer->grab();
+    TickGap gap;
+    for (const QString stopper : {"new task", "toggled cell", "closed window", "another map"}) {
+        Trainer->show();
+        Trainer->takeTask({slow, {}});
+        QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+        Trainer->AnswerEdit->setText("X1");
+        QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton); // not equivalent: quick
+        QTRY_VERIFY(Trainer->VerdictLabel->text().startsWith("Не равносильно"));
+        QVERIFY(Trainer->searching());
+        QVERIFY(Trainer->CancelSearchButton->isVisible());
+        QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Идёт поиск минимальных форм…");
+        QTest::qWait(50);
+        if (stopper == "new task") {
+            Trainer->VarCountBox->setValue(3);
+            QTest::mouseClick(Trainer->NewTaskButton, Qt::LeftButton);
+        } else if (stopper == "toggled cell") {
+            QTest::mouseClick(Trainer->TrainerGrid->viewport(), Qt::LeftButton, {},
+                              CellCentre(Trainer->TrainerGrid, 1, 1));
+        } else if (stopper == "closed window") {
+            Trainer->close();
+        } else {
+            Trainer->takeTask({kTask, {}});
+        }
+        QVERIFY2(!Trainer->searching(), qPrintable(stopper));
+        QVERIFY(!Trainer->CancelSearchButton->isVisible());
+        const QString note = Trainer->findChild<QLabel*>("SolutionsNote")->text();
+        // Long enough for the stopped search to have finished had it gone on.
+        QTest::qWait(1500);
+        QCOMPARE(Trainer->SolutionsList->count(), 0);
+        QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), note);
+        QVERIFY(Trainer->drawnLoops().empty());
+    }
+    Trainer->show();
+    // A search on the window's thread stops it for seconds on this map. The bound leaves room
+    // for a loaded machine, where the scheduler alone delays a tick by tens of milliseconds.
+    qInfo("longest gap between ticks: %lld ms", gap.longest());
+    QVERIFY2(gap.longest() < 250, qPrintable(QString("the window stood still for %1 ms").arg(gap.longest())));
+}
+
+void TrainerWindowTest::searchStoppedByTheUser() {
+    Trainer->takeTask({FromHex(kSlowMap), {}});
+    Trainer->AnswerEdit->setText(Trainer->AnswerEdit->text()); // empty: a fault, found at once
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    QVERIFY(Trainer->searching());
+    QTest::mouseClick(Trainer->CancelSearchButton, Qt::LeftButton);
+    QVERIFY(!Trainer->searching());
+    QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Поиск минимальных форм остановлен.");
+    QTest::qWait(1500);
+    QCOMPARE(Trainer->SolutionsList->count(), 0);
+    QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Поиск минимальных форм остановлен.");
+}
+
+// Searches that have ended, with their results still waiting in the event queue, when the task
+// changes: the results are of the old map and never shown.
+void TrainerWindowTest::finishedResultOfAnOldTaskIsDropped() {
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Trainer->AnswerEdit->setText("X3+X1.X2");
+    QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    QThread::msleep(500);
+    Trainer->takeTask({FromMinterms(4, {0, 4, 8, 12}), {}});
+    QTest::qWait(200);
+    QCOMPARE(Trainer->SolutionsList->count(), 0);
+    QCOMPARE(Trainer->VerdictLabel->text(), QString());
+    QVERIFY(Trainer->drawnLoops().empty());
+}
+
+// A list cut by its time limit says so and how many forms it shows; it shows the proven minimum.
+void TrainerWindowTest::listOutOfTime() {
+    Trainer->setListBudget(std::chrono::milliseconds(0));
+    const auto restore = qScopeGuard([] { Trainer->setListBudget(std::chrono::milliseconds(1500)); });
+    Trainer->takeTask({FromMinterms(3, {1, 2, 3, 4, 5, 6}), {}}); // two minimal forms
+    QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
+    QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(),
+             "Поиск остановлен по времени: показано минимальных сумм произведений: 1; могут быть и другие.");
+    QCOMPARE(Trainer->SolutionsList->count(), 1);
+    QCOMPARE(Trainer->drawnLoops().size(), size_t(3));
+}
+
 void TrainerWindowTest::loopsOverTheEdges() {
     // The four corners of a four-variable map: X1~.X2~.
     Trainer->takeTask({FromMinterms(4, {0, 4, 8, 12}), {}});
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
     QCOMPARE(Trainer->SolutionsList->count(), 1);
     QCOMPARE(Trainer->SolutionsList->item(0)->text(), "X1~.X2~");
     const auto loops = Trainer->drawnLoops();
@@ -253,6 +418,7 @@ void TrainerWindowTest::loopsOverTheEdges() {
     // A map with two minimal forms: choosing the other one draws its loops.
     Trainer->takeTask({FromMinterms(3, {1, 2, 3, 4, 5, 6}), {}});
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
     QCOMPARE(Trainer->SolutionsList->count(), 2);
     const auto first = Trainer->drawnLoops();
     Trainer->SolutionsList->setCurrentRow(1);
@@ -271,6 +437,7 @@ void TrainerWindowTest::eightVariableParity() {
     QTest::mouseClick(calculator.TrainerButton, Qt::LeftButton);
     QCOMPARE(Trainer->task().map.function().ones.count(), size_t(128));
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
+    Settle();
     QCOMPARE(Trainer->SolutionsList->count(), 1);
     QCOMPARE(Trainer->SolutionsList->item(0)->text().count(u'+'), 127);
     QCOMPARE(Trainer->drawnLoops().size(), size_t(128));
@@ -278,6 +445,7 @@ void TrainerWindowTest::eightVariableParity() {
     // Its minimum typed back is minimal.
     Trainer->AnswerEdit->setText(Trainer->SolutionsList->item(0)->text());
     QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
+    Settle();
     QVERIFY(Trainer->VerdictLabel->text().startsWith("Верно и минимально"));
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     Grab(Trainer, "Trainer-parity8");
@@ -297,6 +465,7 @@ void TrainerWindowTest::darkPalette() {
     w.takeTask({kTask, {}});
     w.AnswerEdit->setText("X1.X2");
     w.CheckButtonClick();
+    Settle(&w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Each field keeps dark text on a light ground, whatever the desktop says.

@@ -1,8 +1,12 @@
 #include "ExactMinimiser.h"
 
+#include <glpk.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <memory>
 #include <utility>
 
 namespace karnaugh {
@@ -61,15 +65,125 @@ template <class F> void ForEachMinterm(const MintermSet& s, F f) {
         f(m);
 }
 
+// The cover's linear relaxation (every column between 0 and 1) at one node of the search: the
+// columns taken on the way fixed at 1, the excluded ones at 0. Every row stays in, so a node
+// differs from the one before only in bounds and GLPK's dual simplex starts from the basis it
+// left. The bound is not GLPK's objective value but one rebuilt from the row duals y, valid for
+// any y >= 0: weight(x) >= y.A.x + (w - A'y).x >= sum y + sum over the columns of (w - A'y).x,
+// taking x = 1 for a column taken and the worse of 0 and 1 for a free one. So rounding in the
+// solver, or a solve that stops short, never cuts off a cover.
+class LpRelaxation {
+public:
+    struct Solution {
+        double bound = 0;
+        std::vector<double> reduced; // w - A'y of each column
+        std::vector<double> x;       // the relaxation's value of each column
+    };
+
+    LpRelaxation(const std::vector<MintermSet>& colRows, const std::vector<int>& weight,
+                 const MintermSet& ones)
+        : m_lp(glp_create_prob()), m_colRows(colRows), m_weight(weight) {
+        glp_term_out(GLP_OFF);
+        glp_set_obj_dir(m_lp.get(), GLP_MIN);
+        ForEachMinterm(ones, [&](int m) { m_rowOf[size_t(m)] = ++m_rows; });
+        const int columns = int(colRows.size());
+        glp_add_rows(m_lp.get(), m_rows);
+        for (int r = 1; r <= m_rows; ++r)
+            glp_set_row_bnds(m_lp.get(), r, GLP_LO, 1, 0);
+        glp_add_cols(m_lp.get(), columns);
+        std::vector<int> ia{0}, ja{0};
+        std::vector<double> ar{0};
+        for (int c = 0; c < columns; ++c) {
+            glp_set_col_bnds(m_lp.get(), c + 1, GLP_DB, 0, 1);
+            glp_set_obj_coef(m_lp.get(), c + 1, weight[size_t(c)]);
+            ForEachMinterm(colRows[size_t(c)], [&](int m) {
+                ia.push_back(m_rowOf[size_t(m)]);
+                ja.push_back(c + 1);
+                ar.push_back(1);
+            });
+        }
+        glp_load_matrix(m_lp.get(), int(ia.size()) - 1, ia.data(), ja.data(), ar.data());
+        m_state.assign(size_t(columns), Free);
+        glp_init_smcp(&m_parm);
+        m_parm.msg_lev = GLP_MSG_OFF;
+        m_parm.meth = GLP_DUALP;
+        m_parm.r_test = GLP_RT_FLIP;
+        m_parm.it_lim = 50000;
+    }
+
+    // `cols` are the columns still free, `chosen` the ones taken; the rest are excluded.
+    template <class ColumnSetT> Solution solve(const ColumnSetT& cols, const std::vector<int>& chosen) {
+        const int columns = int(m_state.size());
+        std::vector<uint8_t> want(size_t(columns), Excluded);
+        for (int c : chosen)
+            want[size_t(c)] = Taken;
+        for (int c = 0; c < columns; ++c) {
+            if (cols.test(c))
+                want[size_t(c)] = Free;
+            if (want[size_t(c)] == m_state[size_t(c)])
+                continue;
+            m_state[size_t(c)] = want[size_t(c)];
+            if (want[size_t(c)] == Free)
+                glp_set_col_bnds(m_lp.get(), c + 1, GLP_DB, 0, 1);
+            else
+                glp_set_col_bnds(m_lp.get(), c + 1, GLP_FX, want[size_t(c)] == Taken, 0);
+        }
+        if (glp_simplex(m_lp.get(), &m_parm) != 0) {
+            // A lost basis: start again from the standard one; the bound below holds either way.
+            glp_std_basis(m_lp.get());
+            glp_simplex(m_lp.get(), &m_parm);
+        }
+        Solution s;
+        std::array<double, 256> y{};
+        for (int m = 0; m < 256; ++m)
+            if (const int r = m_rowOf[size_t(m)]) {
+                y[size_t(m)] = std::max(0.0, glp_get_row_dual(m_lp.get(), r));
+                s.bound += y[size_t(m)];
+            }
+        s.reduced.assign(size_t(columns), 0);
+        s.x.assign(size_t(columns), 0);
+        for (int c = 0; c < columns; ++c) {
+            if (m_state[size_t(c)] == Excluded)
+                continue;
+            double covered = 0;
+            ForEachMinterm(m_colRows[size_t(c)], [&](int m) { covered += y[size_t(m)]; });
+            const double d = m_weight[size_t(c)] - covered;
+            s.reduced[size_t(c)] = d;
+            s.bound += m_state[size_t(c)] == Taken ? d : std::min(0.0, d);
+            s.x[size_t(c)] = glp_get_col_prim(m_lp.get(), c + 1);
+        }
+        return s;
+    }
+
+    // The least whole weight at or above a bound, allowing for the rounding of the sums above.
+    static int Whole(double bound) { return int(std::ceil(bound - 1e-6)); }
+
+private:
+    enum : uint8_t { Excluded, Taken, Free };
+    struct Deleter {
+        void operator()(glp_prob* p) const { glp_delete_prob(p); }
+    };
+
+    std::unique_ptr<glp_prob, Deleter> m_lp;
+    const std::vector<MintermSet>& m_colRows;
+    const std::vector<int>& m_weight;
+    std::array<int, 256> m_rowOf{};
+    int m_rows = 0;
+    std::vector<uint8_t> m_state;
+    glp_smcp m_parm{};
+};
+
 // Minimum-weight cover of the ones by the primes. Rows are minterms, columns are primes. The
 // search branches on the row with fewest columns, taking each of its columns in turn and
 // excluding the ones taken before, so every cover is reached once. At each node it applies the
 // reductions that keep an optimum (essential columns, dominated rows and columns) and prunes by
-// a lower bound: minterms no two of which share a prime each need a prime of their own.
+// lower bounds: first the cheap one (minterms no two of which share a prime each need a prime of
+// their own), then, where that is not enough, the linear relaxation, which alone closes the
+// cyclic cores of symmetric functions.
 class CoverSolver {
 public:
-    CoverSolver(const std::vector<Cube>& primes, const BooleanFunction& f)
-        : m_columns(int(primes.size())), m_rowCols(256, ColumnSet(m_columns)) {
+    CoverSolver(const std::vector<Cube>& primes, const BooleanFunction& f, const SearchControl& control)
+        : m_columns(int(primes.size())), m_rowCols(256, ColumnSet(m_columns)), m_control(control) {
         m_ones = f.ones;
         for (int c = 0; c < m_columns; ++c) {
             m_colRows.push_back(primes[size_t(c)].minterms(f.variables) & f.ones);
@@ -77,6 +191,9 @@ public:
             ForEachMinterm(m_colRows.back(), [&](int m) { m_rowCols[size_t(m)].set(c); });
         }
     }
+
+    // Whether the list of covers ended at the time limit.
+    bool listStopped() const { return m_listStopped; }
 
     std::vector<int> minimum() {
         m_enumerate = false;
@@ -109,7 +226,58 @@ private:
     }
 
     bool beyondBound(int weight) const { return m_enumerate ? weight > m_best : weight >= m_best; }
-    bool done() const { return m_enumerate && int(m_found.size()) >= m_limit; }
+    bool done() const { return m_enumerate && (m_listStopped || int(m_found.size()) >= m_limit); }
+
+    // Called at every node: a stop from outside ends the whole search, the list's time limit
+    // only the list.
+    void checkStop() {
+        if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed))
+            throw SearchStopped();
+        if (m_control.stopAt != SearchClock::time_point::max() || m_enumerate) {
+            const SearchClock::time_point now = SearchClock::now();
+            if (now >= m_control.stopAt)
+                throw SearchStopped();
+            if (m_enumerate && now >= m_control.listUntil)
+                m_listStopped = true;
+        }
+    }
+
+    LpRelaxation& relaxation() {
+        if (!m_lp)
+            m_lp = std::make_unique<LpRelaxation>(m_colRows, m_weight, m_ones);
+        return *m_lp;
+    }
+
+    // Solves the relaxation at the node (whose taken columns weigh `weight` in all) and applies
+    // what it proves: false when no cover within the bound is left below; columns that would exceed the bound
+    // go, columns whose absence would exceed it are taken. `changed` tells whether the node shrank.
+    bool applyRelaxation(MintermSet& rows, ColumnSet& cols, int& weight, std::vector<int>& chosen,
+                         bool& changed, std::vector<double>& x) {
+        const LpRelaxation::Solution s = relaxation().solve(cols, chosen);
+        changed = false;
+        if (beyondBound(LpRelaxation::Whole(s.bound)))
+            return false;
+        std::vector<int> forced;
+        for (int c = 0; c < m_columns; ++c) {
+            if (!cols.test(c))
+                continue;
+            const double d = s.reduced[size_t(c)];
+            const double without = s.bound - std::min(0.0, d);
+            if (beyondBound(LpRelaxation::Whole(without + d))) {
+                cols.reset(c);
+                changed = true;
+            } else if (d < 0 && beyondBound(LpRelaxation::Whole(without))) {
+                forced.push_back(c);
+            }
+        }
+        for (int c : forced)
+            if (cols.test(c)) {
+                take(c, rows, cols, weight, chosen);
+                changed = true;
+            }
+        x = s.x;
+        return true;
+    }
 
     // Highest coverage per weight first, then every column left out that is not needed.
     std::vector<int> greedy() const {
@@ -284,7 +452,11 @@ private:
     }
 
     void search(MintermSet rows, ColumnSet cols, int weight, std::vector<int>& chosen) {
+        checkStop();
+        if (done())
+            return;
         const size_t mark = chosen.size();
+        std::vector<double> x;
         for (;;) {
             if (!reduce(rows, cols, weight, chosen))
                 break;
@@ -295,15 +467,113 @@ private:
             const Independent ind = independentRows(rows, cols);
             if (beyondBound(weight + ind.bound))
                 break;
-            if (!dropColumnsOverLimit(ind, rows, cols, weight)) {
-                branch(rows, cols, weight, chosen);
+            if (dropColumnsOverLimit(ind, rows, cols, weight))
+                continue;
+            // What the relaxation and the reductions take out leaves its optimum where it was,
+            // so one solve serves the node however much it shrinks after.
+            bool changed = false;
+            if (x.empty() && !applyRelaxation(rows, cols, weight, chosen, changed, x))
+                break;
+            if (!changed) {
+                if (!m_enumerate) {
+                    if (takeIntegralSolution(rows, cols, weight, chosen, x))
+                        break;
+                    if (!m_dived)
+                        dive(rows, cols, weight, chosen, x);
+                    if (branchOnFraction(rows, cols, weight, chosen, x))
+                        break;
+                }
+                branch(rows, cols, weight, chosen, x);
                 break;
             }
         }
         chosen.resize(mark);
     }
 
-    void branch(const MintermSet& rows, const ColumnSet& cols, int weight, std::vector<int>& chosen) {
+    // A relaxation that is already a cover is the least cover of its node.
+    bool takeIntegralSolution(const MintermSet& rows, const ColumnSet& cols, int weight,
+                              std::vector<int> chosen, const std::vector<double>& x) {
+        MintermSet left = rows;
+        for (int c = 0; c < m_columns; ++c) {
+            if (!cols.test(c) || x[size_t(c)] < 1e-6)
+                continue;
+            if (x[size_t(c)] < 1 - 1e-6)
+                return false;
+            chosen.push_back(c);
+            weight += m_weight[size_t(c)];
+            left &= ~m_colRows[size_t(c)];
+        }
+        if (left.any())
+            return false;
+        record(weight, chosen);
+        return true;
+    }
+
+    // Splits on the column the relaxation leaves most undecided: taken, then left out. Each
+    // side moves the relaxation, which a split over a row's columns does only on one.
+    bool branchOnFraction(const MintermSet& rows, const ColumnSet& cols, int weight, std::vector<int>& chosen,
+                          const std::vector<double>& x) {
+        int pick = -1;
+        double nearest = 1;
+        for (int c = 0; c < m_columns; ++c)
+            if (cols.test(c) && x[size_t(c)] > 1e-6 && x[size_t(c)] < 1 - 1e-6 &&
+                std::abs(x[size_t(c)] - 0.5) < nearest) {
+                nearest = std::abs(x[size_t(c)] - 0.5);
+                pick = c;
+            }
+        if (pick < 0)
+            return false;
+        ColumnSet next = cols;
+        next.reset(pick);
+        chosen.push_back(pick);
+        search(rows & ~m_colRows[size_t(pick)], next, weight + m_weight[size_t(pick)], chosen);
+        chosen.pop_back();
+        search(rows, next, weight, chosen);
+        return true;
+    }
+
+    // Rounds the relaxation towards a cover, once per search: takes every column it sets at 1 (or
+    // else its largest) and solves again until the rows are covered. The greedy cover is often
+    // far from the minimum on dense maps; a near-minimum found first prunes most of the search.
+    void dive(MintermSet rows, ColumnSet cols, int weight, std::vector<int> chosen, std::vector<double> x) {
+        m_dived = true;
+        for (;;) {
+            checkStop();
+            int largest = -1;
+            bool tookOne = false;
+            for (int c = 0; c < m_columns; ++c) {
+                if (!cols.test(c))
+                    continue;
+                if (x[size_t(c)] > 1 - 1e-6) {
+                    take(c, rows, cols, weight, chosen);
+                    tookOne = true;
+                } else if (largest < 0 || x[size_t(c)] > x[size_t(largest)]) {
+                    largest = c;
+                }
+            }
+            if (!tookOne) {
+                if (largest < 0)
+                    return;
+                take(largest, rows, cols, weight, chosen);
+            }
+            if (!reduce(rows, cols, weight, chosen))
+                return;
+            if (rows.none()) {
+                record(weight, chosen);
+                return;
+            }
+            bool changed = false;
+            if (!applyRelaxation(rows, cols, weight, chosen, changed, x))
+                return;
+            if (rows.none()) {
+                record(weight, chosen);
+                return;
+            }
+        }
+    }
+
+    void branch(const MintermSet& rows, const ColumnSet& cols, int weight, std::vector<int>& chosen,
+                const std::vector<double>& x) {
         int pivot = -1, fewest = INT_MAX;
         ForEachMinterm(rows, [&](int r) {
             const int count = m_rowCols[size_t(r)].countWith(cols, fewest);
@@ -314,10 +584,12 @@ private:
         });
         std::vector<int> options;
         m_rowCols[size_t(pivot)].forEachWith(cols, [&](int c) { options.push_back(c); });
-        // Most rows per weight first, so that good covers tighten the bound early.
+        // The columns the relaxation leans on first, then most rows per weight, so that good
+        // covers tighten the bound early.
         std::vector<double> merit(static_cast<size_t>(m_columns));
         for (int c : options)
-            merit[size_t(c)] = double((m_colRows[size_t(c)] & rows).count()) / m_weight[size_t(c)];
+            merit[size_t(c)] = (x.empty() ? 0.0 : 2.0 * x[size_t(c)]) +
+                               double((m_colRows[size_t(c)] & rows).count()) / m_weight[size_t(c)];
         std::stable_sort(options.begin(), options.end(),
                          [&](int a, int b) { return merit[size_t(a)] > merit[size_t(b)]; });
         ColumnSet remaining = cols;
@@ -348,6 +620,10 @@ private:
     std::vector<MintermSet> m_colRows;
     std::vector<ColumnSet> m_rowCols;
     std::vector<int> m_weight;
+    SearchControl m_control;
+    std::unique_ptr<LpRelaxation> m_lp;
+    bool m_listStopped = false;
+    bool m_dived = false;
     bool m_enumerate = false;
     int m_best = 0;
     int m_limit = 0;
@@ -461,34 +737,37 @@ std::vector<Cube> PrimeImplicants(const BooleanFunction& f) {
     return primes;
 }
 
-std::vector<Cube> MinimumSumOfProducts(const BooleanFunction& f) {
+std::vector<Cube> MinimumSumOfProducts(const BooleanFunction& f, const SearchControl& control) {
     if (f.ones.none())
         return {};
     const std::vector<Cube> primes = PrimeImplicants(f);
-    CoverSolver solver(primes, f);
+    CoverSolver solver(primes, f, control);
     std::vector<Cube> cover = CubesOf(primes, solver.minimum());
     std::sort(cover.begin(), cover.end(), ReadingOrder);
     return cover;
 }
 
-std::vector<Cube> MinimumProductOfSums(const BooleanFunction& f) {
-    return MinimumSumOfProducts(f.complement());
+std::vector<Cube> MinimumProductOfSums(const BooleanFunction& f, const SearchControl& control) {
+    return MinimumSumOfProducts(f.complement(), control);
 }
 
-MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit) {
+MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit, const SearchControl& control) {
     MinimalForms result;
     if (f.ones.none()) {
         result.covers.push_back({});
         return result;
     }
     const std::vector<Cube> primes = PrimeImplicants(f);
-    CoverSolver solver(primes, f);
+    CoverSolver solver(primes, f, control);
     const std::vector<int> best = solver.minimum();
     int bound = 0;
     for (int c : best)
         bound += WeightOf(primes[size_t(c)]);
     result.cost = CostOf(CubesOf(primes, best));
     std::vector<std::vector<int>> every = solver.every(bound, limit);
+    result.stopped = solver.listStopped();
+    if (every.empty()) // out of time before the first: the proven minimum is one of them
+        every.push_back(best);
     if (int(every.size()) > limit) {
         result.truncated = true;
         every.resize(size_t(limit));
@@ -501,8 +780,8 @@ MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit) {
     return result;
 }
 
-MinimalForms AllMinimumProductsOfSums(const BooleanFunction& f, int limit) {
-    return AllMinimumSumsOfProducts(f.complement(), limit);
+MinimalForms AllMinimumProductsOfSums(const BooleanFunction& f, int limit, const SearchControl& control) {
+    return AllMinimumSumsOfProducts(f.complement(), limit, control);
 }
 
 QString FormatSumOfProducts(const std::vector<Cube>& cover, const QStringList& names) {

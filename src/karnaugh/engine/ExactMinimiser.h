@@ -1,13 +1,17 @@
 #pragma once
 // Exact two-level minimisation for 1..8 variables, independent of the calculator's state: every
-// prime implicant, then a minimum cover found by branch and bound. The cost of a form is its
-// count of literals, then its count of products, as the course counts it.
+// prime implicant, then a minimum cover found by branch and bound, pruned by the bound of the
+// cover's linear relaxation. The cost of a form is its count of literals, then its count of
+// products, as the course counts it.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <bit>
 #include <bitset>
+#include <chrono>
 #include <compare>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 namespace karnaugh {
@@ -53,25 +57,45 @@ MintermSet CoveredMinterms(const std::vector<Cube>& cover, int variables);
 // All prime implicants of the function's ones, ordered by mask then value.
 std::vector<Cube> PrimeImplicants(const BooleanFunction& f);
 
+using SearchClock = std::chrono::steady_clock;
+
+// How a search started on another thread is stopped from outside. Setting `cancel`, or reaching
+// `stopAt`, ends the search with SearchStopped. `listUntil` only ends a list of minimal forms,
+// which then comes back marked as stopped.
+struct SearchControl {
+    const std::atomic<bool>* cancel = nullptr;
+    SearchClock::time_point stopAt = SearchClock::time_point::max();
+    SearchClock::time_point listUntil = SearchClock::time_point::max();
+};
+
+class SearchStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "search stopped"; }
+};
+
 // A minimum sum of products (a cover of the ones by primes of least cost), proven minimum by an
 // exhaustive search with safe pruning. The constant 0 gives no products, the constant 1 the
 // empty product.
-std::vector<Cube> MinimumSumOfProducts(const BooleanFunction& f);
+std::vector<Cube> MinimumSumOfProducts(const BooleanFunction& f, const SearchControl& control = {});
 
 // Products of a minimum product of sums, each as the product of the complement that its sum
 // negates: the sum of the cube {X1 = 1, X2 = 0} is X1~ + X2.
-std::vector<Cube> MinimumProductOfSums(const BooleanFunction& f);
+std::vector<Cube> MinimumProductOfSums(const BooleanFunction& f, const SearchControl& control = {});
 
 struct MinimalForms {
     FormCost cost;
     std::vector<std::vector<Cube>> covers; // every one of least cost, each sorted, at most the limit
     bool truncated = false;                // there are more than the limit
+    bool stopped = false;                  // the time ran out first: there may be others
 };
 
-// Every minimum sum of products, up to `limit` of them.
-MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit = 50);
+// Every minimum sum of products, up to `limit` of them. The minimum itself is always proven and
+// listed; the list ends early, marked `stopped`, at `control.listUntil`.
+MinimalForms AllMinimumSumsOfProducts(const BooleanFunction& f, int limit = 50,
+                                      const SearchControl& control = {});
 // Every minimum product of sums (cubes of the complement as above), up to `limit` of them.
-MinimalForms AllMinimumProductsOfSums(const BooleanFunction& f, int limit = 50);
+MinimalForms AllMinimumProductsOfSums(const BooleanFunction& f, int limit = 50,
+                                      const SearchControl& control = {});
 
 // The calculator's notation with the names X1..Xn unless others are given: "X1~.X2+X3" and
 // "(X1+X2~).X3". The empty sum is "0", the empty product "1".

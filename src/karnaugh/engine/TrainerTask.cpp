@@ -399,7 +399,8 @@ ParsedAnswer ParseAnswer(const QString& text, int variables, FormKind kind, cons
     return result;
 }
 
-CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind) {
+CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind,
+                        const SearchControl& control) {
     CheckResult result;
     const BooleanFunction f = task.map.function();
     const ParsedAnswer answer = ParseAnswer(text, f.variables, kind, task.names);
@@ -427,7 +428,7 @@ CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind k
         return result;
     }
     const std::vector<Cube> minimum =
-        kind == FormKind::SumOfProducts ? MinimumSumOfProducts(f) : MinimumProductOfSums(f);
+        kind == FormKind::SumOfProducts ? MinimumSumOfProducts(f, control) : MinimumProductOfSums(f, control);
     result.minimumCost = CostOf(minimum);
     const FormCost& mine = answer.cost;
     const FormCost& best = result.minimumCost;

@@ -69,6 +69,9 @@ struct CheckResult {
 // The variable names of messages and solution lists: X1..Xn.
 QStringList DefaultNames(int variables);
 
-CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind);
+// Proving minimality may take long on a large map: `control` lets another thread stop it (the
+// check then ends with SearchStopped).
+CheckResult CheckAnswer(const TrainerTask& task, const QString& text, FormKind kind,
+                        const SearchControl& control = {});
 
 } // namespace karnaugh
