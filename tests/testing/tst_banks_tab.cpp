@@ -11,9 +11,11 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
+#include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "QuestionExchange.h"
 #include "TestFile.h"
+#include "TestingTab.h"
 
 #include <QAction>
 #include <QCheckBox>
