@@ -1,6 +1,7 @@
 // The testing tab of the main window: the list of tests, the question, its variants, "Далее"
 // and the result pane, and the run behind them.
 #include "Authentication.h"
+#include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
 #include "ConnectHandler.h"
 #include "History.h"
@@ -145,6 +146,7 @@ void TMainForm::LoadTest(int Index) {
     if (test.hasText)
         setWindowTitle(test.title);
     m_run.start(std::move(test), platform::programRandom());
+    quiz::classRunStarted(quiz::testFilePath(m_testFolder, Index));
     if (m_run.state() == quiz::TestRun::State::Running)
         LoadQuestion(m_run.currentIndex());
     else
@@ -178,6 +180,7 @@ void TMainForm::endTestRun() {
         // step past the last question.
         platform::reportCurrentException();
     }
+    quiz::classRunFinished(windowTitle(), m_run);
     m_resultPane->setPlainText(
         QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(m_run.rightCount()));
     m_testButton->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "Additionally.h"
 #include "Application.h"
 #include "Authentication.h"
+#include "ClassResults.h"
 #include "FindingPrimeImplicants.h"
 #include "History.h"
 #include "KarnaughALL.h"
@@ -51,6 +52,8 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TAdditionally, Additionally>("Additionally", "TAdditionally", S::Follows),
         // A window the program added to the classic set: the minimisation trainer.
         entry<TTrainer, Trainer>("Trainer", "TTrainer", S::Follows),
+        // The teacher's view of the class results folder.
+        entry<TClassResults, ClassResults>("ClassResults", "TClassResults", S::Keeps),
     };
     return windows;
 }

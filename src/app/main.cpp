@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ClassDelivery.h"
 #include "MainForm.h"
 #include "StartupReport.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     createWindows();
     MainForm->show();
     MainForm->activateWindow();
+    quiz::ClassDelivery::deliverWaiting();
     if (startupReportRequested())
         QTimer::singleShot(0, &app, [] {
             std::fputs(startupReport().toUtf8().constData(), stdout);

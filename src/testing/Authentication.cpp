@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 TAuthentication* Authentication = nullptr;
 
@@ -84,6 +85,9 @@ void TAuthentication::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
     teacher::emptySecretBox(Edit2);
     ++m_showing;
+    // A task asked for with the dialog closed unanswered is dropped; the next showing opens
+    // authoring again unless asked otherwise.
+    m_then = {};
 }
 
 void TAuthentication::setStudentName(const QString& givenName) {
@@ -136,11 +140,24 @@ void TAuthentication::showCheckAnswer() {
         platform::showErrorReport(answer.error, this);
         return;
     }
-    if (!answer.right)
+    if (!answer.right) {
         platform::showPlainMessage(QStringLiteral("Неверный пароль!"), this);
-    else if (AddQuestion)
+    } else if (m_then) {
+        const std::function<void()> then = std::exchange(m_then, {});
+        hide();
+        then();
+        return;
+    } else if (AddQuestion) {
         AddQuestion->showOrRaise();
+    }
     hide();
+}
+
+void TAuthentication::showFor(std::function<void()> then) {
+    if (isVisible())
+        hide();
+    showOrRaise();
+    m_then = std::move(then);
 }
 
 void TAuthentication::Button2Click() {

@@ -3,6 +3,8 @@
 
 #include <QFutureWatcher>
 
+#include <functional>
+
 class LinkLabel;
 class QLabel;
 class QLineEdit;
@@ -24,6 +26,10 @@ public:
     // on a slow share, so the check runs off the window's thread, and OK and "Сменить пароль"
     // wait for it.
     bool isChecking() const;
+
+    // Shows the dialog for another teacher's task: the right password runs `then` (after the
+    // dialog has closed) instead of opening the authoring window.
+    void showFor(std::function<void()> then);
 
     QLabel* Label1 = nullptr;    // heading
     QLabel* Label2 = nullptr;    // "Пользователь:"
@@ -58,6 +64,7 @@ private:
     void passwordChanged();
     void setChecking(bool checking);
     bool m_checking = false;
+    std::function<void()> m_then;
 
     QFutureWatcher<CheckAnswer> m_check;
     // A check's answer counts only for the showing of the dialog it was asked in.
