@@ -152,7 +152,7 @@ void ContrastTest::windows_data() {
         QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
     for (const char* form :
          {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo", "KarnaughALL",
-          "KarnaughALL2", "Authentication", "PassChange", "Additionally", "HelpWindow"})
+          "KarnaughALL2", "Authentication", "PassChange", "Additionally", "HelpWindow", "ClassResults"})
         QTest::newRow(form) << QString::fromLatin1(form) << -1;
 }
 

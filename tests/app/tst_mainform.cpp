@@ -3,6 +3,7 @@
 #include "Additionally.h"
 #include "Application.h"
 #include "Authentication.h"
+#include "ClassResults.h"
 #include "ConnectHandler.h"
 #include "FindingPrimeImplicants.h"
 #include "History.h"
@@ -97,7 +98,8 @@ void MainFormTest::cleanupTestCase() {
                                                            {"Authentication", Authentication},
                                                            {"PassChange", PassChange},
                                                            {"Additionally", Additionally},
-                                                           {"Trainer", Trainer}};
+                                                           {"Trainer", Trainer},
+                                                           {"ClassResults", ClassResults}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -108,7 +110,7 @@ void MainFormTest::startCreatesWindowsInOrder() {
     const QStringList order = {
         "MainForm",     "About",       "AddQuestion",  "History",        "FindingPrimeImplicants",
         "StudentInfo",  "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange",
-        "Additionally", "Trainer"};
+        "Additionally", "Trainer",     "ClassResults"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
@@ -138,6 +140,7 @@ void MainFormTest::windows_data() {
         {"PassChange", {"Сменить пароль", {260, 166}}},
         {"Additionally", {"Дискретная математика", {676, 495}}},
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
+        {"ClassResults", {"Результаты класса", {900, 600}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())
