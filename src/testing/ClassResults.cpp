@@ -234,7 +234,7 @@ TClassResults::TClassResults(QWidget* parent)
     DateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     NameFilter = new QLineEdit(c);
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
-    NameFilter->setPlaceholderText(QStringLiteral("фамилия, имя или учетная запись"));
+    NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
 
     RefreshButton = new QPushButton(QStringLiteral("Обновить"), c);

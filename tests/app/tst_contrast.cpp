@@ -253,7 +253,11 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
             w->hide();
     });
     QList<QWidget*> panels;
-    for (QWidget* c : w->findChildren<QWidget*>() << w)
+    // The list is kept in a variable: a range over "findChildren() << w" would outlive the
+    // temporary list the reference points into.
+    QList<QWidget*> widgets = w->findChildren<QWidget*>();
+    widgets << w;
+    for (QWidget* c : std::as_const(widgets))
         if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
             panels << c;
     QStringList differ;

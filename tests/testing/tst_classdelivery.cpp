@@ -359,6 +359,33 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QCOMPARE(problems, QStringList({"broken.json", "notes.txt"}));
     QVERIFY(window.LoadState->text().contains(QStringLiteral("Записей: 3")));
 
+    // For a look at the window: BROVINTA_GRAB_DIR=/tmp/shots ./classdelivery_test
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty()) {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+        window.ProblemList->setColumnWidth(0, 200);
+        writeResultsFolderSetting(m_program, folder);
+        window.show(); // loads the folder of the settings again
+        QVERIFY(loaded.wait(20000));
+        window.TestFilter->setCurrentText(QStringLiteral("Логика"));
+        for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+            QApplication::setPalette(palette);
+            QTest::qWait(50);
+            window.grab().save(QStringLiteral("%1/ClassResults-%2.png").arg(dir, QLatin1String(name)));
+        }
+        QApplication::setPalette(light);
+        window.TestFilter->setCurrentIndex(0);
+        window.hide();
+    }
+
     window.NameFilter->setText(QStringLiteral("сидор"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
     window.NameFilter->clear();
