@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-const QString& folder() {
+QString folder() {
     static QTemporaryDir dir;
     static const bool filled = [] {
         const QDateTime start = QDateTime::currentDateTime().addDays(-200);
@@ -45,8 +45,7 @@ const QString& folder() {
         }
         return true;
     }();
-    static const QString empty;
-    return filled ? dir.path() : empty;
+    return filled ? dir.path() : QString();
 }
 
 void BM_LoadFolder(benchmark::State& state) {
