@@ -37,6 +37,7 @@ StartedRun g_started;
 std::mutex g_settingsMutex;
 QString g_outbox;
 int g_timeLimitMs = 5000;
+ClassDelivery::Deliverer g_deliverer;
 // Deliveries still running; a thread stuck in a system call only keeps this above zero.
 std::atomic_int g_running{0};
 
@@ -56,6 +57,11 @@ struct Job {
 // Runs off the window's thread; touches no widget and only plain files.
 void deliverInBackground(const QString& programFolder, const QString& outbox,
                          std::shared_ptr<ClassRecord> record, std::shared_ptr<Job> job) {
+    ClassDelivery::Deliverer deliverer;
+    {
+        std::lock_guard lock(g_settingsMutex);
+        deliverer = g_deliverer;
+    }
     ++g_running;
     std::thread([=] {
         Outcome outcome = Outcome::NoFolder;
@@ -65,7 +71,8 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
             if (!folder.isEmpty()) {
                 if (record)
                     keepRecord(outbox, *record);
-                const DeliveryReport report = deliverOutbox(outbox, folder);
+                const DeliveryReport report =
+                    deliverer ? deliverer(outbox, folder) : deliverOutbox(outbox, folder);
                 // Another delivery may have taken the record meanwhile: what counts is whether it
                 // still waits here.
                 const bool waits =
@@ -199,6 +206,11 @@ QString ClassDelivery::outbox() {
 void ClassDelivery::setTimeLimitMs(int ms) {
     std::lock_guard lock(g_settingsMutex);
     g_timeLimitMs = ms;
+}
+
+void ClassDelivery::setDeliverer(Deliverer deliverer) {
+    std::lock_guard lock(g_settingsMutex);
+    g_deliverer = std::move(deliverer);
 }
 
 bool ClassDelivery::waitUntilIdle(int ms) {

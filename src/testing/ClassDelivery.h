@@ -2,9 +2,12 @@
 // Sends each finished run to the class results folder, when the teacher has set one. The record
 // first waits in the student's outbox; delivery runs on a thread of its own, so that a share whose
 // server does not answer never freezes the window and never keeps the program from closing.
+#include "ClassFolder.h"
 #include "ClassRecord.h"
 
 #include <QString>
+
+#include <functional>
 
 namespace quiz {
 
@@ -32,6 +35,9 @@ public:
     static QString outbox();
     static void setTimeLimitMs(int ms);
     static bool waitUntilIdle(int ms);
+    // Stands in for deliverOutbox (a share that does not answer, say); empty restores it.
+    using Deliverer = std::function<DeliveryReport(const QString& outbox, const QString& folder)>;
+    static void setDeliverer(Deliverer deliverer);
 };
 
 } // namespace quiz

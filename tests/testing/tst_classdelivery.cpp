@@ -26,6 +26,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <future>
+#include <memory>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +106,7 @@ private slots:
     void finishDeliversTheRun();
     void unreachableFolderWaitsForTheNextStart_data();
     void unreachableFolderWaitsForTheNextStart();
+    void silentShareNeverFreezesTheWindow();
     void dropBoxKeepsStudentsApart();
     void teacherWindowShowsTheFolder();
     void teacherWindowNeverBlocks();
@@ -280,6 +284,51 @@ void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart() {
     }
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
+    QCOMPARE(m_messages.size(), 1);
+}
+
+// A share whose server does not answer: the window keeps ticking, the student is told at the time
+// limit that the result is kept, and the delivery ends on its own once the share answers.
+void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    writeResultsFolderSetting(m_program, folder);
+    auto answer = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = answer->get_future().share();
+    ClassDelivery::setDeliverer([answered](const QString& outbox, const QString& folder) {
+        answered.wait();
+        return deliverOutbox(outbox, folder);
+    });
+    const auto restore = qScopeGuard([&] {
+        answer->set_value();
+        ClassDelivery::setDeliverer({});
+    });
+    ClassDelivery::setTimeLimitMs(300);
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
+    finishRun({1, 2, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+    tick.stop();
+    QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
+    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(m_messages[0].text.contains(QStringLiteral("сохранен на этом компьютере")));
+    QCOMPARE(waitingRecords(m_outbox), 1);
+
+    answer->set_value();
+    answer = std::make_shared<std::promise<void>>(); // the guard's own
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
+    QTest::qWait(100);
     QCOMPARE(m_messages.size(), 1);
 }
 
