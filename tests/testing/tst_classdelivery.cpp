@@ -1,5 +1,6 @@
 // The class results folder from the program's side: the setting in the settings file, the record
 // of a finished run on its way to the folder, the drop box's rights and the teacher's window.
+#include "Authentication.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
 #include "ClassResults.h"
@@ -76,6 +77,13 @@ ClassRecord record(const QString& surname, const QString& group, const QString& 
     return r;
 }
 
+void type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Runs `command` through sh as another user with numeric ids; the exit code, or -1.
 int runAs(uint uid, uint gid, const QString& groups, const QString& command, const QStringList& args = {}) {
     QProcess p;
@@ -102,6 +110,7 @@ private slots:
 
     void settingKeepsEveryOtherByte_data();
     void settingKeepsEveryOtherByte();
+    void teacherPasswordGuardsTheFolder();
     void noFolderNoRecord();
     void finishDeliversTheRun();
     void unreachableFolderWaitsForTheNextStart_data();
@@ -180,6 +189,43 @@ void ClassDeliveryTest::settingKeepsEveryOtherByte() {
     writeResultsFolderSetting(m_program, folder);
     QCOMPARE(bytesOf(ini), after);
     QCOMPARE(readResultsFolderSetting(m_program), folder);
+}
+
+// The folder is set only after the teacher password; the dialog's later showings, for authoring,
+// do not run the task of an earlier one.
+void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
+    TAuthentication dialog;
+    dialog.FormCreate();
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    int asked = 0;
+    classui::setFolderChooser([&](QWidget*, const QString&) {
+        ++asked;
+        return folder;
+    });
+    const auto restore = qScopeGuard([] { classui::setFolderChooser({}); });
+    const auto logIn = [&](const QString& password, bool forFolder) {
+        if (forFolder)
+            dialog.showFor([&dialog] { classui::askForResultsFolder(&dialog); });
+        else
+            dialog.showOrRaise();
+        type(dialog.Edit2, password);
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 30000);
+    };
+    logIn(QStringLiteral("неверный"), true);
+    QCOMPARE(asked, 0);
+    QCOMPARE(readResultsFolderSetting(m_program), QString());
+    QCOMPARE(m_messages.size(), 1);
+
+    logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), true);
+    QCOMPARE(asked, 1);
+    QCOMPARE(readResultsFolderSetting(m_program), folder);
+    QVERIFY(!dialog.isVisible());
+
+    dialog.showFor([&asked] { asked += 10; });
+    dialog.hide();
+    logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), false);
+    QCOMPARE(asked, 1);
 }
 
 void ClassDeliveryTest::finishRun(const QList<int>& answers) {
