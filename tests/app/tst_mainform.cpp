@@ -41,6 +41,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void startCreatesWindowsInOrder();
+    void classItemsCloseTheAccountMenu();
     void windows_data();
     void windows();
     void menu_data();
@@ -119,6 +120,26 @@ void MainFormTest::startCreatesWindowsInOrder() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TForm*>(w))
             QCOMPARE(w->isVisible(), w == MainForm);
+}
+
+// Last in "Учетная запись", after a separator: the teacher's class results, each behind the
+// teacher password.
+void MainFormTest::classItemsCloseTheAccountMenu() {
+    const QMenu* account = MainForm->findChild<QMenu*>(QStringLiteral("MenuAccount"));
+    QVERIFY(account);
+    const QList<QAction*> items = account->actions();
+    QVERIFY(items.size() >= 3);
+    QVERIFY(items[items.size() - 3]->isSeparator());
+    QCOMPARE(items[items.size() - 2]->objectName(), QStringLiteral("N49"));
+    QCOMPARE(items[items.size() - 2]->text(), QStringLiteral("Результаты класса"));
+    QCOMPARE(items.last()->objectName(), QStringLiteral("N48"));
+    QCOMPARE(items.last()->text(), QStringLiteral("Папка результатов класса…"));
+    for (QAction* item : {items[items.size() - 2], items.last()}) {
+        item->trigger();
+        QVERIFY(Authentication->isVisible());
+        QVERIFY(!ClassResults->isVisible());
+        Authentication->hide();
+    }
 }
 
 void MainFormTest::windows_data() {

@@ -3,10 +3,13 @@
 #include "AnsiString.h"
 #include "Application.h"
 #include "Authentication.h"
+#include "ClassDelivery.h"
+#include "ClassFolder.h"
 #include "CloseUpComboBox.h"
 #include "History.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "PasswordStore.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "TestFile.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +67,7 @@ private slots:
     void longLinesAndManyQuestions();
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
+    void endOfRunLeavesAClassRecord();
 
 private:
     void useTests(const QList<QByteArray>& files);
@@ -413,6 +418,40 @@ void TestingTabTest::logFailureStillEndsRun() {
     QVERIFY(!m_next->isEnabled());
     QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Finished);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
+}
+
+// With a class results folder set, the end of a run also leaves its record there.
+void TestingTabTest::endOfRunLeavesAClassRecord() {
+    QTemporaryDir settings;
+    const QString folder = settings.filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    teacher::setProgramFolder(settings.path());
+    quiz::ClassDelivery::setOutbox(settings.filePath(QStringLiteral("outbox")));
+    const auto restore = qScopeGuard([] {
+        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        teacher::setProgramFolder(QString());
+        quiz::ClassDelivery::setOutbox(QString());
+    });
+    quiz::writeResultsFolderSetting(settings.path(), folder);
+    useTests({testWith("Класс", {1, 2})});
+    closeList(0);
+    answer(1);
+    answer(1);
+    QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QFile file(QDir(folder).filePath(names[0]));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const quiz::ClassRecord r = quiz::recordFromJson(file.readAll());
+    QFile test(quiz::testFilePath(m_folder->path(), 0));
+    QVERIFY(test.open(QIODevice::ReadOnly));
+    QCOMPARE(r.testTitle, QStringLiteral("Класс"));
+    QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
+    QCOMPARE(r.testSha256, quiz::sha256Hex(test.readAll()));
+    QCOMPARE(r.questionCount, 2);
+    QCOMPARE(r.rightCount, 1);
+    QCOMPARE(r.answers.size(), 2);
+    QVERIFY(m_boxes.isEmpty());
 }
 
 int main(int argc, char** argv) {
