@@ -66,11 +66,24 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
     std::thread([=] {
         Outcome outcome = Outcome::NoFolder;
         QString reason;
+        QString folder;
+        bool settingRead = true;
         try {
-            const QString folder = readResultsFolderSetting(programFolder);
-            if (!folder.isEmpty()) {
+            folder = readResultsFolderSetting(programFolder);
+        } catch (const std::exception& e) {
+            // A settings file that cannot be read may well name a folder: the record is kept
+            // until it can be read again, rather than dropped.
+            settingRead = false;
+            const auto* platformError = dynamic_cast<const PlatformError*>(&e);
+            reason = platformError ? platformError->message() : QString::fromLocal8Bit(e.what());
+        }
+        try {
+            if (!folder.isEmpty() || (!settingRead && record)) {
                 if (record)
                     keepRecord(outbox, *record);
+                outcome = Outcome::Waiting;
+            }
+            if (!folder.isEmpty()) {
                 const DeliveryReport report =
                     deliverer ? deliverer(outbox, folder) : deliverOutbox(outbox, folder);
                 // Another delivery may have taken the record meanwhile: what counts is whether it
@@ -87,6 +100,8 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
             outcome = record ? Outcome::Lost : Outcome::NoFolder;
             reason = QString::fromLocal8Bit(e.what());
         }
+        if (!record && outcome == Outcome::Waiting)
+            outcome = Outcome::NoFolder;
         if (job) {
             std::lock_guard lock(job->mutex);
             job->reason = reason;

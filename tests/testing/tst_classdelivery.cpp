@@ -113,6 +113,7 @@ private slots:
     void teacherPasswordGuardsTheFolder();
     void noFolderNoRecord();
     void finishDeliversTheRun();
+    void unreadableSettingsKeepTheRecord();
     void unreachableFolderWaitsForTheNextStart_data();
     void unreachableFolderWaitsForTheNextStart();
     void silentShareNeverFreezesTheWindow();
@@ -288,6 +289,24 @@ void ClassDeliveryTest::finishDeliversTheRun() {
     }
     QVERIFY(r.started.isValid() && r.started <= r.finished);
     QVERIFY(QDir(m_outbox).isEmpty());
+}
+
+// A settings file that cannot be read may name a folder: the record is kept, not dropped.
+void ClassDeliveryTest::unreadableSettingsKeepTheRecord() {
+    const QString ini = teacher::settingsPathIn(m_program);
+    writeFile(ini, "[Class\r\nResultsFolder=/x\r\n");
+    finishRun({1, 2, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+    QCOMPARE(waitingRecords(m_outbox), 1);
+
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::remove(ini));
+    writeResultsFolderSetting(m_program, folder);
+    ClassDelivery::deliverWaiting();
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
 }
 
 void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart_data() {
