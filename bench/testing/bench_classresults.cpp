@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -64,13 +68,28 @@ void BM_OpenInWindow(benchmark::State& state) {
     }
     TClassResults window;
     window.show();
+    // The longest the window's thread went without serving a 10 ms timer, over all loads.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(&window, &TClassResults::loadFinished, &loop, &QEventLoop::quit);
+        clock.start();
+        last = 0;
+        tick.start();
         window.reload(folder());
         loop.exec();
         QApplication::processEvents(); // the first paint of the table
+        tick.stop();
+        longest = std::max(longest, clock.elapsed() - last);
     }
+    state.counters["longest_block_ms"] = double(longest);
 }
 
 } // namespace
