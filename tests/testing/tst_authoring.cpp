@@ -510,6 +510,7 @@ private slots:
         QVERIFY(AddQuestion->isAdding());
         QVERIFY(!AddQuestion->AddQuestionButton->isEnabled());
         QVERIFY(AddQuestion->AddState->isVisibleTo(AddQuestion));
+        QVERIFY(AddQuestion->client()->rect().contains(AddQuestion->AddState->geometry()));
         QCOMPARE(AddQuestion->cursor().shape(), Qt::BusyCursor);
         QVERIFY(m_messages.isEmpty());
         if (meanwhile >= 1)
