@@ -12,6 +12,9 @@
 #                 program folder to /var/lib/brovinta, where postinst puts the group-writable
 #                 copies (the program folder stays root's)
 
+# The package's contact, also in its changelog and copyright file; a school that builds its own
+# package names itself here (the default is a placeholder of the documentation domain).
+set(BROVINTA_MAINTAINER "Brovinta developers <dev@brovinta.example>" CACHE STRING "Maintainer of the package")
 set(BROVINTA_PROGRAM_DIR lib/brovinta)
 set(BROVINTA_SYSTEM_DATA_DIR /var/lib/brovinta)
 
@@ -38,24 +41,28 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/org.brovinta.Brovinta.metainfo.xml
 # Manual pages and the changelog are installed compressed, as Debian's policy asks (-n: no name
 # or time stamp, so the same sources give the same bytes).
 set(doc_dir ${CMAKE_BINARY_DIR}/packaging/doc)
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/changelog.in ${doc_dir}/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/debian/copyright.in ${doc_dir}/copyright @ONLY)
 set(compressed)
 foreach(pair "man/brovinta.1|man1/brovinta.1.gz" "man/ru/brovinta.1|ru/man1/brovinta.1.gz"
-        "debian/changelog|changelog.gz")
+        "${doc_dir}/changelog|changelog.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 target)
   get_filename_component(target_dir ${doc_dir}/${target} DIRECTORY)
+  if(NOT IS_ABSOLUTE ${source})
+    set(source ${PROJECT_SOURCE_DIR}/resources/${source})
+  endif()
   add_custom_command(OUTPUT ${doc_dir}/${target}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${target_dir}
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/resources/${source} > ${doc_dir}/${target}
-    DEPENDS ${PROJECT_SOURCE_DIR}/resources/${source} VERBATIM)
+    COMMAND gzip -9n -c ${source} > ${doc_dir}/${target}
+    DEPENDS ${source} VERBATIM)
   list(APPEND compressed ${doc_dir}/${target})
 endforeach()
 add_custom_target(brovinta_docs ALL DEPENDS ${compressed})
 install(FILES ${doc_dir}/man1/brovinta.1.gz DESTINATION share/man/man1 COMPONENT program)
 install(FILES ${doc_dir}/ru/man1/brovinta.1.gz DESTINATION share/man/ru/man1 COMPONENT program)
-install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/resources/debian/copyright
-        DESTINATION share/doc/brovinta COMPONENT program)
+install(FILES ${doc_dir}/changelog.gz ${doc_dir}/copyright DESTINATION share/doc/brovinta COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/lintian-overrides DESTINATION share/lintian/overrides
         RENAME brovinta COMPONENT program)
 
@@ -81,12 +88,14 @@ endforeach()
 # Packages: `cpack -G DEB` and `cpack -G TGZ` in the build folder (scripts/setup.sh package).
 set(CPACK_PACKAGE_NAME brovinta)
 set(CPACK_PACKAGE_VENDOR "Brovinta")
-set(CPACK_PACKAGE_CONTACT "Brovinta developers <dev@brovinta.local>")
+set(CPACK_PACKAGE_CONTACT "${BROVINTA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Teaching program for minimising Boolean functions (Russian)")
+# Lines of at most 80 characters, as Debian's control files want them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Guided lessons on Karnaugh maps, Quine and Quine-McCluskey minimisation and the Boole basis, "
-       "a Karnaugh-map calculator for 1 to 8 variables, formula tools and multiple-choice tests "
-       "with a history log. The interface is Russian.")
+       "Guided lessons on Karnaugh maps, Quine and Quine-McCluskey minimisation and\n"
+       "the Boole basis, a Karnaugh-map calculator for 1 to 8 variables with a\n"
+       "minimisation trainer, formula tools and multiple-choice tests with a history\n"
+       "log and a class results folder. The interface is Russian.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)

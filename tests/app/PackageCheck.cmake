@@ -25,7 +25,7 @@ if(NOT rc EQUAL 0 OR NOT deb)
   fail("cpack failed (${rc}):\n${out}")
 endif()
 
-execute_process(COMMAND ${found_lintian} --fail-on error,warning --display-info --show-overrides ${deb}
+execute_process(COMMAND ${found_lintian} --fail-on error,warning --display-info ${deb}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   fail("lintian rejects the package:\n${out}")
