@@ -15,6 +15,7 @@
 #include "PassChange.h"
 #include "ProgramWindows.h"
 #include "StudentInfo.h"
+#include "Trainer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -30,6 +31,8 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -109,6 +112,12 @@ QList<Sample> samples(const QWidget* w) {
     return {};
 }
 
+// Every window but the main one, by object name; the main window is looked at tab by tab.
+const char* const kOtherWindows[] = {"About",        "AddQuestion",  "History",      "FindingPrimeImplicants",
+                                     "StudentInfo",  "KarnaughALL",  "KarnaughALL2", "Authentication",
+                                     "PassChange",   "Additionally", "Trainer",      "QuestionBanks",
+                                     "GenerateTest", "HelpWindow"};
+
 QString describe(const QWidget* w) {
     QString text;
     if (auto* l = qobject_cast<const QLabel*>(w))
@@ -126,6 +135,7 @@ private slots:
     void cleanupTestCase();
     void windows_data();
     void windows();
+    void everyWindowListed();
     void schemeColoursAgainstBlack_data();
     void schemeColoursAgainstBlack();
     void fixedPanelsIgnoreTheDesktop_data();
@@ -151,10 +161,20 @@ void ContrastTest::windows_data() {
     QTest::addColumn<int>("tab");
     for (int tab = 0; tab < 6; ++tab)
         QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
-    for (const char* form : {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo",
-                             "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange", "Additionally",
-                             "QuestionBanks", "GenerateTest", "HelpWindow"})
+    for (const char* form : kOtherWindows)
         QTest::newRow(form) << QString::fromLatin1(form) << -1;
+}
+
+// A window added to the program's table is looked at here too, not silently left out.
+void ContrastTest::everyWindowListed() {
+    QStringList missing;
+    for (const ProgramWindow& w : programWindows()) {
+        const auto same = [&](const char* name) { return qstrcmp(name, w.formName) == 0; };
+        if (qstrcmp(w.formName, "MainForm") != 0 &&
+            std::none_of(std::begin(kOtherWindows), std::end(kOtherWindows), same))
+            missing << QString::fromLatin1(w.formName);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 }
 
 QWidget* ContrastTest::showWindow(const QString& window, int tab) {
@@ -179,6 +199,15 @@ QWidget* ContrastTest::showWindow(const QString& window, int tab) {
         return nullptr;
     if (auto* tabs = w->findChild<QTabWidget*>(); tabs && tab < 0)
         tabs->setCurrentIndex(0);
+    if (window == QLatin1String("KarnaughALL")) {
+        // The map appears only once an expression is worked out.
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit9"));
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("X1~.X2.X3+X1.X2~+X3.X4~"));
+        w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        if (!w->findChild<QWidget*>(QStringLiteral("StringGrid1"))->isVisibleTo(w))
+            return nullptr;
+    }
     return w;
 }
 
@@ -195,9 +224,14 @@ void ContrastTest::windows() {
 
     // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./contrast_test
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QStringLiteral("%1/dark-%2%3.png")
-                           .arg(dir, window, tab >= 0 ? QString::number(tab + 1) : QString()));
+    if (!dir.isEmpty()) {
+        const QString name = window + (tab >= 0 ? QString::number(tab + 1) : QString());
+        w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, name));
+        const QPalette dark = QApplication::palette();
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        w->grab().save(QStringLiteral("%1/light-%2.png").arg(dir, name));
+        QApplication::setPalette(dark);
+    }
 
     QStringList poor;
     int checked = 0;
@@ -282,6 +316,15 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
     }
     if (window == QLatin1String("MainForm"))
         QVERIFY(!panels.isEmpty());
+    // The maps and what is typed beside them are among the panels compared.
+    const QHash<QString, QStringList> required = {
+        {QStringLiteral("Trainer"), {QStringLiteral("TrainerGrid"), QStringLiteral("AnswerEdit")}},
+        {QStringLiteral("KarnaughALL"), {QStringLiteral("StringGrid1"), QStringLiteral("Label1")}},
+    };
+    for (const QString& name : required.value(window))
+        QVERIFY2(std::any_of(panels.cbegin(), panels.cend(),
+                             [&](const QWidget* p) { return p->objectName() == name; }),
+                 qPrintable(name));
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
 }
 
