@@ -10,10 +10,12 @@
 #include "History.h"
 #include "KarnaughALL.h"
 #include "KarnaughALL2.h"
+#include "LessonPlayer.h"
 #include "Look.h"
 #include "MainForm.h"
 #include "PassChange.h"
 #include "ProgramWindows.h"
+#include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "Trainer.h"
 
@@ -31,6 +33,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <algorithm>
 #include <iterator>
 
@@ -142,7 +145,7 @@ private slots:
     void fixedPanelsIgnoreTheDesktop();
 
 private:
-    static QWidget* showWindow(const QString& window, int tab);
+    static QWidget* showWindow(const QString& window, int tab, bool played);
 };
 
 void ContrastTest::initTestCase() {
@@ -159,10 +162,14 @@ void ContrastTest::cleanupTestCase() {
 void ContrastTest::windows_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("played");
     for (int tab = 0; tab < 6; ++tab)
-        QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
+        QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab << false;
+    // The lessons' coloured panels and labels show only while a lesson is played.
+    for (int tab = 0; tab < 4; ++tab)
+        QTest::addRow("MainForm tab %d played", tab + 1) << QStringLiteral("MainForm") << tab << true;
     for (const char* form : kOtherWindows)
-        QTest::newRow(form) << QString::fromLatin1(form) << -1;
+        QTest::newRow(form) << QString::fromLatin1(form) << -1 << false;
 }
 
 // A window added to the program's table is looked at here too, not silently left out.
@@ -177,7 +184,7 @@ void ContrastTest::everyWindowListed() {
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 }
 
-QWidget* ContrastTest::showWindow(const QString& window, int tab) {
+QWidget* ContrastTest::showWindow(const QString& window, int tab, bool played) {
     QWidget* w = nullptr;
     if (window == QLatin1String("HelpWindow")) {
         HelpWindow::showHelp();
@@ -199,6 +206,34 @@ QWidget* ContrastTest::showWindow(const QString& window, int tab) {
         return nullptr;
     if (auto* tabs = w->findChild<QTabWidget*>(); tabs && tab < 0)
         tabs->setCurrentIndex(0);
+    if (played) {
+        QWidget* page = MainForm->pageControl()->widget(tab);
+        for (auto* player : MainForm->findChildren<lessons::LessonPlayer*>()) {
+            const QList<lessons::Step>& steps = player->lesson().steps;
+            if (steps.isEmpty() || !page->isAncestorOf(player->widget(steps.first().button)))
+                continue;
+            player->reset();
+            lessons::LessonPlayer::setPauseMs(0);
+            // Halfway, so that the marked cells and the coloured labels are on screen.
+            for (int i = 0; i < (steps.size() + 1) / 2; ++i) {
+                player->play(i);
+                if (!QTest::qWaitFor([&] { return !player->pausing(); }, 5000))
+                    return nullptr;
+            }
+        }
+    }
+    if (window == QLatin1String("MainForm") && tab == 4) {
+        // The answer indicators and the result pane only show once a question is on screen.
+        auto* answers = w->findChild<RadioGroup*>(QStringLiteral("AnswerGroup"));
+        if (answers->count() == 0) {
+            for (const char* text : {"Дизъюнктивная нормальная форма", "Конъюнктивная нормальная форма",
+                                     "Совершенная дизъюнктивная нормальная форма"})
+                answers->addItem(QString::fromUtf8(text));
+            answers->setItemIndex(1);
+            w->findChild<QTextEdit*>(QStringLiteral("RichEdit4"))
+                ->setPlainText(QStringLiteral("Правильных ответов: 1 из 3"));
+        }
+    }
     if (window == QLatin1String("KarnaughALL")) {
         // The map appears only once an expression is worked out.
         auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit9"));
@@ -214,18 +249,20 @@ QWidget* ContrastTest::showWindow(const QString& window, int tab) {
 void ContrastTest::windows() {
     QFETCH(QString, window);
     QFETCH(int, tab);
+    QFETCH(bool, played);
     if (window == QLatin1String("HelpWindow") && !HelpWindow::instance()) {
         HelpWindow::showHelp();
         if (!HelpWindow::instance())
             QSKIP("the help pages are not beside the test");
     }
-    QWidget* w = showWindow(window, tab);
+    QWidget* w = showWindow(window, tab, played);
     QVERIFY2(w, qPrintable(window));
 
     // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./contrast_test
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
     if (!dir.isEmpty()) {
-        const QString name = window + (tab >= 0 ? QString::number(tab + 1) : QString());
+        const QString name = window + (tab >= 0 ? QString::number(tab + 1) : QString()) +
+                             (played ? QStringLiteral("-played") : QString());
         w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, name));
         const QPalette dark = QApplication::palette();
         QApplication::setPalette(QApplication::style()->standardPalette());
@@ -276,9 +313,10 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop_data() {
 void ContrastTest::fixedPanelsIgnoreTheDesktop() {
     QFETCH(QString, window);
     QFETCH(int, tab);
+    QFETCH(bool, played);
     if (window == QLatin1String("HelpWindow"))
         QSKIP("the guide follows the desktop palette; it has no fixed panel");
-    QWidget* w = showWindow(window, tab);
+    QWidget* w = showWindow(window, tab, played);
     QVERIFY2(w, qPrintable(window));
     const QPalette dark = QApplication::palette();
     const QPalette light = QApplication::style()->standardPalette();
