@@ -39,16 +39,20 @@
 
 namespace {
 
-QPalette darkPalette() {
+// A desktop palette with every role of the active and inactive groups set, so that setting it on
+// the application reaches every widget.
+QPalette desktopPalette(bool dark) {
     QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xee, 0xee, 0xee);
+    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xef, 0xef, 0xef);
+    const QColor base = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xff, 0xff, 0xff);
+    const QColor text = dark ? QColor(0xee, 0xee, 0xee) : QColor(0x00, 0x00, 0x00);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::WindowText, text);
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, window);
         p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+        p.setColor(group, QPalette::Button, dark ? QColor(0x3c, 0x3c, 0x3c) : QColor(0xef, 0xef, 0xef));
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
         p.setColor(group, QPalette::HighlightedText, Qt::white);
@@ -56,6 +60,13 @@ QPalette darkPalette() {
         p.setColor(group, QPalette::ToolTipText, text);
     }
     return p;
+}
+
+// Sets the desktop palette and lets it reach every widget: existing widgets take a new application
+// palette only when the posted change events are delivered.
+void useDesktopPalette(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    QCoreApplication::sendPostedEvents();
 }
 
 // The colour a widget's text is drawn on: its own background when it paints one, else that of
@@ -150,7 +161,7 @@ private:
 
 void ContrastTest::initTestCase() {
     look::registerFonts();
-    QApplication::setPalette(darkPalette());
+    useDesktopPalette(desktopPalette(true));
     createWindows();
     MainForm->show();
 }
@@ -265,9 +276,9 @@ void ContrastTest::windows() {
                              (played ? QStringLiteral("-played") : QString());
         w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, name));
         const QPalette dark = QApplication::palette();
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        useDesktopPalette(desktopPalette(false));
         w->grab().save(QStringLiteral("%1/light-%2.png").arg(dir, name));
-        QApplication::setPalette(dark);
+        useDesktopPalette(dark);
     }
 
     QStringList poor;
@@ -319,9 +330,9 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
     QWidget* w = showWindow(window, tab, played);
     QVERIFY2(w, qPrintable(window));
     const QPalette dark = QApplication::palette();
-    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette light = desktopPalette(false);
     const auto restore = qScopeGuard([&] {
-        QApplication::setPalette(dark);
+        useDesktopPalette(dark);
         if (w != MainForm)
             w->hide();
     });
@@ -335,9 +346,9 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
         // A clock may tick between two grabs: a pair counts only when the panel stood still.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const QImage underDark = panel->grab().toImage();
-            QApplication::setPalette(light);
+            useDesktopPalette(light);
             const QImage underLight = panel->grab().toImage();
-            QApplication::setPalette(dark);
+            useDesktopPalette(dark);
             if (panel->grab().toImage() != underDark)
                 continue;
             if (underLight != underDark) {
