@@ -130,7 +130,7 @@ QList<Sample> samples(const QWidget* w) {
 const char* const kOtherWindows[] = {"About",        "AddQuestion",  "History",      "FindingPrimeImplicants",
                                      "StudentInfo",  "KarnaughALL",  "KarnaughALL2", "Authentication",
                                      "PassChange",   "Additionally", "Trainer",      "QuestionBanks",
-                                     "GenerateTest", "HelpWindow"};
+                                     "GenerateTest", "ClassResults", "HelpWindow"};
 
 QString describe(const QWidget* w) {
     QString text;
