@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -243,6 +244,20 @@ QWidget* ContrastTest::showWindow(const QString& window, int tab, bool played) {
             answers->setItemIndex(1);
             w->findChild<QTextEdit*>(QStringLiteral("RichEdit4"))
                 ->setPlainText(QStringLiteral("Правильных ответов: 1 из 3"));
+        }
+    }
+    if (window == QLatin1String("Trainer")) {
+        // A wrong answer marks a cell; the chosen minimal form rings its loops on the map.
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("SolutionsList"));
+        if (list->count() == 0) {
+            QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("AnswerEdit")), QStringLiteral("X1"));
+            w->findChild<QPushButton*>(QStringLiteral("CheckButton"))->click();
+            w->findChild<QPushButton*>(QStringLiteral("SolutionsButton"))->click();
+            auto* verdict = w->findChild<QLabel*>(QStringLiteral("VerdictLabel"));
+            if (!QTest::qWaitFor([&] { return list->count() > 0 && !verdict->text().startsWith(u'И'); },
+                                 10000))
+                return nullptr;
+            list->setCurrentRow(0);
         }
     }
     if (window == QLatin1String("KarnaughALL")) {
