@@ -289,11 +289,19 @@ void ContrastTest::windows() {
     if (!dir.isEmpty()) {
         const QString name = window + (tab >= 0 ? QString::number(tab + 1) : QString()) +
                              (played ? QStringLiteral("-played") : QString());
-        w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, name));
-        const QPalette dark = QApplication::palette();
-        useDesktopPalette(desktopPalette(false));
-        w->grab().save(QStringLiteral("%1/light-%2.png").arg(dir, name));
-        useDesktopPalette(dark);
+        auto* tabs = w == MainForm ? nullptr : w->findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            const QString file = page ? QStringLiteral("%1-page%2").arg(name).arg(page + 1) : name;
+            w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, file));
+            const QPalette dark = QApplication::palette();
+            useDesktopPalette(desktopPalette(false));
+            w->grab().save(QStringLiteral("%1/light-%2.png").arg(dir, file));
+            useDesktopPalette(dark);
+        }
+        if (tabs)
+            tabs->setCurrentIndex(0);
     }
 
     QStringList poor;
@@ -351,33 +359,46 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop() {
         if (w != MainForm)
             w->hide();
     });
-    QList<QWidget*> panels, all = w->findChildren<QWidget*>();
-    all << w;
-    for (QWidget* c : std::as_const(all))
-        if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
-            panels << c;
+    // Every page of a window's tabs; the main window's page is the row's own.
+    auto* tabs = w == MainForm ? nullptr : w->findChild<QTabWidget*>();
+    QList<QWidget*> panels;
     QStringList differ;
-    for (QWidget* panel : std::as_const(panels)) {
-        // A clock may tick between two grabs: a pair counts only when the panel stood still.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const QImage underDark = panel->grab().toImage();
-            useDesktopPalette(light);
-            const QImage underLight = panel->grab().toImage();
-            useDesktopPalette(dark);
-            if (panel->grab().toImage() != underDark)
-                continue;
-            if (underLight != underDark) {
-                differ << QStringLiteral("%1 %2").arg(QString::fromLatin1(panel->metaObject()->className()),
-                                                      panel->objectName());
-                const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
-                if (!dir.isEmpty()) {
-                    underDark.save(QStringLiteral("%1/fixed-dark-%2.png").arg(dir, panel->objectName()));
-                    underLight.save(QStringLiteral("%1/fixed-light-%2.png").arg(dir, panel->objectName()));
+    for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+        if (tabs)
+            tabs->setCurrentIndex(page);
+        QList<QWidget*> all = w->findChildren<QWidget*>(), shown;
+        all << w;
+        for (QWidget* c : std::as_const(all))
+            if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
+                shown << c;
+        panels << shown;
+        for (QWidget* panel : std::as_const(shown)) {
+            // A clock may tick between two grabs: a pair counts only when the panel stood still.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const QImage underDark = panel->grab().toImage();
+                useDesktopPalette(light);
+                const QImage underLight = panel->grab().toImage();
+                useDesktopPalette(dark);
+                if (panel->grab().toImage() != underDark)
+                    continue;
+                if (underLight != underDark) {
+                    differ << QStringLiteral("%1 %2 (page %3)")
+                                  .arg(QString::fromLatin1(panel->metaObject()->className()),
+                                       panel->objectName())
+                                  .arg(page + 1);
+                    const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+                    if (!dir.isEmpty()) {
+                        underDark.save(QStringLiteral("%1/fixed-dark-%2.png").arg(dir, panel->objectName()));
+                        underLight.save(
+                            QStringLiteral("%1/fixed-light-%2.png").arg(dir, panel->objectName()));
+                    }
                 }
+                break;
             }
-            break;
         }
     }
+    if (tabs)
+        tabs->setCurrentIndex(0);
     if (window == QLatin1String("MainForm"))
         QVERIFY(!panels.isEmpty());
     // The maps and what is typed beside them are among the panels compared.
