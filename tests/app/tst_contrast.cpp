@@ -40,8 +40,7 @@
 
 namespace {
 
-// A desktop palette with every role of the active and inactive groups set, so that setting it on
-// the application reaches every widget.
+// A desktop theme's palette, dark or light: the roles a theme sets for active and inactive windows.
 QPalette desktopPalette(bool dark) {
     QPalette p;
     const QColor window = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xef, 0xef, 0xef);
