@@ -19,12 +19,8 @@ LongTableView::LongTableView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::StyledPanel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(true);
-    QPalette p = viewport()->palette();
-    p.setColor(QPalette::Base, look::clWindow());
-    p.setColor(QPalette::Window, look::clWindow());
-    viewport()->setPalette(p);
     look::setBaseBackground(this, look::clWindow());
+    look::setBackground(viewport(), look::clWindow());
 }
 
 void LongTableView::setModel(QAbstractItemModel* model) {

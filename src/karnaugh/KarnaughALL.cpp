@@ -133,11 +133,7 @@ void TKarnaughALL::buildControls() {
     Label1->setGeometry(157, 144, 188, 16);
     Label1->setFont(look::tahomaPt(8, true));
     Label1->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
-    Label1->setAutoFillBackground(true);
-    QPalette aqua = Label1->palette();
-    aqua.setColor(QPalette::Window, QColor(0x00, 0xFF, 0xFF));
-    aqua.setColor(QPalette::WindowText, look::clBlack());
-    Label1->setPalette(aqua);
+    look::setBackground(Label1, QColor(0x00, 0xFF, 0xFF));
 
     addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
     m_gridModel = new MapGridModel(m_state, this);
@@ -161,6 +157,7 @@ void TKarnaughALL::buildControls() {
     StringGrid1->setFocusPolicy(Qt::NoFocus);
     StringGrid1->setFrameStyle(QFrame::Box | QFrame::Plain);
     StringGrid1->setLineWidth(2);
+    look::setBaseBackground(StringGrid1, look::clWindow());
     StringGrid1->viewport()->setMouseTracking(true);
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->hide();

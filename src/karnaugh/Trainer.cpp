@@ -78,17 +78,6 @@ QColor LoopColor(int k) {
     return QColor::fromHsv((k * 137) % 360, 255, 190);
 }
 
-// Light fields with black text whatever the desktop's palette, like the calculator's map.
-void MakeFieldLight(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, look::clWindow());
-    p.setColor(QPalette::Text, look::clBlack());
-    p.setColor(QPalette::Window, look::clWindow());
-    p.setColor(QPalette::WindowText, look::clBlack());
-    p.setColor(QPalette::AlternateBase, look::clBtnFace());
-    w->setPalette(p);
-}
-
 } // namespace
 
 // The task's map in the calculator's layout; line 0 and column 0 hold the Gray-code headers.
@@ -233,7 +222,7 @@ void TTrainer::buildControls() {
     VarCountBox->setRange(2, 6);
     VarCountBox->setValue(4);
     VarCountBox->setToolTip(QStringLiteral("Число переменных новой задачи"));
-    MakeFieldLight(VarCountBox);
+    look::setBaseBackground(VarCountBox, look::clWindow());
 
     NewTaskButton = new QPushButton(QStringLiteral("Новая задача"), client());
     NewTaskButton->setObjectName(QStringLiteral("NewTaskButton"));
@@ -276,7 +265,7 @@ void TTrainer::buildControls() {
     TrainerGrid->setFocusPolicy(Qt::NoFocus);
     TrainerGrid->setFrameStyle(QFrame::Box | QFrame::Plain);
     TrainerGrid->setLineWidth(2);
-    MakeFieldLight(TrainerGrid);
+    look::setBaseBackground(TrainerGrid, look::clWindow());
     platform::connectHandler(TrainerGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
         TrainerGridClick(index.column(), index.row());
     });
@@ -289,7 +278,7 @@ void TTrainer::buildControls() {
     AnswerEdit->setPlaceholderText(QStringLiteral("например, X1~.X2+X3"));
     AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "
                                           "«.» между сомножителями, «+» между слагаемыми"));
-    MakeFieldLight(AnswerEdit);
+    look::setBaseBackground(AnswerEdit, look::clWindow());
     platform::connectHandler(AnswerEdit, &QLineEdit::returnPressed, this, &TTrainer::CheckButtonClick);
 
     ProductOfSumsBox = new QCheckBox(QStringLiteral("Произведение сумм"), client());
@@ -297,9 +286,7 @@ void TTrainer::buildControls() {
     ProductOfSumsBox->setGeometry(96, 406, 300, 20);
     ProductOfSumsBox->setFont(look::tahomaPt(8, true));
     ProductOfSumsBox->setToolTip(QStringLiteral("Отвечать произведением сумм, например (X1+X2~).X3"));
-    MakeFieldLight(ProductOfSumsBox);
     look::setFontColor(ProductOfSumsBox, look::clBlack());
-    ProductOfSumsBox->setAutoFillBackground(false);
     platform::connectHandler(ProductOfSumsBox, &QCheckBox::toggled, this, [this] { clearAnswerState(); });
 
     CheckButton = new QPushButton(QStringLiteral("Проверить"), client());
@@ -320,8 +307,7 @@ void TTrainer::buildControls() {
     VerdictLabel->setFont(look::tahomaPt(8, true));
     VerdictLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
     VerdictLabel->setMargin(4);
-    VerdictLabel->setAutoFillBackground(true);
-    MakeFieldLight(VerdictLabel);
+    look::setBackground(VerdictLabel, look::clWindow());
 
     m_solutionsNote = addCaption(QString(), 8, 493, "SolutionsNote");
     m_solutionsNote->setFixedWidth(744);
@@ -329,7 +315,7 @@ void TTrainer::buildControls() {
     SolutionsList->setObjectName(QStringLiteral("SolutionsList"));
     SolutionsList->setGeometry(8, 512, 744, 100);
     SolutionsList->setToolTip(QStringLiteral("Выберите форму, чтобы увидеть её контуры на карте"));
-    MakeFieldLight(SolutionsList);
+    look::setBaseBackground(SolutionsList, look::clWindow());
     platform::connectHandler(SolutionsList, &QListWidget::currentRowChanged, this, &TTrainer::showSolution);
 }
 

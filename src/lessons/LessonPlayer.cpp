@@ -140,14 +140,10 @@ QWidget* LessonPlayer::createItem(const Item& item, QWidget* parent) {
     case ItemKind::Label: {
         auto* label = new QLabel(item.text, parent);
         label->setFont(look::tahoma(item.font.px, item.font.bold));
+        if (item.background)
+            look::setBackground(label, QColor::fromRgb(*item.background));
+        // The label's own colour stays on top of the fixed surface.
         look::setFontColor(label, QColor::fromRgb(item.colour));
-        if (item.background) {
-            // The label's own colour stays: only the surface is fixed here.
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::Window, QColor::fromRgb(*item.background));
-            label->setPalette(pal);
-            label->setAutoFillBackground(true);
-        }
         label->move(item.box.topLeft());
         label->adjustSize();
         return label;

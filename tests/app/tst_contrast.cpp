@@ -10,11 +10,14 @@
 #include "History.h"
 #include "KarnaughALL.h"
 #include "KarnaughALL2.h"
+#include "LessonPlayer.h"
 #include "Look.h"
 #include "MainForm.h"
 #include "PassChange.h"
 #include "ProgramWindows.h"
+#include "RadioGroup.h"
 #include "StudentInfo.h"
+#include "Trainer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -24,25 +27,32 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-QPalette darkPalette() {
+// A desktop theme's palette, dark or light: the roles a theme sets for active and inactive windows.
+QPalette desktopPalette(bool dark) {
     QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xee, 0xee, 0xee);
+    const QColor window = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xef, 0xef, 0xef);
+    const QColor base = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xff, 0xff, 0xff);
+    const QColor text = dark ? QColor(0xee, 0xee, 0xee) : QColor(0x00, 0x00, 0x00);
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Window, window);
         p.setColor(group, QPalette::WindowText, text);
         p.setColor(group, QPalette::Base, base);
         p.setColor(group, QPalette::AlternateBase, window);
         p.setColor(group, QPalette::Text, text);
-        p.setColor(group, QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+        p.setColor(group, QPalette::Button, dark ? QColor(0x3c, 0x3c, 0x3c) : QColor(0xef, 0xef, 0xef));
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
         p.setColor(group, QPalette::HighlightedText, Qt::white);
@@ -50,6 +60,13 @@ QPalette darkPalette() {
         p.setColor(group, QPalette::ToolTipText, text);
     }
     return p;
+}
+
+// Sets the desktop palette and lets it reach every widget: existing widgets take a new application
+// palette only when the posted change events are delivered.
+void useDesktopPalette(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    QCoreApplication::sendPostedEvents();
 }
 
 // The colour a widget's text is drawn on: its own background when it paints one, else that of
@@ -109,6 +126,12 @@ QList<Sample> samples(const QWidget* w) {
     return {};
 }
 
+// Every window but the main one, by object name; the main window is looked at tab by tab.
+const char* const kOtherWindows[] = {"About",        "AddQuestion",  "History",      "FindingPrimeImplicants",
+                                     "StudentInfo",  "KarnaughALL",  "KarnaughALL2", "Authentication",
+                                     "PassChange",   "Additionally", "Trainer",      "QuestionBanks",
+                                     "GenerateTest", "ClassResults", "HelpWindow"};
+
 QString describe(const QWidget* w) {
     QString text;
     if (auto* l = qobject_cast<const QLabel*>(w))
@@ -126,18 +149,19 @@ private slots:
     void cleanupTestCase();
     void windows_data();
     void windows();
+    void everyWindowListed();
     void schemeColoursAgainstBlack_data();
     void schemeColoursAgainstBlack();
     void fixedPanelsIgnoreTheDesktop_data();
     void fixedPanelsIgnoreTheDesktop();
 
 private:
-    static QWidget* showWindow(const QString& window, int tab);
+    static QWidget* showWindow(const QString& window, int tab, bool played);
 };
 
 void ContrastTest::initTestCase() {
     look::registerFonts();
-    QApplication::setPalette(darkPalette());
+    useDesktopPalette(desktopPalette(true));
     createWindows();
     MainForm->show();
 }
@@ -149,15 +173,29 @@ void ContrastTest::cleanupTestCase() {
 void ContrastTest::windows_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("played");
     for (int tab = 0; tab < 6; ++tab)
-        QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
-    for (const char* form : {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo",
-                             "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange", "Additionally",
-                             "QuestionBanks", "GenerateTest", "ClassResults", "HelpWindow"})
-        QTest::newRow(form) << QString::fromLatin1(form) << -1;
+        QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab << false;
+    // The lessons' coloured panels and labels show only while a lesson is played.
+    for (int tab = 0; tab < 4; ++tab)
+        QTest::addRow("MainForm tab %d played", tab + 1) << QStringLiteral("MainForm") << tab << true;
+    for (const char* form : kOtherWindows)
+        QTest::newRow(form) << QString::fromLatin1(form) << -1 << false;
 }
 
-QWidget* ContrastTest::showWindow(const QString& window, int tab) {
+// A window added to the program's table is looked at here too, not silently left out.
+void ContrastTest::everyWindowListed() {
+    QStringList missing;
+    for (const ProgramWindow& w : programWindows()) {
+        const auto same = [&](const char* name) { return qstrcmp(name, w.formName) == 0; };
+        if (qstrcmp(w.formName, "MainForm") != 0 &&
+            std::none_of(std::begin(kOtherWindows), std::end(kOtherWindows), same))
+            missing << QString::fromLatin1(w.formName);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+}
+
+QWidget* ContrastTest::showWindow(const QString& window, int tab, bool played) {
     QWidget* w = nullptr;
     if (window == QLatin1String("HelpWindow")) {
         HelpWindow::showHelp();
@@ -179,25 +217,91 @@ QWidget* ContrastTest::showWindow(const QString& window, int tab) {
         return nullptr;
     if (auto* tabs = w->findChild<QTabWidget*>(); tabs && tab < 0)
         tabs->setCurrentIndex(0);
+    if (played) {
+        QWidget* page = MainForm->pageControl()->widget(tab);
+        for (auto* player : MainForm->findChildren<lessons::LessonPlayer*>()) {
+            const QList<lessons::Step>& steps = player->lesson().steps;
+            if (steps.isEmpty() || !page->isAncestorOf(player->widget(steps.first().button)))
+                continue;
+            player->reset();
+            lessons::LessonPlayer::setPauseMs(0);
+            // Halfway, so that the marked cells and the coloured labels are on screen.
+            for (int i = 0; i < (steps.size() + 1) / 2; ++i) {
+                player->play(i);
+                if (!QTest::qWaitFor([&] { return !player->pausing(); }, 5000))
+                    return nullptr;
+            }
+        }
+    }
+    if (window == QLatin1String("MainForm") && tab == 4) {
+        // The answer indicators and the result pane only show once a question is on screen.
+        auto* answers = w->findChild<RadioGroup*>(QStringLiteral("AnswerGroup"));
+        if (answers->count() == 0) {
+            for (const char* text : {"Дизъюнктивная нормальная форма", "Конъюнктивная нормальная форма",
+                                     "Совершенная дизъюнктивная нормальная форма"})
+                answers->addItem(QString::fromUtf8(text));
+            answers->setItemIndex(1);
+            w->findChild<QTextEdit*>(QStringLiteral("RichEdit4"))
+                ->setPlainText(QStringLiteral("Правильных ответов: 1 из 3"));
+        }
+    }
+    if (window == QLatin1String("Trainer")) {
+        // A wrong answer marks a cell; the chosen minimal form rings its loops on the map.
+        auto* list = w->findChild<QListWidget*>(QStringLiteral("SolutionsList"));
+        if (list->count() == 0) {
+            QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("AnswerEdit")), QStringLiteral("X1"));
+            w->findChild<QPushButton*>(QStringLiteral("CheckButton"))->click();
+            w->findChild<QPushButton*>(QStringLiteral("SolutionsButton"))->click();
+            auto* verdict = w->findChild<QLabel*>(QStringLiteral("VerdictLabel"));
+            if (!QTest::qWaitFor([&] { return list->count() > 0 && !verdict->text().startsWith(u'И'); },
+                                 10000))
+                return nullptr;
+            list->setCurrentRow(0);
+        }
+    }
+    if (window == QLatin1String("KarnaughALL")) {
+        // The map appears only once an expression is worked out.
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("Edit9"));
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("X1~.X2.X3+X1.X2~+X3.X4~"));
+        w->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        if (!w->findChild<QWidget*>(QStringLiteral("StringGrid1"))->isVisibleTo(w))
+            return nullptr;
+    }
     return w;
 }
 
 void ContrastTest::windows() {
     QFETCH(QString, window);
     QFETCH(int, tab);
+    QFETCH(bool, played);
     if (window == QLatin1String("HelpWindow") && !HelpWindow::instance()) {
         HelpWindow::showHelp();
         if (!HelpWindow::instance())
             QSKIP("the help pages are not beside the test");
     }
-    QWidget* w = showWindow(window, tab);
+    QWidget* w = showWindow(window, tab, played);
     QVERIFY2(w, qPrintable(window));
 
     // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./contrast_test
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QStringLiteral("%1/dark-%2%3.png")
-                           .arg(dir, window, tab >= 0 ? QString::number(tab + 1) : QString()));
+    if (!dir.isEmpty()) {
+        const QString name = window + (tab >= 0 ? QString::number(tab + 1) : QString()) +
+                             (played ? QStringLiteral("-played") : QString());
+        auto* tabs = w == MainForm ? nullptr : w->findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            const QString file = page ? QStringLiteral("%1-page%2").arg(name).arg(page + 1) : name;
+            w->grab().save(QStringLiteral("%1/dark-%2.png").arg(dir, file));
+            const QPalette dark = QApplication::palette();
+            useDesktopPalette(desktopPalette(false));
+            w->grab().save(QStringLiteral("%1/light-%2.png").arg(dir, file));
+            useDesktopPalette(dark);
+        }
+        if (tabs)
+            tabs->setCurrentIndex(0);
+    }
 
     QStringList poor;
     int checked = 0;
@@ -242,46 +346,69 @@ void ContrastTest::fixedPanelsIgnoreTheDesktop_data() {
 void ContrastTest::fixedPanelsIgnoreTheDesktop() {
     QFETCH(QString, window);
     QFETCH(int, tab);
+    QFETCH(bool, played);
     if (window == QLatin1String("HelpWindow"))
         QSKIP("the guide follows the desktop palette; it has no fixed panel");
-    QWidget* w = showWindow(window, tab);
+    QWidget* w = showWindow(window, tab, played);
     QVERIFY2(w, qPrintable(window));
     const QPalette dark = QApplication::palette();
-    const QPalette light = QApplication::style()->standardPalette();
+    const QPalette light = desktopPalette(false);
     const auto restore = qScopeGuard([&] {
-        QApplication::setPalette(dark);
+        useDesktopPalette(dark);
         if (w != MainForm)
             w->hide();
     });
-    QList<QWidget*> panels, all = w->findChildren<QWidget*>();
-    all << w;
-    for (QWidget* c : std::as_const(all))
-        if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
-            panels << c;
+    // Every page of a window's tabs; the main window's page is the row's own.
+    auto* tabs = w == MainForm ? nullptr : w->findChild<QTabWidget*>();
+    QList<QWidget*> panels;
     QStringList differ;
-    for (QWidget* panel : std::as_const(panels)) {
-        // A clock may tick between two grabs: a pair counts only when the panel stood still.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const QImage underDark = panel->grab().toImage();
-            QApplication::setPalette(light);
-            const QImage underLight = panel->grab().toImage();
-            QApplication::setPalette(dark);
-            if (panel->grab().toImage() != underDark)
-                continue;
-            if (underLight != underDark) {
-                differ << QStringLiteral("%1 %2").arg(QString::fromLatin1(panel->metaObject()->className()),
-                                                      panel->objectName());
-                const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
-                if (!dir.isEmpty()) {
-                    underDark.save(QStringLiteral("%1/fixed-dark-%2.png").arg(dir, panel->objectName()));
-                    underLight.save(QStringLiteral("%1/fixed-light-%2.png").arg(dir, panel->objectName()));
+    for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+        if (tabs)
+            tabs->setCurrentIndex(page);
+        QList<QWidget*> all = w->findChildren<QWidget*>(), shown;
+        all << w;
+        for (QWidget* c : std::as_const(all))
+            if (c->property(look::kFixedLightProperty).toBool() && c->isVisibleTo(w) && c->window() == w)
+                shown << c;
+        panels << shown;
+        for (QWidget* panel : std::as_const(shown)) {
+            // A clock may tick between two grabs: a pair counts only when the panel stood still.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const QImage underDark = panel->grab().toImage();
+                useDesktopPalette(light);
+                const QImage underLight = panel->grab().toImage();
+                useDesktopPalette(dark);
+                if (panel->grab().toImage() != underDark)
+                    continue;
+                if (underLight != underDark) {
+                    differ << QStringLiteral("%1 %2 (page %3)")
+                                  .arg(QString::fromLatin1(panel->metaObject()->className()),
+                                       panel->objectName())
+                                  .arg(page + 1);
+                    const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
+                    if (!dir.isEmpty()) {
+                        underDark.save(QStringLiteral("%1/fixed-dark-%2.png").arg(dir, panel->objectName()));
+                        underLight.save(
+                            QStringLiteral("%1/fixed-light-%2.png").arg(dir, panel->objectName()));
+                    }
                 }
+                break;
             }
-            break;
         }
     }
+    if (tabs)
+        tabs->setCurrentIndex(0);
     if (window == QLatin1String("MainForm"))
         QVERIFY(!panels.isEmpty());
+    // The maps and what is typed beside them are among the panels compared.
+    const QHash<QString, QStringList> required = {
+        {QStringLiteral("Trainer"), {QStringLiteral("TrainerGrid"), QStringLiteral("AnswerEdit")}},
+        {QStringLiteral("KarnaughALL"), {QStringLiteral("StringGrid1"), QStringLiteral("Label1")}},
+    };
+    for (const QString& name : required.value(window))
+        QVERIFY2(std::any_of(panels.cbegin(), panels.cend(),
+                             [&](const QWidget* p) { return p->objectName() == name; }),
+                 qPrintable(name));
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
 }
 
