@@ -127,6 +127,8 @@ void HistoryWindowTest::cleanupTestCase() {
         History->N3Click();
         History->findDialog()->setFindText("Квайна");
         History->FindDialog1Find();
+        (void)QTest::qWaitFor([] { return !History->searching(); }, 15000);
+        QCoreApplication::processEvents();
         History->grab().save(dir + "/History.png");
         History->N4Click();
         History->findDialog()->grab().save(dir + "/FindDialog.png");
@@ -165,6 +167,10 @@ QString HistoryWindowTest::pressFindNext(const QString& text) {
     typeText(edit, text);
     const qsizetype before = m_boxes.size();
     QTest::mouseClick(next, Qt::LeftButton);
+    // The search runs in the background.
+    if (!QTest::qWaitFor([] { return !History->searching(); }, 15000))
+        return QStringLiteral("the search did not end");
+    QCoreApplication::processEvents();
     if (m_boxes.size() > before) {
         if (m_boxes.last().text != QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово") ||
             m_boxes.last().buttons != platform::MbOk)
