@@ -84,6 +84,9 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     m_list->setModel(m_items);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
+    // A log of a million lines is laid out a slice at a time between other events.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(20000);
     paintWhite(m_list);
 
     auto* strip = new QWidget(client());
