@@ -134,13 +134,15 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
 }
 
 void THistory::FormCreate() {
-    m_search->clear();
-    m_find->setEnabled(false);
+    FormShow();
 }
 
 void THistory::FormShow() {
     m_search->clear();
     m_find->setEnabled(false);
+    // A search still running looked through the text that is gone.
+    m_searchText.clear();
+    ++m_searchGeneration;
 }
 
 QStringList THistory::items() const {
