@@ -3,6 +3,8 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
+#include "Authentication.h"
+#include "ClassResults.h"
 #include "ColorSchemes.h"
 #include "ConnectHandler.h"
 #include "FileAssociation.h"
@@ -189,6 +191,11 @@ void TMainForm::buildMenu() {
     account->setObjectName(QStringLiteral("MenuAccount"));
     addItem(account, "N44", QStringLiteral("Указать свои данные"), QKeySequence(QStringLiteral("Ctrl+R")),
             I(MenuIcon::Account), &TMainForm::N44Click);
+    account->addSeparator()->setObjectName(QStringLiteral("ClassSeparator"));
+    addItem(account, "N49", QStringLiteral("Результаты класса"), {}, I(MenuIcon::Account),
+            &TMainForm::N49Click);
+    addItem(account, "N48", QStringLiteral("Папка результатов класса…"), {}, I(MenuIcon::Account),
+            &TMainForm::N48Click);
 
     QMenu* algorithms = bar->addMenu(QStringLiteral("Алгоритмы"));
     algorithms->setObjectName(QStringLiteral("MenuAlgorithms"));
@@ -346,6 +353,12 @@ void TMainForm::N46Click() {
 }
 void TMainForm::N47Click() {
     Trainer->showOrRaise();
+}
+void TMainForm::N48Click() {
+    Authentication->showFor([this] { classui::askForResultsFolder(this); });
+}
+void TMainForm::N49Click() {
+    Authentication->showFor([] { ClassResults->showOrRaise(); });
 }
 void TMainForm::N10Click() {
     Additionally->showWithTab(0);

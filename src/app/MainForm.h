@@ -58,6 +58,8 @@ public slots:
     void N45Click();
     void N46Click();
     void N47Click();
+    void N48Click();
+    void N49Click();
     void N10Click();
     void N11Click();
     void N12Click();

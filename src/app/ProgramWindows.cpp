@@ -4,6 +4,7 @@
 #include "AddQuestion.h"
 #include "Additionally.h"
 #include "Authentication.h"
+#include "ClassResults.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -55,6 +56,8 @@ const std::vector<ProgramWindow>& programWindows() {
         // The teacher's question banks.
         entry<TQuestionBanks, QuestionBanks>("QuestionBanks", "TQuestionBanks", S::Follows),
         entry<TGenerateTest, GenerateTest>("GenerateTest", "TGenerateTest", S::Follows),
+        // The teacher's view of the class results folder.
+        entry<TClassResults, ClassResults>("ClassResults", "TClassResults", S::Keeps),
     };
     return windows;
 }

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "ClassDelivery.h"
 #include "MainForm.h"
 #include "ProgramWindows.h"
 #include "StartupReport.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     MainForm->activateWindow();
     // After showing, so that a damaged test's error stands over the main window.
     MainForm->openTestArgument(QCoreApplication::arguments());
+    quiz::ClassDelivery::deliverWaiting();
     if (startupReportRequested())
         QTimer::singleShot(0, &app, [] {
             std::fputs(startupReport().toUtf8().constData(), stdout);

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 TAddQuestion* AddQuestion = nullptr;
 
@@ -70,11 +72,18 @@ TAddQuestion::TAddQuestion(QWidget* parent)
     AddQuestionButton->setObjectName(QStringLiteral("AddQuestion"));
     AddQuestionButton->setGeometry(156, 224, 217, 25);
     AddQuestionButton->setToolTip(QStringLiteral("Добавить вопросы в файл"));
+    AddState = newLabel("AddState", QStringLiteral("Идёт добавление…"), c, 381, 229, 11);
+    AddState->hide();
 
     setTabOrder(ComboBox1, RichEdit1);
     setTabOrder(RichEdit1, AddQuestionButton);
     platform::connectHandler(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
+    platform::connectHandler(&m_append, &QFutureWatcher<AppendAnswer>::finished, this,
+                             &TAddQuestion::showAppendAnswer);
 }
+
+// An append still running finishes on its own, under its lock; the program's end waits for it.
+TAddQuestion::~TAddQuestion() = default;
 
 QStringList TAddQuestion::questionTemplate() {
     return {QString(),
@@ -98,6 +107,7 @@ QStringList TAddQuestion::editorLines() const {
 }
 
 void TAddQuestion::FormShow() {
+    ++m_showing;
     ComboBox1->clear();
     ComboBox1->addItems(teacher::testFileNames(teacher::programFolder()));
     ComboBox1->setCurrentIndex(-1);
@@ -105,16 +115,52 @@ void TAddQuestion::FormShow() {
     RichEdit1->setPlainText(questionTemplate().join(u'\n'));
 }
 
+bool TAddQuestion::isAdding() const {
+    return m_adding;
+}
+
+void TAddQuestion::setAdding(bool adding) {
+    m_adding = adding;
+    AddQuestionButton->setEnabled(!adding);
+    AddState->setVisible(adding);
+    if (adding)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
 void TAddQuestion::AddQuestionClick() {
-    try {
-        teacher::appendQuestionLines(teacher::programFolder(), ComboBox1->currentText(), editorLines());
-    } catch (const PlatformError& e) {
-        platform::showErrorReport(e.message(), this);
+    if (isAdding())
+        return;
+    m_askedIn = m_showing;
+    setAdding(true);
+    m_append.setFuture(QtConcurrent::run(
+        [folder = teacher::programFolder(), boxText = ComboBox1->currentText(), lines = editorLines()] {
+            AppendAnswer answer;
+            try {
+                teacher::appendQuestionLines(folder, boxText, lines);
+            } catch (const PlatformError& e) {
+                answer.error = e.message();
+            } catch (const std::exception& e) {
+                answer.error = QString::fromLocal8Bit(e.what());
+            }
+            return answer;
+        }));
+}
+
+void TAddQuestion::showAppendAnswer() {
+    setAdding(false);
+    const AppendAnswer answer = m_append.result();
+    const auto finished = qScopeGuard([this] { emit appendFinished(); });
+    // The teacher must learn whether the questions were added, also after closing the window.
+    QWidget* parent = m_askedIn == m_showing && isVisible() ? this : TForm::mainForm();
+    if (!answer.error.isEmpty()) {
+        platform::showErrorReport(answer.error, parent);
         return;
     }
     const QString title = QApplication::applicationDisplayName();
     platform::showMessage({title.isEmpty() ? QStringLiteral("Brovinta") : title,
                            QStringLiteral("Вопрос(ы) добавлены в файл "), platform::MsgIcon::Information,
                            platform::MbOk},
-                          this);
+                          parent);
 }

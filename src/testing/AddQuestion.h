@@ -1,6 +1,7 @@
 #pragma once
 #include "Form.h"
 
+#include <QFutureWatcher>
 #include <QStringList>
 
 class QComboBox;
@@ -13,21 +14,47 @@ class TAddQuestion : public TForm {
     Q_OBJECT
 public:
     explicit TAddQuestion(QWidget* parent = nullptr);
+    ~TAddQuestion() override;
 
     // The editor's text at every showing.
     static QStringList questionTemplate();
     // The editor's lines as they are appended.
     QStringList editorLines() const;
 
+    // An append is under way: another copy may hold the test file's lock and the file may lie on
+    // a slow share, so it runs off the window's thread and the add button waits for it.
+    bool isAdding() const;
+
     QComboBox* ComboBox1 = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr;
     QPushButton* AddQuestionButton = nullptr; // objectName "AddQuestion"
+    QLabel* AddState = nullptr;               // shown while an append is under way
+
+    // The outcome of one append: empty when the lines were added, else the error's text.
+    struct AppendAnswer {
+        QString error;
+    };
 
 public slots:
     void AddQuestionClick();
 
+signals:
+    // An append has been answered and its message shown, whatever the outcome.
+    void appendFinished();
+
 protected:
     void FormShow() override;
+
+private:
+    void showAppendAnswer();
+    void setAdding(bool adding);
+    bool m_adding = false;
+
+    QFutureWatcher<AppendAnswer> m_append;
+    // Which showing of the window an append was asked in: its message goes to the window only
+    // while that showing lasts, and to the main window after it.
+    quint64 m_showing = 0;
+    quint64 m_askedIn = 0;
 };
 
 extern TAddQuestion* AddQuestion;

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <utility>
 
 #include <utility>
 
@@ -150,18 +151,29 @@ void TAuthentication::showCheckAnswer() {
     }
     // Taken first: the dialog hides below, and a later opening by the link asks for the authoring window.
     const std::function<void()> granted = std::exchange(m_granted, {});
-    if (!answer.right)
+    if (!answer.right) {
         platform::showPlainMessage(QStringLiteral("Неверный пароль!"), this);
-    else if (granted)
+    } else if (granted) {
+        // Out of the way first: the tool may ask for a folder or open a window of its own.
+        hide();
         granted();
-    else if (AddQuestion)
+        return;
+    } else if (AddQuestion) {
         AddQuestion->showOrRaise();
+    }
     hide();
 }
 
 void TAuthentication::askFor(std::function<void()> granted) {
     m_granted = std::move(granted);
     showOrRaise();
+}
+
+void TAuthentication::showFor(std::function<void()> then) {
+    // A question asked before is forgotten with the hide; this one replaces it.
+    if (isVisible())
+        hide();
+    askFor(std::move(then));
 }
 
 void TAuthentication::Button2Click() {

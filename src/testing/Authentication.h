@@ -4,6 +4,8 @@
 #include <QFutureWatcher>
 #include <functional>
 
+#include <functional>
+
 class LinkLabel;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,10 @@ public:
     // Shows the dialog for another teacher's tool: a right password runs `granted` in place of
     // opening the authoring window, once.
     void askFor(std::function<void()> granted);
+
+    // Shows the dialog for another teacher's task: the right password runs `then` (after the
+    // dialog has closed) instead of opening the authoring window.
+    void showFor(std::function<void()> then);
 
     QLabel* Label1 = nullptr;    // heading
     QLabel* Label2 = nullptr;    // "Пользователь:"

@@ -1,6 +1,7 @@
 #include "TestingTab.h"
 
 #include "Authentication.h"
+#include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
 #include "ConnectHandler.h"
 #include "History.h"
@@ -116,6 +117,11 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
 
     platform::connectHandler(&m_session, &quiz::TestingSession::runChanged, this, &TestingTab::runChanged);
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
+    // Each run also leaves a record for the class results folder, when the teacher set one.
+    platform::connectHandler(&m_session, &quiz::TestingSession::testLoaded, this,
+                             [this] { quiz::classRunStarted(m_session.testPath()); });
+    platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this,
+                             [this] { quiz::classRunFinished(m_session.title(), m_session.run()); });
     // The line of a finished run is written later; a failure is reported when it comes.
     platform::connectHandler(&m_session, &quiz::TestingSession::resultLogged, this,
                              [this](const quiz::LogOutcome& outcome) {

@@ -60,3 +60,41 @@ endif()
 if(NOT EXISTS ${purge_root}/usr/lib/brovinta/notes.txt OR NOT IS_SYMLINK ${purge_root}/usr/lib/brovinta/other-link)
   fail("purge removed what was not the package's to remove")
 endif()
+
+# postinst configure over a scratch root: the teachers' group and the class results drop box.
+# Creating a group and giving files to it needs root; anyone else is told the step was skipped.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT uid STREQUAL "0")
+  message(WARNING "SKIPPED: postinst configure was not tried, it needs root (running as uid ${uid})")
+else()
+  set(install_root ${WORK_DIR}/install)
+  file(MAKE_DIRECTORY ${install_root}/etc)
+  file(WRITE ${install_root}/etc/group "root:x:0:\n")
+  file(COPY ${WORK_DIR}/root/usr DESTINATION ${install_root})
+  foreach(round 1 2) # a second configure is an upgrade: it must leave the same result
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DPKG_ROOT=${install_root}
+                            sh ${SOURCE_DIR}/resources/debian/postinst configure
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      fail("postinst configure failed (${rc}):\n${out}")
+    endif()
+  endforeach()
+  file(STRINGS ${install_root}/etc/group groups REGEX "^brovinta:")
+  list(LENGTH groups group_lines)
+  if(NOT group_lines EQUAL 1)
+    fail("postinst did not create the group brovinta once in the root: ${groups}")
+  endif()
+  string(REGEX REPLACE "^brovinta:[^:]*:([0-9]+):.*$" "\\1" gid "${groups}")
+  foreach(check "var/lib/brovinta 0 ${gid} 2775" "var/lib/brovinta/results 0 ${gid} 3773"
+          "var/lib/brovinta/brovinta.ini 0 ${gid} 664")
+    string(REPLACE " " ";" check "${check}")
+    list(POP_FRONT check path)
+    string(JOIN " " want ${check})
+    execute_process(COMMAND stat -c "%u %g %a" ${install_root}/${path} OUTPUT_VARIABLE got
+                    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT got STREQUAL want)
+      fail("after postinst ${path} has owner, group and mode \"${got}\", not \"${want}\"")
+    endif()
+  endforeach()
+  message(STATUS "postinst configure: the results drop box is root:${gid} 3773")
+endif()

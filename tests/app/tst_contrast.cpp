@@ -153,7 +153,7 @@ void ContrastTest::windows_data() {
         QTest::addRow("MainForm tab %d", tab + 1) << QStringLiteral("MainForm") << tab;
     for (const char* form : {"About", "AddQuestion", "History", "FindingPrimeImplicants", "StudentInfo",
                              "KarnaughALL", "KarnaughALL2", "Authentication", "PassChange", "Additionally",
-                             "QuestionBanks", "GenerateTest", "HelpWindow"})
+                             "QuestionBanks", "GenerateTest", "ClassResults", "HelpWindow"})
         QTest::newRow(form) << QString::fromLatin1(form) << -1;
 }
 

@@ -3,6 +3,7 @@
 #include "Additionally.h"
 #include "Application.h"
 #include "Authentication.h"
+#include "ClassResults.h"
 #include "ConnectHandler.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
@@ -42,6 +43,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void startCreatesWindowsInOrder();
+    void classItemsCloseTheAccountMenu();
     void windows_data();
     void windows();
     void menu_data();
@@ -101,7 +103,8 @@ void MainFormTest::cleanupTestCase() {
                                                            {"Additionally", Additionally},
                                                            {"Trainer", Trainer},
                                                            {"QuestionBanks", QuestionBanks},
-                                                           {"GenerateTest", GenerateTest}};
+                                                           {"GenerateTest", GenerateTest},
+                                                           {"ClassResults", ClassResults}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -112,7 +115,7 @@ void MainFormTest::startCreatesWindowsInOrder() {
     const QStringList order = {
         "MainForm",     "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
         "StudentInfo",  "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
-        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest"};
+        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
@@ -121,6 +124,26 @@ void MainFormTest::startCreatesWindowsInOrder() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TForm*>(w))
             QCOMPARE(w->isVisible(), w == MainForm);
+}
+
+// Last in "Учетная запись", after a separator: the teacher's class results, each behind the
+// teacher password.
+void MainFormTest::classItemsCloseTheAccountMenu() {
+    const QMenu* account = MainForm->findChild<QMenu*>(QStringLiteral("MenuAccount"));
+    QVERIFY(account);
+    const QList<QAction*> items = account->actions();
+    QVERIFY(items.size() >= 3);
+    QVERIFY(items[items.size() - 3]->isSeparator());
+    QCOMPARE(items[items.size() - 2]->objectName(), QStringLiteral("N49"));
+    QCOMPARE(items[items.size() - 2]->text(), QStringLiteral("Результаты класса"));
+    QCOMPARE(items.last()->objectName(), QStringLiteral("N48"));
+    QCOMPARE(items.last()->text(), QStringLiteral("Папка результатов класса…"));
+    for (QAction* item : {items[items.size() - 2], items.last()}) {
+        item->trigger();
+        QVERIFY(Authentication->isVisible());
+        QVERIFY(!ClassResults->isVisible());
+        Authentication->hide();
+    }
 }
 
 void MainFormTest::windows_data() {
@@ -144,6 +167,7 @@ void MainFormTest::windows_data() {
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
         {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
         {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
+        {"ClassResults", {"Результаты класса", {900, 600}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())

@@ -6,6 +6,7 @@
 #include "Authentication.h"
 #include "FileBytes.h"
 #include "LinkLabel.h"
+#include "LockHolder.h"
 #include "Look.h"
 #include "MessageBox.h"
 #include "PassChange.h"
@@ -13,12 +14,14 @@
 #include "ReadOnlyFile.h"
 #include "StudentInfo.h"
 #include "TextFile.h"
+#include "TickGapMeter.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -150,6 +153,8 @@ class AuthoringTest : public QObject {
         m_messages.clear();
         AddQuestion->ComboBox1->setEditText(fileBoxText);
         QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
+        // The append runs off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!AddQuestion->isAdding(), 30000);
     }
 
 private slots:
@@ -476,6 +481,67 @@ private slots:
                  QStringList{QStringLiteral("Test_0.tr")});
     }
 
+    // Another copy holds the test file's lock while the teacher presses the button: the window
+    // keeps answering and shows that it is busy, and the outcome is told once, also when the
+    // window was closed meanwhile.
+    void lockHeldByAnotherCopy_data() {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 closed, 2 closed and shown again
+        QTest::addColumn<bool>("added");
+        QTest::newRow("released within the wait") << 1200 << 0 << true;
+        QTest::newRow("window closed meanwhile") << 1200 << 1 << true;
+        QTest::newRow("closed and shown again meanwhile") << 1200 << 2 << true;
+        QTest::newRow("held past the wait") << 4000 << 0 << false;
+    }
+    void lockHeldByAnotherCopy() {
+        QFETCH(int, holdMs);
+        QFETCH(int, meanwhile);
+        QFETCH(bool, added);
+        const QString path = file(QStringLiteral("Test_0.tr"));
+        QVERIFY(writeAll(path, "Title\r\n"));
+        AddQuestion->showOrRaise();
+        AddQuestion->RichEdit1->setPlainText(filledTemplate().join(u'\n'));
+        m_messages.clear();
+        AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_0.tr"));
+        LockHolder other;
+        QVERIFY(other.start(QFileInfo(path).canonicalFilePath() + QStringLiteral(".lock"), holdMs));
+        TickGapMeter meter;
+        QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
+        QVERIFY(AddQuestion->isAdding());
+        QVERIFY(!AddQuestion->AddQuestionButton->isEnabled());
+        QVERIFY(AddQuestion->AddState->isVisibleTo(AddQuestion));
+        QVERIFY(AddQuestion->client()->rect().contains(AddQuestion->AddState->geometry()));
+        QCOMPARE(AddQuestion->cursor().shape(), Qt::BusyCursor);
+        QVERIFY(m_messages.isEmpty());
+        if (meanwhile >= 1)
+            AddQuestion->hide();
+        if (meanwhile == 2) {
+            AddQuestion->showOrRaise();
+            QVERIFY(!AddQuestion->AddQuestionButton->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!AddQuestion->isAdding(), 15000);
+        const qint64 gap = meter.longestGapMs();
+        QTest::qWait(50);
+        QVERIFY(AddQuestion->AddQuestionButton->isEnabled());
+        QVERIFY(!AddQuestion->AddState->isVisibleTo(AddQuestion));
+        QCOMPARE(AddQuestion->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(AddQuestion->isVisible(), meanwhile != 1);
+        if (added) {
+            QCOMPARE(texts(), QStringList{QStringLiteral("Вопрос(ы) добавлены в файл ")});
+            QCOMPARE(readAll(path), "Title\r\n" + templateBytesAnsi());
+        } else {
+            QCOMPARE(texts(), QStringList{QStringLiteral("The process cannot access the file because it "
+                                                         "is being used by another process.")});
+            QCOMPARE(m_messages.first().icon, platform::MsgIcon::Error);
+            QCOMPARE(readAll(path), QByteArray("Title\r\n"));
+        }
+        QVERIFY(other.finish());
+        qInfo("longest gap between 10 ms ticks while another copy held the lock: %lld ms", gap);
+        // Waiting on the window's thread would stop the ticks for as long as the append waits.
+        const int waited = std::min(holdMs, 3000);
+        QVERIFY2(gap < waited / 2, qPrintable(QStringLiteral("the window stood still for %1 ms").arg(gap)));
+    }
+
     void namesThatAreNoTestFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
@@ -503,6 +569,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (LockHolder::isChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return LockHolder::runChild(argv);
+    }
     QApplication app(argc, argv);
     look::registerFonts();
     app.setFont(look::tahoma(11));

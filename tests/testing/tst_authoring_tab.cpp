@@ -76,6 +76,7 @@ class AuthoringTabTest : public QObject {
             AddQuestion->RichEdit1->setPlainText(editorText);
         m_boxes.clear();
         QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!AddQuestion->isAdding(), 30000);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes.first().text, message);
         m_boxes.clear();

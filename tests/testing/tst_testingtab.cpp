@@ -3,11 +3,14 @@
 #include "AnsiString.h"
 #include "Application.h"
 #include "Authentication.h"
+#include "ClassDelivery.h"
+#include "ClassFolder.h"
 #include "CloseUpComboBox.h"
 #include "History.h"
 #include "LockHolder.h"
 #include "MainForm.h"
 #include "MessageBox.h"
+#include "PasswordStore.h"
 #include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "StudentInfo.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +73,7 @@ private slots:
     void logFailureStillEndsRun();
     void lockHeldByAnotherCopyKeepsWindowAnswering();
     void emptiedTestKeepsItsListedTitle();
+    void endOfRunLeavesAClassRecord();
 
 private:
     void useTests(const QList<QByteArray>& files);
@@ -464,16 +469,48 @@ void TestingTabTest::emptiedTestKeepsItsListedTitle() {
     QTRY_COMPARE(History->items().size(), 1);
     QVERIFY2(History->items().first().startsWith(QStringLiteral("Тест: Журнал (")),
              qPrintable(History->items().first()));
-}
-
-int main(int argc, char** argv) {
-    if (LockHolder::isChild(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return LockHolder::runChild(argv);
+    // With a class results folder set, the end of a run also leaves its record there.
+    void TestingTabTest::endOfRunLeavesAClassRecord() {
+        QTemporaryDir settings;
+        const QString folder = settings.filePath(QStringLiteral("class"));
+        QVERIFY(QDir().mkpath(folder));
+        teacher::setProgramFolder(settings.path());
+        quiz::ClassDelivery::setOutbox(settings.filePath(QStringLiteral("outbox")));
+        const auto restore = qScopeGuard([] {
+            QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+            teacher::setProgramFolder(QString());
+            quiz::ClassDelivery::setOutbox(QString());
+        });
+        quiz::writeResultsFolderSetting(settings.path(), folder);
+        useTests({testWith("Класс", {1, 2})});
+        closeList(0);
+        answer(1);
+        answer(1);
+        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        const QStringList names = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
+        QCOMPARE(names.size(), 1);
+        QFile file(QDir(folder).filePath(names[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const quiz::ClassRecord r = quiz::recordFromJson(file.readAll());
+        QFile test(quiz::testFilePath(m_folder->path(), 0));
+        QVERIFY(test.open(QIODevice::ReadOnly));
+        QCOMPARE(r.testTitle, QStringLiteral("Класс"));
+        QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
+        QCOMPARE(r.testSha256, quiz::sha256Hex(test.readAll()));
+        QCOMPARE(r.questionCount, 2);
+        QCOMPARE(r.rightCount, 1);
+        QCOMPARE(r.answers.size(), 2);
+        QVERIFY(m_boxes.isEmpty());
     }
-    BrovintaApplication app(argc, argv);
-    TestingTabTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+
+    int main(int argc, char** argv) {
+        if (LockHolder::isChild(argc, argv)) {
+            QCoreApplication app(argc, argv);
+            return LockHolder::runChild(argv);
+        }
+        BrovintaApplication app(argc, argv);
+        TestingTabTest test;
+        return QTest::qExec(&test, argc, argv);
+    }
 
 #include "tst_testingtab.moc"

@@ -1,5 +1,6 @@
 #include "ClassFolder.h"
 
+#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
 
@@ -284,6 +285,14 @@ QByteArray classCsv(const QList<ClassRecord>& records) {
         rows << fields.join(u';');
     }
     return QByteArray("\xEF\xBB\xBF") + rows.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+QString readResultsFolderSetting(const QString& programFolder) {
+    return teacher::readSetting(programFolder, "Class", "ResultsFolder");
+}
+
+void writeResultsFolderSetting(const QString& programFolder, const QString& folder) {
+    teacher::writeSetting(programFolder, "Class", "ResultsFolder", folder);
 }
 
 } // namespace quiz

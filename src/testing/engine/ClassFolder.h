@@ -84,4 +84,10 @@ double percentRight(const ClassRecord& record);
 // columns; "Учетная запись" maps to a learning platform's user name and "Процент" to a grade.
 QByteArray classCsv(const QList<ClassRecord>& records);
 
+// The class results folder as the settings file of the program folder keeps it (section Class,
+// key ResultsFolder); empty when none is set. Both throw as teacher::readSetting and
+// teacher::writeSetting do.
+QString readResultsFolderSetting(const QString& programFolder);
+void writeResultsFolderSetting(const QString& programFolder, const QString& folder);
+
 } // namespace quiz

@@ -310,10 +310,33 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
 }
 
 QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value) {
+    return withIniValue(fileBytes, "Pas", "Pass", value);
+}
+
+QByteArray withIniValue(const QByteArray& fileBytes, const char* section, const char* key,
+                        const QByteArray& utf8Value) {
     bool ansi = false;
     textfile::Encoding encoding{};
     const QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
-    const QByteArray entry = QByteArrayLiteral("Pass=") + value;
+    QByteArray value = utf8Value;
+    if (ansi && !QByteArrayView(utf8Value).isValidUtf8())
+        throw std::invalid_argument("value is not UTF-8");
+    bool ascii = true;
+    for (char c : utf8Value)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ansi && !ascii) {
+        bool lossy = false;
+        value = ansi::fromUnicode(QString::fromUtf8(utf8Value), &lossy);
+        if (lossy)
+            throw std::invalid_argument("value cannot be written in the file's code page");
+    }
+    if (value.contains('\n') || value.contains('\r') || value.contains('\0'))
+        throw std::invalid_argument("value holds a line break");
+    // The reader drops blanks around a value and one pair of quotes: such a value goes in quotes.
+    if (!value.isEmpty() &&
+        (isBlank(value.front()) || isBlank(value.back()) || value.front() == '"' || value.front() == '\''))
+        value = '"' + value + '"';
+    const QByteArray entry = QByteArray(key) + '=' + value;
 
     // Every Pass line of every Pas section gets the value, so that whichever one a reader
     // takes, it reads the new password. Without one, the key goes after the last entry of the
@@ -349,7 +372,7 @@ QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value)
             // The reader takes an unclosed heading as the start of a section of no use to us.
             inPas = inFirstPas = false;
         } else if (t.startsWith('[')) {
-            const bool pas = sameName(trimmed(t.sliced(1, t.indexOf(']') - 1)), "Pas");
+            const bool pas = sameName(trimmed(t.sliced(1, t.indexOf(']') - 1)), section);
             inFirstPas = pas && !sawPas;
             sawPas = sawPas || pas;
             inPas = pas;
@@ -357,7 +380,7 @@ QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value)
         } else if (inPas && !t.isEmpty() && t.front() != ';' && t.front() != '#') {
             entryLine = inFirstPas;
             const qsizetype eq = t.indexOf('=');
-            if (eq > 0 && sameName(trimmed(t.first(eq)), "Pass")) {
+            if (eq > 0 && sameName(trimmed(t.first(eq)), key)) {
                 out += entry;
                 out += lineBreak;
                 replaced = true;
@@ -378,7 +401,7 @@ QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value)
         } else {
             if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
                 out += "\r\n";
-            out += "[Pas]\r\n" + entry + "\r\n";
+            out += '[' + QByteArray(section) + "]\r\n" + entry + "\r\n";
         }
     }
     return backToEncoding(out, encoding);
@@ -570,6 +593,68 @@ ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, c
         throw EWriteError(path);
     }
     return ChangeOutcome::Changed;
+}
+
+bool readIniValue(const QByteArray& fileBytes, const char* section, const char* key, QString& value) {
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    const QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
+    CSimpleIniA ini;
+    if (ini.LoadData(text.constData(), std::size_t(text.size())) < 0)
+        throw std::bad_alloc();
+    const char* raw = ini.GetValue(section, key, nullptr);
+    if (!raw)
+        return false;
+    QByteArrayView v = trimmed(QByteArrayView(raw));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    value = ansi ? ansi::toUnicode(v.toByteArray()) : QString::fromUtf8(v);
+    if (value.size() > ValueMax)
+        value.truncate(ValueMax);
+    return true;
+}
+
+QString readSetting(const QString& folder, const char* section, const char* key) {
+    const QString path = settingsPathIn(folder);
+    const SettingsFile file = readSettingsFile(path);
+    if (!file.exists)
+        return {};
+    if (const qsizetype line = malformedHeadingLine(file.bytes))
+        throw ESettingsError(path, QStringLiteral("Line %1: a section heading without \"]\"").arg(line));
+    QString value;
+    readIniValue(file.bytes, section, key, value);
+    return value;
+}
+
+void writeSetting(const QString& folder, const char* section, const char* key, const QString& value,
+                  int lockWaitMs) {
+    const QString path = settingsPathIn(folder);
+    QLockFile lock(lockPathFor(path));
+    if (!lock.tryLock(lockWaitMs))
+        throw EWriteError(path);
+    SettingsFile file = readSettingsFile(path);
+    const auto wipeBytes = qScopeGuard([&] { wipe(file.bytes); });
+    if (file.exists && malformedHeadingLine(file.bytes) != 0)
+        throw ESettingsError(
+            path,
+            QStringLiteral("Line %1: a section heading without \"]\"").arg(malformedHeadingLine(file.bytes)));
+    QByteArray updated;
+    QString readBack;
+    try {
+        updated = withIniValue(file.bytes, section, key, value.toUtf8());
+    } catch (const std::invalid_argument&) {
+        throw EWriteError(path);
+    }
+    const auto wipeUpdated = qScopeGuard([&] { wipe(updated); });
+    // What the next read would not give back must not be written.
+    if (malformedHeadingLine(updated) != 0 || !readIniValue(updated, section, key, readBack) ||
+        readBack != value)
+        throw EWriteError(path);
+    try {
+        textfile::writeBytes(path, updated);
+    } catch (const PlatformError&) {
+        throw EWriteError(path);
+    }
 }
 
 } // namespace teacher

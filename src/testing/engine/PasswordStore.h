@@ -117,4 +117,21 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value);
 // added. The value is ASCII (a hash string).
 QByteArray withStoredValue(const QByteArray& fileBytes, const QByteArray& value);
 
+// The same edit for any section and key: every other byte of the file kept, the value (UTF-8,
+// written in the file's own encoding) quoted when the reader would otherwise drop blanks or
+// quotes around it. Throws std::invalid_argument for a value with a line break or one the file's
+// code page cannot hold.
+QByteArray withIniValue(const QByteArray& fileBytes, const char* section, const char* key,
+                        const QByteArray& utf8Value);
+// Reads any section and key as readStoredValue reads Pas/Pass.
+bool readIniValue(const QByteArray& fileBytes, const char* section, const char* key, QString& value);
+
+// A plain setting of the folder's settings file, read afresh: empty when the file, section or
+// key is missing. Throws ESettingsError for a file that cannot be used.
+QString readSetting(const QString& folder, const char* section, const char* key);
+// Sets it under the same lock and with the same checks as changePassword: read again inside the
+// lock, every other byte kept, written all or nothing. Throws ESettingsError or EWriteError.
+void writeSetting(const QString& folder, const char* section, const char* key, const QString& value,
+                  int lockWaitMs = 10000);
+
 } // namespace teacher

@@ -19,6 +19,7 @@ QList<int> shuffledOrder(int n, QRandomGenerator& random) {
 void TestRun::start(TestFile test, QRandomGenerator& random) {
     m_test = std::move(test);
     m_order = shuffledOrder(questionCount(), random);
+    m_chosen.clear();
     m_position = 0;
     m_right = 0;
     m_loaded = true;
@@ -33,6 +34,7 @@ void TestRun::answer(int chosen) {
         return;
     if (current().right == chosen)
         ++m_right;
+    m_chosen << chosen;
     ++m_position;
 }
 

@@ -30,6 +30,8 @@ public:
     int rightCount() const { return m_right; }
     int questionCount() const { return int(m_test.questions.size()); }
     const QList<int>& order() const { return m_order; }
+    // The variant chosen for each question answered so far, in the order shown (0 for none).
+    const QList<int>& chosen() const { return m_chosen; }
     const TestFile& test() const { return m_test; }
     // The question shown (Running only): its index in the table and the question itself.
     int currentIndex() const { return m_order.at(m_position); }
@@ -39,6 +41,7 @@ private:
     bool m_loaded = false;
     TestFile m_test;
     QList<int> m_order;
+    QList<int> m_chosen;
     int m_position = 0;
     int m_right = 0;
 };

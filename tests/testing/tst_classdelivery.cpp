@@ -1,0 +1,589 @@
+// The class results folder from the program's side: the setting in the settings file, the record
+// of a finished run on its way to the folder, the drop box's rights and the teacher's window.
+#include "Authentication.h"
+#include "ClassDelivery.h"
+#include "ClassFolder.h"
+#include "ClassResults.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "StudentTab.h"
+#include "TestRun.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <future>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quiz;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList recordsIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
+}
+
+// Three questions; the file's right variants are 1, 2 and 3.
+const QByteArray kTest = "Логика\n__________\nВопрос 1\nа\nб\nв\n1\n__________\nВопрос 2\nа\nб\nв\n2\n"
+                         "__________\nВопрос 3\nа\nб\nв\n3\n";
+
+ClassRecord record(const QString& surname, const QString& group, const QString& test, int right,
+                   const QDateTime& finished, QList<RecordAnswer> answers = {}) {
+    ClassRecord r;
+    r.id = newRecordId();
+    r.version = QStringLiteral("0.1");
+    r.testTitle = test;
+    r.testFile = QStringLiteral("Test_0.tr");
+    r.testSha256 = sha256Hex("x");
+    r.student = {surname, QStringLiteral("Анна"), QString(), QStringLiteral("1"), group, QString()};
+    r.studentNamed = true;
+    r.account = QStringLiteral("user");
+    r.host = QStringLiteral("lab-01");
+    r.started = finished.addSecs(-300);
+    r.finished = finished;
+    r.answers = answers;
+    r.questionCount = answers.isEmpty() ? 3 : int(answers.size());
+    r.rightCount = right;
+    return r;
+}
+
+void type(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Runs `command` through sh as another user with numeric ids; the exit code, or -1.
+int runAs(uint uid, uint gid, const QString& groups, const QString& command, const QStringList& args = {}) {
+    QProcess p;
+    QStringList argv{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid)};
+    argv << (groups.isEmpty() ? QStringLiteral("--clear-groups") : QStringLiteral("--groups=") + groups);
+    argv << QStringLiteral("sh") << QStringLiteral("-c") << command << QStringLiteral("sh") << args;
+    p.start(QStringLiteral("setpriv"), argv);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+class ClassDeliveryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void settingKeepsEveryOtherByte_data();
+    void settingKeepsEveryOtherByte();
+    void teacherPasswordGuardsTheFolder();
+    void noFolderNoRecord();
+    void finishDeliversTheRun();
+    void unreadableSettingsKeepTheRecord();
+    void unreachableFolderWaitsForTheNextStart_data();
+    void unreachableFolderWaitsForTheNextStart();
+    void silentShareNeverFreezesTheWindow();
+    void dropBoxKeepsStudentsApart();
+    void teacherWindowShowsTheFolder();
+    void teacherWindowNeverBlocks();
+
+private:
+    void finishRun(const QList<int>& answers);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program, m_outbox;
+    QList<platform::MessageRequest> m_messages;
+    QWidget m_studentPage;
+};
+
+void ClassDeliveryTest::initTestCase() {
+    studenttab::build(&m_studentPage);
+}
+
+void ClassDeliveryTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_program = m_dir->filePath(QStringLiteral("program"));
+    m_outbox = m_dir->filePath(QStringLiteral("outbox"));
+    QVERIFY(QDir().mkpath(m_program));
+    writeFile(m_program + QStringLiteral("/Test_0.tr"), kTest);
+    teacher::setProgramFolder(m_program);
+    ClassDelivery::setOutbox(m_outbox);
+    ClassDelivery::setTimeLimitMs(2000);
+    m_messages.clear();
+    platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
+        m_messages << r;
+        return platform::MbOk;
+    });
+}
+
+void ClassDeliveryTest::cleanup() {
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    platform::setMessageInterceptor({});
+    teacher::setProgramFolder(QString());
+    m_dir.reset();
+}
+
+void ClassDeliveryTest::settingKeepsEveryOtherByte_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray pas = "; teacher\r\n[Pas]\r\nPass=$argon2id$v=19$abc\r\n";
+    QTest::newRow("no file") << QByteArray() << "/srv/results"
+                             << QByteArray("[Class]\r\nResultsFolder=/srv/results\r\n");
+    QTest::newRow("password kept") << pas << "/srv/results"
+                                   << pas + "[Class]\r\nResultsFolder=/srv/results\r\n";
+    QTest::newRow("replaced in place, LF kept")
+        << QByteArray("[class]\nresultsfolder = /old\n[Pas]\nPass=1\n") << "/new"
+        << QByteArray("[class]\nResultsFolder=/new\n[Pas]\nPass=1\n");
+    QTest::newRow("Cyrillic in a UTF-8 file")
+        << QByteArray("\xEF\xBB\xBF[Pas]\r\nPass=1\r\n") << "/srv/Класс 7"
+        << QByteArray("\xEF\xBB\xBF[Pas]\r\nPass=1\r\n[Class]\r\n"
+                      "ResultsFolder=/srv/Класс 7\r\n");
+    QTest::newRow("Cyrillic in a code-page file")
+        << QByteArray("[Pas]\r\nPass=1\r\n") << "/srv/Класс"
+        << QByteArray("[Pas]\r\nPass=1\r\n[Class]\r\nResultsFolder=/srv/\xCA\xEB\xE0\xF1\xF1\r\n");
+    QTest::newRow("blanks around the value are quoted")
+        << QByteArray("[Class]\r\nResultsFolder=/a\r\n") << " /b "
+        << QByteArray("[Class]\r\nResultsFolder=\" /b \"\r\n");
+}
+
+void ClassDeliveryTest::settingKeepsEveryOtherByte() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, after);
+    const QString ini = teacher::settingsPathIn(m_program);
+    if (!before.isEmpty())
+        writeFile(ini, before);
+    writeResultsFolderSetting(m_program, folder);
+    QCOMPARE(bytesOf(ini), after);
+    QCOMPARE(readResultsFolderSetting(m_program), folder);
+}
+
+// The folder is set only after the teacher password; the dialog's later showings, for authoring,
+// do not run the task of an earlier one.
+void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
+    TAuthentication dialog;
+    dialog.FormCreate();
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    int asked = 0;
+    classui::setFolderChooser([&](QWidget*, const QString&) {
+        ++asked;
+        return folder;
+    });
+    const auto restore = qScopeGuard([] { classui::setFolderChooser({}); });
+    const auto logIn = [&](const QString& password, bool forFolder) {
+        if (forFolder)
+            dialog.showFor([&dialog] { classui::askForResultsFolder(&dialog); });
+        else
+            dialog.showOrRaise();
+        type(dialog.Edit2, password);
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isChecking(), 30000);
+    };
+    logIn(QStringLiteral("неверный"), true);
+    QCOMPARE(asked, 0);
+    QCOMPARE(readResultsFolderSetting(m_program), QString());
+    QCOMPARE(m_messages.size(), 1);
+
+    logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), true);
+    QCOMPARE(asked, 1);
+    QCOMPARE(readResultsFolderSetting(m_program), folder);
+    QVERIFY(!dialog.isVisible());
+
+    dialog.showFor([&asked] { asked += 10; });
+    dialog.hide();
+    logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), false);
+    QCOMPARE(asked, 1);
+}
+
+void ClassDeliveryTest::finishRun(const QList<int>& answers) {
+    TestRun run;
+    QRandomGenerator random(7);
+    run.start(parseTest(QString::fromUtf8(kTest)), random);
+    classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
+    for (int a : answers)
+        run.answer(a);
+    QCOMPARE(run.state(), TestRun::State::Finished);
+    classRunFinished(QStringLiteral("Логика"), run);
+}
+
+// Without a folder the program behaves as it always did: no record anywhere, no message.
+void ClassDeliveryTest::noFolderNoRecord() {
+    ClassDelivery::setTimeLimitMs(100);
+    finishRun({1, 1, 1});
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QTest::qWait(300);
+    QVERIFY(!QFileInfo::exists(m_outbox) || QDir(m_outbox).isEmpty());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void ClassDeliveryTest::finishDeliversTheRun() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    writeResultsFolderSetting(m_program, folder);
+    studenttab::showStudent({QStringLiteral("Сидоров"), QStringLiteral("Иван"), QStringLiteral("Петрович"),
+                             QStringLiteral("2"), QStringLiteral("ИВТ-21"), QStringLiteral("1")});
+    TestRun run;
+    QRandomGenerator random(7);
+    run.start(parseTest(QString::fromUtf8(kTest)), random);
+    classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
+    const QList<int> order = run.order();
+    run.answer(1);
+    run.answer(0);
+    run.answer(order[2] + 1); // the third question shown, answered right
+    classRunFinished(QStringLiteral("Логика"), run);
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QTest::qWait(200);
+    QVERIFY(m_messages.isEmpty());
+    const QStringList names = recordsIn(folder);
+    QCOMPARE(names.size(), 1);
+    const ClassRecord r = recordFromJson(bytesOf(folder + u'/' + names[0]));
+    QCOMPARE(r.testTitle, QStringLiteral("Логика"));
+    QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
+    QCOMPARE(r.testSha256, sha256Hex(kTest));
+    QVERIFY(r.studentNamed);
+    QCOMPARE(r.student[Surname], QStringLiteral("Сидоров"));
+    QCOMPARE(r.student[Course], QStringLiteral("2"));
+    QCOMPARE(r.student[Subgroup], QStringLiteral("1"));
+    QCOMPARE(r.questionCount, 3);
+    QCOMPARE(r.rightCount, run.rightCount());
+    QCOMPARE(r.answers.size(), 3);
+    const int chosen[3] = {1, 0, order[2] + 1};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(r.answers[i].index, order[i]);
+        QCOMPARE(r.answers[i].chosen, chosen[i]);
+        QCOMPARE(r.answers[i].right, order[i] + 1);
+    }
+    QVERIFY(r.started.isValid() && r.started <= r.finished);
+    QVERIFY(QDir(m_outbox).isEmpty());
+}
+
+// A settings file that cannot be read may name a folder: the record is kept, not dropped.
+void ClassDeliveryTest::unreadableSettingsKeepTheRecord() {
+    const QString ini = teacher::settingsPathIn(m_program);
+    writeFile(ini, "[Class\r\nResultsFolder=/x\r\n");
+    finishRun({1, 2, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+    QCOMPARE(waitingRecords(m_outbox), 1);
+
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::remove(ini));
+    writeResultsFolderSetting(m_program, folder);
+    ClassDelivery::deliverWaiting();
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
+}
+
+void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("missing folder") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart() {
+    QFETCH(bool, fullDisk);
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    writeResultsFolderSetting(m_program, folder);
+    std::function<void()> mend;
+    if (fullDisk) {
+        QVERIFY(QDir().mkpath(folder));
+        if (::geteuid() != 0 ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4k") != 0)
+            QSKIP("a full disk needs root and a tmpfs mount");
+        writeFile(folder + QStringLiteral("/filler"), QByteArray(64 * 1024, 'x'));
+        mend = [folder] { QVERIFY(QFile::remove(folder + QStringLiteral("/filler"))); };
+    } else {
+        mend = [folder] { QVERIFY(QDir().mkpath(folder)); };
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (fullDisk)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+
+    finishRun({1, 2, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+    QVERIFY(m_messages[0].text.contains(QStringLiteral("сохранен на этом компьютере")));
+    QCOMPARE(waitingRecords(m_outbox), 1);
+    QVERIFY(recordsIn(folder).isEmpty());
+
+    // The next start: the record arrives, once, however often it is tried.
+    mend();
+    for (int start = 0; start < 2; ++start) {
+        ClassDelivery::deliverWaiting();
+        QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    }
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
+    QCOMPARE(m_messages.size(), 1);
+}
+
+// A share whose server does not answer: the window keeps ticking, the student is told at the time
+// limit that the result is kept, and the delivery ends on its own once the share answers.
+void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    writeResultsFolderSetting(m_program, folder);
+    auto answer = std::make_shared<std::promise<void>>();
+    std::shared_future<void> answered = answer->get_future().share();
+    ClassDelivery::setDeliverer([answered](const QString& outbox, const QString& folder) {
+        answered.wait();
+        return deliverOutbox(outbox, folder);
+    });
+    const auto restore = qScopeGuard([&] {
+        answer->set_value();
+        ClassDelivery::setDeliverer({});
+    });
+    ClassDelivery::setTimeLimitMs(300);
+
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    tick.start();
+    finishRun({1, 2, 3});
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+    tick.stop();
+    QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
+    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(m_messages[0].text.contains(QStringLiteral("сохранен на этом компьютере")));
+    QCOMPARE(waitingRecords(m_outbox), 1);
+
+    answer->set_value();
+    answer = std::make_shared<std::promise<void>>(); // the guard's own
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_messages.size(), 1);
+}
+
+// Real accounts, numeric ids only: student A cannot read, list or delete student B's record; a
+// member of the folder's group reads both.
+void ClassDeliveryTest::dropBoxKeepsStudentsApart() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as other users");
+    if (QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+        QSKIP("setpriv is missing");
+    const uint group = 54321, studentA = 54401, studentB = 54402, teacherId = 54403;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (runAs(studentA, studentA, {}, QStringLiteral("test -x \"$1\""), {self}) != 0)
+        QSKIP("the test program is not reachable for another user");
+    // Every folder on the way must let the others pass.
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    const QString folder = m_dir->filePath(QStringLiteral("results"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03773) == 0);
+
+    QStringList files;
+    for (uint student : {studentA, studentB}) {
+        const QString outbox = m_dir->filePath(QStringLiteral("outbox-%1").arg(student));
+        const ClassRecord r = record(QStringLiteral("Студент %1").arg(student), QStringLiteral("Г"),
+                                     QStringLiteral("Т"), 1, QDateTime::currentDateTime());
+        keepRecord(outbox, r);
+        QVERIFY(::chown(QFile::encodeName(outbox).constData(), student, student) == 0);
+        QVERIFY(::chown(QFile::encodeName(outbox + u'/' + r.id + ".json").constData(), student, student) ==
+                0);
+        QCOMPARE(runAs(student, student, {}, QStringLiteral("umask 000; \"$1\" --deliver \"$2\" \"$3\""),
+                       {self, outbox, folder}),
+                 0);
+        files << folder + u'/' + r.id + ".json";
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(files.last()).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, student);
+        QCOMPARE(st.st_gid, group); // the folder's group, for the teachers
+        QCOMPARE(st.st_mode & 07777, 0640u);
+    }
+    const QString read = QStringLiteral("cat \"$1\" >/dev/null");
+    QVERIFY(runAs(studentA, studentA, {}, read, {files[1]}) != 0);
+    QVERIFY(runAs(studentA, studentA, {}, QStringLiteral("ls \"$1\" >/dev/null"), {folder}) != 0);
+    QVERIFY(runAs(studentA, studentA, {}, QStringLiteral("rm -f \"$1\""), {files[1]}) != 0);
+    QVERIFY(runAs(studentA, studentA, {}, QStringLiteral(": > \"$1\""), {files[1]}) != 0);
+    QVERIFY(QFileInfo::exists(files[1]));
+    QCOMPARE(runAs(teacherId, teacherId, QString::number(group), read, {files[0]}), 0);
+    QCOMPARE(runAs(teacherId, teacherId, QString::number(group), read, {files[1]}), 0);
+}
+
+void ClassDeliveryTest::teacherWindowShowsTheFolder() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime day(QDate(2026, 12, 14), QTime(10, 0), Qt::OffsetFromUTC, 3 * 3600);
+    const ClassRecord a = record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"),
+                                 QStringLiteral("Логика"), 1, day, {{0, 1, 1}, {1, 3, 2}});
+    const ClassRecord b = record(QStringLiteral("Петров; \"мл.\""), QStringLiteral("ИВТ-21"),
+                                 QStringLiteral("Логика"), 1, day.addDays(1), {{0, 2, 1}, {1, 2, 2}});
+    const ClassRecord c = record(QStringLiteral("Сидоров"), QStringLiteral("ПМ-11"), QStringLiteral("Карты"),
+                                 3, day.addDays(2));
+    for (const ClassRecord& r : {a, b, c})
+        writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
+    writeFile(folder + QStringLiteral("/broken.json"), "{\"format\":");
+    writeFile(folder + QStringLiteral("/notes.txt"), "x");
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    window.reload(folder);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 3);
+    QCOMPARE(window.ProblemList->rowCount(), 2);
+    QStringList problems;
+    for (int i = 0; i < 2; ++i) {
+        problems << window.ProblemList->item(i, 0)->text();
+        QVERIFY(!window.ProblemList->item(i, 1)->text().isEmpty());
+    }
+    QCOMPARE(problems, QStringList({"broken.json", "notes.txt"}));
+    QVERIFY(window.LoadState->text().contains(QStringLiteral("Записей: 3")));
+
+    // For a look at the window: BROVINTA_GRAB_DIR=/tmp/shots ./classdelivery_test
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty()) {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+        window.ProblemList->setColumnWidth(0, 200);
+        writeResultsFolderSetting(m_program, folder);
+        window.show(); // loads the folder of the settings again
+        QVERIFY(loaded.wait(20000));
+        window.TestFilter->setCurrentText(QStringLiteral("Логика"));
+        for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+            QApplication::setPalette(palette);
+            QTest::qWait(50);
+            window.grab().save(QStringLiteral("%1/ClassResults-%2.png").arg(dir, QLatin1String(name)));
+        }
+        QApplication::setPalette(light);
+        window.TestFilter->setCurrentIndex(0);
+        window.hide();
+    }
+
+    window.NameFilter->setText(QStringLiteral("сидор"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    window.NameFilter->clear();
+    window.GroupFilter->setCurrentText(QStringLiteral("ИВТ-21"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 2);
+    window.DateTo->setDate(day.date());
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    window.DateTo->setDate(day.date().addDays(5));
+
+    // One test chosen: per question the share right and the wrong variant chosen most.
+    QCOMPARE(window.QuestionTable->rowCount(), 0);
+    window.TestFilter->setCurrentText(QStringLiteral("Логика"));
+    QCOMPARE(window.QuestionTable->rowCount(), 2);
+    QCOMPARE(window.QuestionTable->item(0, 2)->text(), QLocale().toString(50.0, 'f', 1));
+    QVERIFY(window.QuestionTable->item(0, 3)->text().startsWith(u'2'));
+    QCOMPARE(window.QuestionTable->item(1, 2)->text(), QLocale().toString(50.0, 'f', 1));
+    QVERIFY(window.QuestionTable->item(1, 3)->text().startsWith(u'3'));
+
+    // The export holds the filtered rows, in the table's order (newest first).
+    const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
+    classui::setSaveFileChooser([csv](QWidget*) { return csv; });
+    const auto restore = qScopeGuard([] { classui::setSaveFileChooser({}); });
+    QTest::mouseClick(window.ExportButton, Qt::LeftButton);
+    QCOMPARE(bytesOf(csv), classCsv({b, a}));
+    QVERIFY(bytesOf(csv).contains("\"Петров; \"\"мл.\"\"\""));
+    QVERIFY(m_messages.isEmpty());
+    // A file that cannot be written: a message, and no file.
+    QVERIFY(!window.exportTo(m_dir->filePath(QStringLiteral("nowhere/out.csv"))));
+    QCOMPARE(m_messages.size(), 1);
+}
+
+// A large folder loads while a 10 ms timer keeps ticking; a reload started meanwhile wins over the
+// load it replaces.
+void ClassDeliveryTest::teacherWindowNeverBlocks() {
+    const QString big = m_dir->filePath(QStringLiteral("big")),
+                  small = m_dir->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(big));
+    QVERIFY(QDir().mkpath(small));
+    const QDateTime when = QDateTime::currentDateTime();
+    for (int i = 0; i < 3000; ++i) {
+        const ClassRecord r = record(QStringLiteral("Студент %1").arg(i), QStringLiteral("Г%1").arg(i % 30),
+                                     QStringLiteral("Тест %1").arg(i % 7), i % 4, when.addSecs(i),
+                                     {{0, 1, 1}, {1, 2, 3}, {2, 0, 1}});
+        writeFile(big + u'/' + r.id + ".json", recordToJson(r));
+    }
+    writeFile(
+        small + QStringLiteral("/one.json"),
+        recordToJson(record(QStringLiteral("Один"), QStringLiteral("Г"), QStringLiteral("Т"), 1, when)));
+
+    TClassResults window;
+    window.show();
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    window.reload(small);
+    window.reload(big);
+    QVERIFY(window.LoadState->text().startsWith(QStringLiteral("Загрузка")));
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    QVERIFY(loaded.wait(60000));
+    QTest::qWait(50); // the first paint of the filled table
+    tick.stop();
+    QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 3000);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && QByteArray(argv[1]) == "--deliver") {
+        QCoreApplication app(argc, argv);
+        const DeliveryReport r =
+            deliverOutbox(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return r.delivered == 1 && r.waiting == 0 ? 0 : 1;
+    }
+    QApplication app(argc, argv);
+    ClassDeliveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_classdelivery.moc"
