@@ -6,14 +6,40 @@
 #include "MessageBox.h"
 #include "TestingSession.h"
 
+#include <QAbstractListModel>
 #include <QBoxLayout>
 #include <QListView>
 #include <QMenuBar>
-#include <QStringListModel>
 #include <QTextEdit>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <climits>
 
 THistory* History = nullptr;
+
+// The session's list as the list box shows it: a line is decoded when the view asks for it.
+class HistoryListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setLines(const history::LogLines& lines) {
+        beginResetModel();
+        m_lines = lines;
+        endResetModel();
+    }
+    const history::LogLines& lines() const { return m_lines; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(std::min<qsizetype>(m_lines.size(), INT_MAX));
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+            return {};
+        return m_lines.line(index.row());
+    }
+
+private:
+    history::LogLines m_lines;
+};
 
 namespace {
 const QString kNotFound = QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово");
@@ -52,12 +78,15 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     setPosition(Position::MainFormCenter);
     setFormColor(look::clBtnFace());
 
-    m_items = new QStringListModel(this);
+    m_items = new HistoryListModel(this);
     m_list = new QListView(client());
     m_list->setObjectName(QStringLiteral("ListBox1"));
     m_list->setModel(m_items);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
+    // A log of a million lines is laid out a slice at a time between other events.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(20000);
     paintWhite(m_list);
 
     auto* strip = new QWidget(client());
@@ -88,6 +117,10 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     m_findDialog = new FindDialog(this);
     m_findDialog->setObjectName(QStringLiteral("FindDialog1"));
     platform::connectHandler(m_findDialog, &FindDialog::find, this, &THistory::FindDialog1Find);
+    platform::connectHandler(&m_searching, &QFutureWatcher<Found>::finished, this, [this] {
+        if (m_searching.future().resultCount() > 0)
+            searchEnded(m_searching.result());
+    });
 
     // The list is the session's copy of the log.
     platform::connectHandler(&session(), &quiz::TestingSession::historyChanged, this,
@@ -101,30 +134,31 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
 }
 
 void THistory::FormCreate() {
-    m_search->clear();
-    m_find->setEnabled(false);
+    FormShow();
 }
 
 void THistory::FormShow() {
     m_search->clear();
     m_find->setEnabled(false);
+    // A search still running looked through the text that is gone.
+    m_searchText.clear();
+    ++m_searchGeneration;
 }
 
 QStringList THistory::items() const {
-    return m_items->stringList();
+    return m_items->lines().toList();
 }
 
-void THistory::setItems(const QStringList& items) {
-    QStringList old = m_items->stringList();
-    m_items->setStringList(items);
-    // Freeing a log of a million lines takes a noticeable while: the last reference goes elsewhere.
-    if (old.size() > 10000)
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
+qsizetype THistory::itemCount() const {
+    return m_items->lines().size();
 }
 
 void THistory::sessionHistoryChanged() {
     const bool loading = session().historyLoading();
-    setItems(loading ? QStringList{kLoading} : session().historyLines());
+    history::LogLines shown;
+    if (loading)
+        shown.append(kLoading);
+    m_items->setLines(loading ? shown : session().history());
     // Nothing to put out until the log is there.
     m_putOut->setEnabled(!loading);
 }
@@ -139,13 +173,18 @@ void THistory::N1Click() {
 }
 
 void THistory::N3Click() {
+    const history::LogLines& lines = m_items->lines();
     QString text;
-    for (const QString& item : items())
-        text += item + QStringLiteral("\r\n");
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += lines.line(i) + QStringLiteral("\r\n");
     m_search->setPlainText(text);
+    // The text as the box holds it, which is what the positions of a search count.
+    m_searchText = m_search->toPlainText();
     m_find->setEnabled(true);
-    // New data: the next search starts at its beginning.
+    // New data: the next search starts at its beginning, and one under way is void.
     m_searchPosition = 0;
+    ++m_searchGeneration;
+    m_searching.setFuture(QFuture<Found>());
 }
 
 void THistory::N4Click() {
@@ -156,9 +195,20 @@ void THistory::N4Click() {
 
 void THistory::FindDialog1Find() {
     const QString needle = m_findDialog->findText();
-    const QString text = m_search->toPlainText();
-    const qsizetype at = needle.isEmpty() ? -1 : text.indexOf(needle, m_searchPosition, Qt::CaseInsensitive);
-    if (at < 0) {
+    const quint64 generation = ++m_searchGeneration;
+    // The data of a long log is long: it is looked through off this thread. A press while a search
+    // runs makes that search's answer void.
+    m_searching.setFuture(
+        QtConcurrent::run([text = m_searchText, needle, from = m_searchPosition, generation] {
+            const qsizetype at = needle.isEmpty() ? -1 : text.indexOf(needle, from, Qt::CaseInsensitive);
+            return Found{generation, at, needle.size()};
+        }));
+}
+
+void THistory::searchEnded(const Found& found) {
+    if (found.generation != m_searchGeneration)
+        return;
+    if (found.at < 0) {
         // After a reported failure the next search starts from the beginning, so a word lying
         // before the last match can be found again.
         m_searchPosition = 0;
@@ -166,9 +216,9 @@ void THistory::FindDialog1Find() {
         return;
     }
     QTextCursor cursor = m_search->textCursor();
-    cursor.setPosition(int(at));
-    cursor.setPosition(int(at + needle.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(found.at));
+    cursor.setPosition(int(found.at + found.length), QTextCursor::KeepAnchor);
     m_search->setTextCursor(cursor);
     m_search->ensureCursorVisible();
-    m_searchPosition = at + needle.size();
+    m_searchPosition = found.at + found.length;
 }

@@ -1,14 +1,17 @@
 #pragma once
 #include "Form.h"
 
+#include <QFutureWatcher>
+
 class FindDialog;
+class HistoryListModel;
 class QAction;
 class QListView;
-class QStringListModel;
 class QTextEdit;
 
 // "История", a view of the session's history log: the log as a list, clearing it, and a search
-// over a copy of it put out in the search box.
+// over a copy of it put out in the search box. The list decodes only the lines it shows, so a log
+// of a million lines costs its bytes and nothing per line on this side.
 class THistory : public TForm {
     Q_OBJECT
 public:
@@ -21,8 +24,12 @@ public:
     // hidden.
     void showHistory();
 
+    // The list's texts; all of them are decoded, so for tests and small logs.
     QStringList items() const;
+    qsizetype itemCount() const;
     qsizetype searchPosition() const { return m_searchPosition; }
+    // A find-next is looking through the search box's text in the background.
+    bool searching() const { return m_searching.isRunning(); }
     FindDialog* findDialog() const { return m_findDialog; }
 
 public slots:
@@ -36,10 +43,20 @@ protected:
 
 private:
     void sessionHistoryChanged();
-    void setItems(const QStringList& items);
+    // Where a find-next found its text (at < 0: nowhere), for the press numbered `generation`.
+    struct Found {
+        quint64 generation = 0;
+        qsizetype at = -1;
+        qsizetype length = 0;
+    };
+    void searchEnded(const Found& found);
 
     QListView* m_list = nullptr;
-    QStringListModel* m_items = nullptr;
+    HistoryListModel* m_items = nullptr;
+    // The search box's text as the find searches it, shared with the search under way.
+    QString m_searchText;
+    QFutureWatcher<Found> m_searching;
+    quint64 m_searchGeneration = 0;
     QTextEdit* m_search = nullptr;
     QAction* m_putOut = nullptr;
     QAction* m_find = nullptr;

@@ -82,6 +82,7 @@ private slots:
     void findSequence_data();
     void findSequence();
     void studentPartFromStudentTab();
+    void bigLogLoadsInBackground_data();
     void bigLogLoadsInBackground();
 
 private:
@@ -127,6 +128,8 @@ void HistoryWindowTest::cleanupTestCase() {
         History->N3Click();
         History->findDialog()->setFindText("Квайна");
         History->FindDialog1Find();
+        (void)QTest::qWaitFor([] { return !History->searching(); }, 15000);
+        QCoreApplication::processEvents();
         History->grab().save(dir + "/History.png");
         History->N4Click();
         History->findDialog()->grab().save(dir + "/FindDialog.png");
@@ -165,6 +168,10 @@ QString HistoryWindowTest::pressFindNext(const QString& text) {
     typeText(edit, text);
     const qsizetype before = m_boxes.size();
     QTest::mouseClick(next, Qt::LeftButton);
+    // The search runs in the background.
+    if (!QTest::qWaitFor([] { return !History->searching(); }, 15000))
+        return QStringLiteral("the search did not end");
+    QCoreApplication::processEvents();
     if (m_boxes.size() > before) {
         if (m_boxes.last().text != QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово") ||
             m_boxes.last().buttons != platform::MbOk)
@@ -401,14 +408,21 @@ void HistoryWindowTest::studentPartFromStudentTab() {
     QCOMPARE(History->items().size(), 3);
 }
 
+void HistoryWindowTest::bigLogLoadsInBackground_data() {
+    QTest::addColumn<int>("lines");
+    // Years of a school's classes, and ten times that (about 104 MB).
+    QTest::newRow("100,000 lines") << 100000;
+    QTest::newRow("1,000,000 lines") << 1000000;
+}
+
 void HistoryWindowTest::bigLogLoadsInBackground() {
-    // Years of a school's classes: 100,000 lines, about 10 MB.
-    constexpr int kLines = 100000;
+    QFETCH(int, lines);
     QByteArray bytes("\xEF\xBB\xBF");
-    bytes.reserve(kLines * 110);
-    for (int i = 0; i < kLines; ++i)
+    bytes.reserve(qsizetype(lines) * 110);
+    for (int i = 0; i < lines; ++i)
         bytes += "Тест: Карты Карно (Петров Кузьма Сергеевич ИВТ-21) - правильных ответов: " +
                  QByteArray::number(i % 10) + " Дата: 14.12.2026 Время: 9:05:07\r\n";
+    const QByteArray lastOld = bytes.mid(bytes.lastIndexOf("\r\n", bytes.size() - 3) + 2);
     QFile f("history.bin");
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
@@ -423,21 +437,27 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     QVERIFY(History->isVisible());
     QCOMPARE(History->items(), QStringList{"Загрузка…"});
     QVERIFY(!action("N3")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 120000);
     const qint64 loadGap = loading.longestGapMs();
-    QCOMPARE(History->items().size(), kLines);
+    QCOMPARE(History->itemCount(), lines);
     QVERIFY(action("N3")->isEnabled());
 
     TickGapMeter finishing;
     QCOMPARE(finishRun("T", 1), QString());
     const qint64 finishGap = finishing.longestGapMs();
-    QCOMPARE(History->items().size(), kLines + 1);
-    QVERIFY(History->items().last().startsWith("Тест: T ("));
-    qInfo("100,000 lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms while loading, "
+    // Nothing lost: every old line, then the new one, in the list and in the file.
+    QCOMPARE(History->itemCount(), lines + 1);
+    auto* list = History->findChild<QListView*>(QStringLiteral("ListBox1"));
+    QCOMPARE(list->model()->rowCount(), lines + 1);
+    QCOMPARE(list->model()->index(lines - 1, 0).data().toString().toUtf8() + "\r\n", lastOld);
+    const QString added = list->model()->index(lines, 0).data().toString();
+    QVERIFY(added.startsWith("Тест: T ("));
+    QCOMPARE(fileBytes("history.bin"), bytes + added.toUtf8() + "\r\n");
+    qInfo("%d lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms while loading, "
           "%lld ms finishing a run",
-          showMs, loadGap, finishGap);
-    // Reading or writing the log on the window's thread stops the ticks for the whole of it (seconds
-    // in a debug build); the bound leaves room for a machine busy with other work.
+          lines, showMs, loadGap, finishGap);
+    // Reading the log or decoding all of it on the window's thread stops the ticks for seconds at
+    // these sizes; the bound leaves room for a machine busy with other work.
     QVERIFY2(loadGap < 1000, qPrintable(QString::number(loadGap)));
     QVERIFY2(finishGap < 1000, qPrintable(QString::number(finishGap)));
 }

@@ -1,6 +1,7 @@
 // The testing session as a value, without windows: a run from the list of tests to the line in
 // the log, the student record, loading errors, and the log written off the caller's thread.
 #include "AnsiString.h"
+#include "HistoryLog.h"
 #include "LockHolder.h"
 #include "PlatformErrors.h"
 #include "TestingSession.h"
@@ -60,6 +61,8 @@ private slots:
     void laterRequestDecidesTheList();
     void failedWriteKeepsLineInListAndReportsIt();
     void lockHeldByAnotherCopyKeepsLoopAnswering();
+    void listFollowsLogChangedBetweenRuns_data();
+    void listFollowsLogChangedBetweenRuns();
 
 private:
     QString folderFile(const QString& name) const { return m_folder->filePath(name); }
@@ -283,6 +286,62 @@ void TestingSessionTest::lockHeldByAnotherCopyKeepsLoopAnswering() {
     // Waiting on the window's thread would stop the ticks for the whole hold.
     QVERIFY2(gap < kHoldMs / 2, qPrintable(QString::number(gap)));
     QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
+}
+
+void TestingSessionTest::listFollowsLogChangedBetweenRuns_data() {
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("secondTitle");
+    // What happens to the log between two finished runs of this copy.
+    QTest::newRow("nothing") << ""
+                             << "B";
+    QTest::newRow("another copy appends") << "append"
+                                          << "B";
+    QTest::newRow("replaced by a file of the same size") << "replace"
+                                                         << "B";
+    QTest::newRow("deleted") << "delete"
+                             << "B";
+    QTest::newRow("emptied") << "empty"
+                             << "B";
+    QTest::newRow("turned to UTF-8 by the line itself") << ""
+                                                        << "Zoë";
+}
+
+void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
+    QFETCH(QString, between);
+    QFETCH(QString, secondTitle);
+    const QString path = QDir::current().filePath("history.bin");
+    QVERIFY(writeFile(path, "old 1\r\nold 2\r\n"));
+    TestingSession session;
+    session.loadHistory();
+    QTRY_VERIFY(!session.historyLoading());
+    session.logResult("A", 1);
+    QVERIFY(nextLogged(session));
+    QCOMPARE(session.historyLines().size(), 3);
+
+    const QByteArray now = fileBytes(path);
+    if (between == "append")
+        history::appendToLog(path, "other", textfile::Encoding::Ansi);
+    else if (between == "replace")
+        textfile::writeBytes(path, QByteArray(now.size() - 2, 'x') + "\r\n");
+    else if (between == "delete")
+        QVERIFY(QFile::remove(path));
+    else if (between == "empty")
+        QVERIFY(writeFile(path, QByteArray()));
+
+    session.logResult(secondTitle, 2);
+    const auto logged = nextLogged(session);
+    QVERIFY(logged);
+    QCOMPARE(logged->error, QString());
+    // The list is the file's lines, whether it only grew by the line or was read again.
+    const QStringList inFile = history::readLog(path).lines;
+    QVERIFY(inFile.last().startsWith("Тест: " + secondTitle + " ("));
+    QCOMPARE(session.historyLines(), inFile);
+    session.logResult("C", 3);
+    QVERIFY(nextLogged(session));
+    QCOMPARE(session.historyLines(), history::readLog(path).lines);
+    session.loadHistory();
+    QTRY_VERIFY(!session.historyLoading());
+    QCOMPARE(session.historyLines(), history::readLog(path).lines);
 }
 
 int main(int argc, char** argv) {

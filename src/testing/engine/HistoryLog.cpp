@@ -387,6 +387,28 @@ void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSiz
     }
 }
 
+LogPlace placeOf(const struct stat& status) {
+    return {true, quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+LogPlace placeOfFd(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? placeOf(status) : LogPlace{};
+}
+
+std::optional<LogPlace> placeAt(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return placeOf(status);
+    if (errno == ENOENT)
+        return LogPlace{};
+    return std::nullopt;
+}
+
+Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
+                  AppendPlace& place);
+
 } // namespace
 
 QString resultLine(const QString& title, const std::optional<Student>& student, int rightAnswers,
@@ -448,11 +470,17 @@ QStringList LogIndex::lines() const {
 }
 
 LogIndex readLogIndex(const QString& path) {
+    LogPlace place;
+    return readLogIndex(path, place);
+}
+
+LogIndex readLogIndex(const QString& path, LogPlace& place) {
     struct stat status {};
     const int fd = openRegular(path, O_RDONLY, status);
     if (fd < 0)
         throwOpenError(path, errno);
     const Descriptor file(fd);
+    place = placeOf(status);
     QByteArray bytes;
     // The size is a hint: the log may grow while it is read.
     bytes.reserve(qsizetype(status.st_size) + 1);
@@ -471,7 +499,25 @@ LogIndex readLogIndex(const QString& path) {
         if (n == 0)
             break;
     }
+    place.size = bytes.size();
     return indexLog(std::move(bytes));
+}
+
+LogLines::LogLines(LogIndex index) : m_index(std::make_shared<const LogIndex>(std::move(index))) {}
+
+qsizetype LogLines::size() const {
+    return (m_index ? m_index->size() : 0) + m_added.size();
+}
+
+QString LogLines::line(qsizetype i) const {
+    const qsizetype indexed = m_index ? m_index->size() : 0;
+    return i < indexed ? m_index->line(i) : m_added.at(i - indexed);
+}
+
+QStringList LogLines::toList() const {
+    QStringList out = m_index ? m_index->lines() : QStringList();
+    out += m_added;
+    return out;
 }
 
 LogText readLog(const QString& path) {
@@ -497,6 +543,20 @@ LogText readLog(const QString& path) {
 }
 
 Encoding appendToLog(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs) {
+    AppendPlace place;
+    return appendAt(path, line, encodingWhenNew, lockWaitMs, place);
+}
+
+Encoding appendToLog(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
+                     AppendPlace& place) {
+    return appendAt(path, line, encodingWhenNew, lockWaitMs, place);
+}
+
+namespace {
+
+Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
+                  AppendPlace& place) {
+    place = {};
     const QString text = oneLine(line);
     QElapsedTimer clock;
     clock.start();
@@ -513,6 +573,7 @@ Encoding appendToLog(const QString& path, const QString& line, Encoding encoding
         if (error == ENOENT) {
             Encoding e = encodingWhenNew;
             textfile::writeBytes(path, withLine({}, text, encodingWhenNew, &e));
+            place.after = placeAt(path).value_or(LogPlace{});
             return e;
         }
         if (error != EACCES && error != EPERM && error != EROFS && error != ETXTBSY)
@@ -532,6 +593,7 @@ Encoding appendToLog(const QString& path, const QString& line, Encoding encoding
     if (const auto fault = injectedFault(WriteStep::Open))
         throw EFCreateError(path, systemErrorReason(*fault));
 
+    place.before = placeOf(status);
     const qint64 size = status.st_size;
     const Encoding encoding =
         size == 0 ? encodingWhenNew : encodingOf(readAt(fd, 0, std::min<qint64>(3, size)));
@@ -539,19 +601,25 @@ Encoding appendToLog(const QString& path, const QString& line, Encoding encoding
         if (size == 0) {
             // Nothing old to keep: the new log starts as UTF-8 in place.
             writeAll(fd, path, withLine({}, text, Encoding::Utf8), 0);
+            place.after = placeOfFd(fd);
             return Encoding::Utf8;
         }
         const QByteArray old = readAt(fd, 0, size);
         if (old.size() != size)
             throw EFOpenError(path, systemErrorReason(EIO));
         textfile::writeBytes(path, convertedToUtf8(old, text));
+        place.rewritten = true;
+        place.after = placeAt(path).value_or(LogPlace{});
         return Encoding::Utf8;
     }
     const QByteArray tail = readAt(fd, std::max<qint64>(0, size - 2), std::min<qint64>(2, size));
     const QByteArray mark = size == 0 ? markOf(encoding) : QByteArray();
     writeAll(fd, path, mark + suffixFor(size == 0 ? mark.size() : size, tail, encoding, text), size);
+    place.after = placeOfFd(fd);
     return encoding;
 }
+
+} // namespace
 
 void setAppendFault(std::optional<textfile::WriteFault> fault) {
     appendFault() = fault;
@@ -575,6 +643,20 @@ QStringList HistoryLog::read() {
 
 void HistoryLog::appendLine(const QString& line) {
     m_encoding = appendToLog(path(), line, m_encoding, m_lockTimeout);
+}
+
+void HistoryLog::appendLine(const QString& line, AppendPlace& place) {
+    m_encoding = appendToLog(path(), line, m_encoding, m_lockTimeout, place);
+}
+
+LogIndex HistoryLog::readIndex(LogPlace& place) {
+    LogIndex index = readLogIndex(path(), place);
+    m_encoding = index.encoding();
+    return index;
+}
+
+std::optional<LogPlace> HistoryLog::place() const {
+    return placeAt(path());
 }
 
 void HistoryLog::clear() {

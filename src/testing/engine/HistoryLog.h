@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,6 +75,30 @@ LogText readLog(const QString& path);
 textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
                                int lockWaitMs = DefaultLockWaitMs);
 
+// Which file a log was and how many of its bytes were seen: a list read from it can be extended
+// by the next append only when that append found the same file at the same size.
+struct LogPlace {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const LogPlace&) const = default;
+};
+
+// Where an append put its line, both taken under the log's lock. `rewritten` when the whole log
+// was written anew (turned to UTF-8), so that no list of its old lines still holds.
+struct AppendPlace {
+    LogPlace before;
+    LogPlace after;
+    bool rewritten = false;
+};
+
+// appendToLog, telling where the line went.
+textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
+                               int lockWaitMs, AppendPlace& place);
+
 // The log as its bytes and where each line lies in them, for a view that decodes only the lines
 // it shows: about the file's size plus 16 bytes a line, where readLog's strings take about three
 // times the file's size and a memory block per line.
@@ -84,6 +109,8 @@ public:
     // Line `i` (0 <= i < size()) exactly as readLog gives it.
     QString line(qsizetype i) const;
     QStringList lines() const;
+    // The bytes the index was made from.
+    qsizetype byteSize() const { return m_bytes.size(); }
 
 private:
     friend LogIndex indexLog(QByteArray bytes);
@@ -94,6 +121,25 @@ private:
 
 // readLog's rules and errors, kept as an index.
 LogIndex readLogIndex(const QString& path);
+// The same, telling which file was read (its size being the bytes read).
+LogIndex readLogIndex(const QString& path, LogPlace& place);
+
+// A log's lines as a list that is cheap to copy and to extend: an index read once, shared by
+// every copy, and the lines added since, so that a finished run costs its own line only.
+class LogLines {
+public:
+    LogLines() = default;
+    explicit LogLines(LogIndex index);
+
+    qsizetype size() const;
+    QString line(qsizetype i) const;
+    void append(const QString& line) { m_added.append(line); }
+    QStringList toList() const;
+
+private:
+    std::shared_ptr<const LogIndex> m_index;
+    QStringList m_added;
+};
 
 // The pure halves, for callers that hold the bytes themselves.
 LogText decodeLog(QByteArrayView bytes);
@@ -123,6 +169,12 @@ public:
 
     // appendToLog on path() with the remembered encoding for a new log; remembers the result.
     void appendLine(const QString& line);
+    void appendLine(const QString& line, AppendPlace& place);
+
+    // readLogIndex on path(); remembers the encoding.
+    LogIndex readIndex(LogPlace& place);
+    // Where the log is now, without reading it; a log that cannot be looked at counts as unknown.
+    std::optional<LogPlace> place() const;
 
     // Deletes the log; a failure is ignored.
     void clear();

@@ -25,21 +25,49 @@ QString currentErrorText() {
     }
 }
 
+// The list then matches the log as it is now: kept when the log is the file last seen, empty
+// when there is none, read again otherwise. Throws when the log cannot be read; the list is then
+// unknown.
+template <class Known> void bringUpToDate(history::HistoryLog& log, Known& known) {
+    const std::optional<history::LogPlace> now = log.place();
+    if (known.place && now && *now == *known.place)
+        return;
+    known.place.reset();
+    known.lines = {};
+    if (now && !now->exists) {
+        known.place = *now;
+        return;
+    }
+    history::LogPlace read;
+    known.lines = history::LogLines(log.readIndex(read));
+    known.place = read;
+}
+
 // The only place that writes a result line: the line is appended to the log's old bytes under
-// the log's lock; the list then shows the log as it now is, with a line that could not be written
-// shown all the same.
-LogOutcome appendToLog(history::HistoryLog& log, const QString& line) {
+// the log's lock. The list then shows the log as it now is, with a line that could not be written
+// shown all the same; when the append found the file the list was made from, the list only grows
+// by the line, whatever the log's length.
+template <class Known> LogOutcome appendToLog(history::HistoryLog& log, Known& known, const QString& line) {
     LogOutcome outcome;
     outcome.line = line;
     try {
-        log.appendLine(line);
+        history::AppendPlace place;
+        log.appendLine(line, place);
+        if (!place.rewritten && known.place && *known.place == place.before) {
+            known.lines.append(line);
+            known.place = place.after;
+            outcome.lines = known.lines;
+            return outcome;
+        }
+        known.place.reset();
     } catch (...) {
         outcome.error = currentErrorText();
     }
     try {
-        QStringList lines = log.exists() ? log.read() : QStringList();
+        bringUpToDate(log, known);
+        history::LogLines lines = known.lines;
         if (!outcome.error.isEmpty())
-            lines << line;
+            lines.append(line);
         outcome.lines = std::move(lines);
     } catch (...) {
         // The list keeps what it had; the append's own error, if any, is what the user sees.
@@ -48,14 +76,17 @@ LogOutcome appendToLog(history::HistoryLog& log, const QString& line) {
 }
 
 struct LoadOutcome {
-    QStringList lines;
+    history::LogLines lines;
     QString error;
 };
 
-LoadOutcome readLog(history::HistoryLog& log) {
+template <class Known> LoadOutcome readLog(history::HistoryLog& log, Known& known) {
     LoadOutcome outcome;
     try {
-        outcome.lines = log.exists() ? log.read() : QStringList{QString::fromUtf16(history::ClearedText)};
+        bringUpToDate(log, known);
+        outcome.lines = known.lines;
+        if (!known.place->exists)
+            outcome.lines.append(QString::fromUtf16(history::ClearedText));
     } catch (...) {
         outcome.error = currentErrorText();
     }
@@ -172,13 +203,13 @@ QFuture<LogOutcome> TestingSession::logResult(const QString& title, int rightAns
     const quint64 generation = ++m_historyGeneration;
     m_loadGeneration = 0;
     QFuture<LogOutcome> future =
-        runLogWork<LogOutcome>([log = &m_log, line] { return appendToLog(*log, line); });
+        runLogWork<LogOutcome>([this, line] { return appendToLog(m_log, m_known, line); });
     auto* watcher = new QFutureWatcher<LogOutcome>(this);
     connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         const LogOutcome outcome = watcher->result();
         if (generation == m_historyGeneration && outcome.lines)
-            setHistoryLines(*outcome.lines);
+            setHistory(*outcome.lines);
         emit resultLogged(outcome);
     });
     watcher->setFuture(future);
@@ -197,27 +228,32 @@ void TestingSession::loadHistory() {
         m_loadGeneration = 0;
         const LoadOutcome outcome = watcher->result();
         if (outcome.error.isEmpty()) {
-            setHistoryLines(outcome.lines);
+            setHistory(outcome.lines);
         } else {
             emit historyChanged();
             emit historyLoadFailed(outcome.error);
         }
     });
-    watcher->setFuture(runLogWork<LoadOutcome>([log = &m_log] { return readLog(*log); }));
+    watcher->setFuture(runLogWork<LoadOutcome>([this] { return readLog(m_log, m_known); }));
 }
 
 void TestingSession::clearHistory() {
     ++m_historyGeneration;
     m_loadGeneration = 0;
-    runLogWork<bool>([log = &m_log] {
-        log->clear();
+    runLogWork<bool>([this] {
+        m_log.clear();
+        // A log that could not be deleted is read again when next needed.
+        const std::optional<history::LogPlace> now = m_log.place();
+        m_known = {};
+        if (now && !now->exists)
+            m_known.place = *now;
         return true;
     });
-    setHistoryLines({});
+    setHistory({});
 }
 
-void TestingSession::setHistoryLines(const QStringList& lines) {
-    m_historyLines = lines;
+void TestingSession::setHistory(const history::LogLines& lines) {
+    m_history = lines;
     emit historyChanged();
 }
 

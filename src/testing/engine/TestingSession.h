@@ -41,7 +41,7 @@ struct LogOutcome {
     QString line;
     // The log as it is now (the new line included, also when only the write failed); empty when
     // the log could not be read, and the list then keeps what it had.
-    std::optional<QStringList> lines;
+    std::optional<history::LogLines> lines;
     QString error; // the standard error report's text; empty when the line is in the file
 };
 
@@ -100,8 +100,11 @@ public:
     // Deletes the log (a failure is ignored) and empties the list at once.
     void clearHistory();
 
-    // The log as last read or written, as the History window lists it.
-    QStringList historyLines() const { return m_historyLines; }
+    // The log as last read or written, as the History window lists it. Copying it is cheap: the
+    // lines are decoded when asked for.
+    const history::LogLines& history() const { return m_history; }
+    // All of it as strings, for small logs (tests).
+    QStringList historyLines() const { return m_history.toList(); }
     // A read for showing is under way; the lines are those of before.
     bool historyLoading() const { return m_loadGeneration != 0; }
     // Blocks until the queued log work has run (tests, shutdown); its signals still come from the
@@ -126,7 +129,14 @@ signals:
 
 private:
     template <class Result, class Work> QFuture<Result> runLogWork(Work work);
-    void setHistoryLines(const QStringList& lines);
+    void setHistory(const history::LogLines& lines);
+
+    // What the log thread last saw of the log and the list that matches it, so that an append
+    // to the same file extends the list by its line instead of reading the log again.
+    struct KnownLog {
+        std::optional<history::LogPlace> place; // none: unknown, read it before use
+        history::LogLines lines;
+    };
 
     QString m_testFolder;
     QList<TestEntry> m_tests;
@@ -135,11 +145,12 @@ private:
     TestRun m_run;
     std::optional<StudentRecord> m_student;
 
-    QStringList m_historyLines;
+    history::LogLines m_history;
     // Each request that decides the list gets a new number; an answer to an older one is stale.
     quint64 m_historyGeneration = 0;
     quint64 m_loadGeneration = 0; // that of the read under way, 0 when none
     history::HistoryLog m_log;    // used on the log thread only, one task at a time
+    KnownLog m_known;             // the same
     // Last, so it is destroyed first: its destructor waits for the tasks that use m_log.
     QThreadPool m_logThread;
 };
