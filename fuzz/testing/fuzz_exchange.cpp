@@ -39,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.questions.isEmpty())
         return 0;
     const QByteArray file = quiz::encodeTestFile(QStringLiteral("t"), result.questions);
-    const quiz::TestFile back = quiz::parseTest(textfile::decodeText(file).text);
+    quiz::LoadFault fault;
+    const quiz::TestFile back = quiz::parseTest(file, fault);
+    if (fault)
+        std::abort();
     if (back.questions.size() != result.questions.size())
         std::abort();
     for (qsizetype i = 0; i < back.questions.size(); ++i) {

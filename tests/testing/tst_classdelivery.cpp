@@ -8,6 +8,7 @@
 #include "PasswordStore.h"
 #include "StudentTab.h"
 #include "TestRun.h"
+#include "TestingSession.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -232,7 +233,9 @@ void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
 void ClassDeliveryTest::finishRun(const QList<int>& answers) {
     TestRun run;
     QRandomGenerator random(7);
-    run.start(parseTest(QString::fromUtf8(kTest)), random);
+    LoadFault fault;
+    run.start(parseTest(kTest, fault), random);
+    QVERIFY(!fault);
     classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
     for (int a : answers)
         run.answer(a);
@@ -254,11 +257,14 @@ void ClassDeliveryTest::finishDeliversTheRun() {
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     writeResultsFolderSetting(m_program, folder);
-    studenttab::showStudent({QStringLiteral("Сидоров"), QStringLiteral("Иван"), QStringLiteral("Петрович"),
-                             QStringLiteral("2"), QStringLiteral("ИВТ-21"), QStringLiteral("1")});
+    TestingSession::program().setStudent({QStringLiteral("Сидоров"), QStringLiteral("Иван"),
+                                          QStringLiteral("Петрович"), QStringLiteral("2"),
+                                          QStringLiteral("ИВТ-21"), QStringLiteral("1")});
     TestRun run;
     QRandomGenerator random(7);
-    run.start(parseTest(QString::fromUtf8(kTest)), random);
+    LoadFault fault;
+    run.start(parseTest(kTest, fault), random);
+    QVERIFY(!fault);
     classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
     const QList<int> order = run.order();
     run.answer(1);
