@@ -77,6 +77,8 @@ class BanksTabTest : public QObject {
         QVERIFY(Authentication->isVisible());
         QTest::keyClicks(Authentication->Edit2, password);
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        // The password is checked off the window's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
         QVERIFY(!Authentication->isVisible());
     }
     QStringList testFiles() const {
@@ -146,6 +148,7 @@ private slots:
         MainForm->testingTab()->AddQuestions_forMainClick();
         QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
         QVERIFY(AddQuestion->isVisible());
         QVERIFY(!GenerateTest->isVisible() && !QuestionBanks->isVisible());
         AddQuestion->hide();
