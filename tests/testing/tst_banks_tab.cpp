@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "Test_0.tr"}), QString());
         // A FIFO named .tr is refused at once instead of holding the start up.
         MainForm->openTestArgument({QStringLiteral("brovinta"), fifo});
-        QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". File access denied.").arg(fifo));
+        QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(fifo));
         QCOMPARE(listed(), QStringList{"Исходный"});
     }
 };
