@@ -80,15 +80,7 @@ void showErrorReport(const QString& errorText, QWidget* parent) {
 }
 
 void reportCurrentException() {
-    try {
-        throw;
-    } catch (const PlatformError& e) {
-        showErrorReport(e.message());
-    } catch (const std::exception& e) {
-        showErrorReport(QString::fromUtf8(e.what()));
-    } catch (...) {
-        showErrorReport(QStringLiteral("Unknown error"));
-    }
+    showErrorReport(currentErrorText());
 }
 
 void messageBeep() {

@@ -84,3 +84,15 @@ int strToInt(const QString& text) {
         throw EConvertError(text);
     return int(value);
 }
+
+QString currentErrorText() {
+    try {
+        throw;
+    } catch (const PlatformError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

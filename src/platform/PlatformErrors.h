@@ -50,6 +50,11 @@ inline constexpr const char16_t* DiskFull = u"Disk full";
 // system's own words.
 QString fileErrorReason(const QString& path, QFileDevice::FileError error, const QString& systemText = {});
 
+// The text the standard error report shows for the exception being handled: a platform error's
+// message, a standard exception's what(), else "Unknown error". Call inside a catch block; work
+// off the window's thread hands this text back for the window to show.
+QString currentErrorText();
+
 // The reason text for a failed system call's errno: disk full, access denied, not found, or the
 // system's own words.
 QString systemErrorReason(int errnum);

@@ -139,10 +139,8 @@ void TAddQuestion::AddQuestionClick() {
             AppendAnswer answer;
             try {
                 teacher::appendQuestionLines(folder, boxText, lines);
-            } catch (const PlatformError& e) {
-                answer.error = e.message();
-            } catch (const std::exception& e) {
-                answer.error = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                answer.error = currentErrorText();
             }
             return answer;
         }));

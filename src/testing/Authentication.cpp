@@ -129,10 +129,8 @@ void TAuthentication::Button1Click() {
         CheckAnswer answer;
         try {
             answer.right = teacher::checkPassword(folder, *entered);
-        } catch (const PlatformError& e) {
-            answer.error = e.message();
-        } catch (const std::exception& e) {
-            answer.error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            answer.error = currentErrorText();
         }
         return answer;
     }));

@@ -92,12 +92,9 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
                 outcome = waits ? Outcome::Waiting : Outcome::Delivered;
                 reason = report.error;
             }
-        } catch (const PlatformError& e) {
+        } catch (...) {
             outcome = record ? Outcome::Lost : Outcome::NoFolder;
-            reason = e.message();
-        } catch (const std::exception& e) {
-            outcome = record ? Outcome::Lost : Outcome::NoFolder;
-            reason = QString::fromLocal8Bit(e.what());
+            reason = currentErrorText();
         }
         if (!record && outcome == Outcome::Waiting)
             outcome = Outcome::NoFolder;

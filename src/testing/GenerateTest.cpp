@@ -177,10 +177,8 @@ void TGenerateTest::GenerateButtonClick() {
     QThread* thread = QThread::create([job] {
         try {
             job->questions = quiz::generateQuestions(job->settings);
-        } catch (const PlatformError& e) {
-            job->error = e.message();
-        } catch (const std::exception& e) {
-            job->error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            job->error = currentErrorText();
         }
     });
     thread->setParent(this);

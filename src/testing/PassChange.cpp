@@ -90,10 +90,8 @@ void TPassChange::Button1Click() {
         try {
             answer.changed = teacher::changePassword(folder, *oldPassword, *newPassword) ==
                              teacher::ChangeOutcome::Changed;
-        } catch (const PlatformError& e) {
-            answer.error = e.message();
-        } catch (const std::exception& e) {
-            answer.error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            answer.error = currentErrorText();
         }
         return answer;
     }));

@@ -4,6 +4,7 @@
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
 #include "ClassResults.h"
+#include "DeliveryChild.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "StudentTab.h"
@@ -123,6 +124,7 @@ private slots:
     void teacherWindowNeverBlocks();
 
 private:
+    void startRun(TestRun& run);
     void finishRun(const QList<int>& answers);
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program, m_outbox;
@@ -230,13 +232,18 @@ void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
     QCOMPARE(asked, 1);
 }
 
-void ClassDeliveryTest::finishRun(const QList<int>& answers) {
-    TestRun run;
+// A run over kTest begun as the testing tab begins one.
+void ClassDeliveryTest::startRun(TestRun& run) {
     QRandomGenerator random(7);
     LoadFault fault;
     run.start(parseTest(kTest, fault), random);
     QVERIFY(!fault);
     classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
+}
+
+void ClassDeliveryTest::finishRun(const QList<int>& answers) {
+    TestRun run;
+    startRun(run);
     for (int a : answers)
         run.answer(a);
     QCOMPARE(run.state(), TestRun::State::Finished);
@@ -261,11 +268,7 @@ void ClassDeliveryTest::finishDeliversTheRun() {
                                           QStringLiteral("Петрович"), QStringLiteral("2"),
                                           QStringLiteral("ИВТ-21"), QStringLiteral("1")});
     TestRun run;
-    QRandomGenerator random(7);
-    LoadFault fault;
-    run.start(parseTest(kTest, fault), random);
-    QVERIFY(!fault);
-    classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
+    startRun(run);
     const QList<int> order = run.order();
     run.answer(1);
     run.answer(0);
@@ -581,12 +584,8 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && QByteArray(argv[1]) == "--deliver") {
-        QCoreApplication app(argc, argv);
-        const DeliveryReport r =
-            deliverOutbox(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        return r.delivered == 1 && r.waiting == 0 ? 0 : 1;
-    }
+    if (const std::optional<int> code = runDeliveryChild(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     ClassDeliveryTest test;
     return QTest::qExec(&test, argc, argv);

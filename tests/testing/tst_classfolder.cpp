@@ -1,6 +1,7 @@
 // The class results folder: records written whole and once, kept when the folder cannot take
 // them, read back by the teacher's copy whatever else lies in the folder.
 #include "ClassFolder.h"
+#include "DeliveryChild.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
@@ -313,12 +314,8 @@ void ClassFolderTest::csvForSpreadsheets() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && QByteArray(argv[1]) == "--deliver") {
-        QCoreApplication app(argc, argv);
-        const DeliveryReport r =
-            deliverOutbox(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        return r.delivered == 1 && r.waiting == 0 ? 0 : 1;
-    }
+    if (const std::optional<int> code = runDeliveryChild(argc, argv))
+        return *code;
     QCoreApplication app(argc, argv);
     ClassFolderTest test;
     return QTest::qExec(&test, argc, argv);

@@ -13,18 +13,6 @@
 namespace quiz {
 namespace {
 
-QString currentErrorText() {
-    try {
-        throw;
-    } catch (const PlatformError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // The list then matches the log as it is now: kept when the log is the file last seen, empty
 // when there is none, read again otherwise. Throws when the log cannot be read; the list is then
 // unknown.
