@@ -1,8 +1,8 @@
 // The History window over logs of a school's sizes (100,000 and 1,000,000 lines, about 10 and
 // 104 MB): how long the window's thread stops while the window opens and loads the log, and while
 // a finished run adds its line, measured as the longest gap between ticks of a 10 ms timer, with
-// the time until the list is complete. Run one benchmark per process (--benchmark_filter) to read
-// its peak memory from "peak_MB".
+// the time until the list is complete; then the same for putting the whole log out for a search.
+// Run one benchmark per process (--benchmark_filter) to read its peak memory from "peak_MB".
 #include "History.h"
 #include "TestingSession.h"
 
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,9 @@ void writeLog(qint64 lines) {
     block.remove(0, 3);
     for (qint64 i = 1; i < lines / 1000; ++i)
         f.write(block);
+    // On the disk, as a log of years is: the finish's own sync then costs its one line.
+    f.flush();
+    ::fsync(f.handle());
 }
 
 class GapMeter {
@@ -104,13 +108,12 @@ void BM_OpenThenFinish(benchmark::State& state) {
         state.counters["finish_gap_ms"] = double(finishing.longestMs());
         state.counters["finish_ms"] = double(finishing.elapsedMs());
 
-        // "Вывести данные для поиска" fills a text box with the whole log on the window's thread.
-        if (lines <= 100000) {
-            QElapsedTimer putting;
-            putting.start();
-            window.N3Click();
-            state.counters["putout_ms"] = double(putting.elapsed());
-        }
+        // "Вывести данные для поиска": the whole log into the search box, "Найти" when it is there.
+        GapMeter puttingOut;
+        window.N3Click();
+        waitUntil([&] { return !window.puttingOut(); });
+        state.counters["putout_gap_ms"] = double(puttingOut.longestMs());
+        state.counters["putout_ms"] = double(puttingOut.elapsedMs());
     }
     state.counters["peak_MB"] = peakMegabytes();
 }

@@ -6,8 +6,10 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -52,5 +54,18 @@ void openRegularFile(QFile& file, const QString& path) {
     }
 }
 #endif
+
+void adviseLargePages(void* data, std::size_t size) {
+#if defined(Q_OS_UNIX) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + largePage - 1) & ~(largePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(largePage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
 
 } // namespace platform

@@ -10,7 +10,9 @@
 #include <QBoxLayout>
 #include <QListView>
 #include <QMenuBar>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QtConcurrent/QtConcurrentRun>
 #include <climits>
 
@@ -44,6 +46,44 @@ private:
 namespace {
 const QString kNotFound = QStringLiteral("Не удается найти! Проверте правильно ли Вы ввели слово");
 const QString kLoading = QStringLiteral("Загрузка…");
+
+// A log of at most this many lines is put out at once; a longer one is poured into the search box
+// this many lines per turn of the event loop (a few milliseconds each).
+constexpr qsizetype kLinesAtOnce = 5000;
+
+// Lines [from, to) as the search box gives them back: each line followed by a line break. A
+// character the box would take as the end of a paragraph becomes that line break, and a no-break
+// space a space, so the text is the box's own text character for character and a match found in
+// it is selected at the same place in the box. Gives up, returning nothing, once `stop` is set.
+QString putOutText(const history::LogLines& lines, qsizetype from, qsizetype to,
+                   const std::atomic_bool* stop = nullptr) {
+    QString text;
+    for (qsizetype i = from; i < to; ++i) {
+        if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed))
+            return {};
+        const qsizetype start = text.size();
+        text += lines.line(i);
+        for (QChar *c = text.data() + start, *end = text.data() + text.size(); c != end; ++c) {
+            switch (c->unicode()) {
+            case u'\r':
+            case u'\n':
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+            case 0xFDD0: // the document's marks of a frame's start and end
+            case 0xFDD1:
+                *c = u'\n';
+                break;
+            case QChar::Nbsp:
+                *c = u' ';
+                break;
+            default:
+                break;
+            }
+        }
+        text += u'\n';
+    }
+    return text;
+}
 
 quiz::TestingSession& session() {
     return quiz::TestingSession::program();
@@ -94,10 +134,11 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     strip->setFixedHeight(9);
     paintWhite(strip);
 
-    m_search = new QTextEdit(client());
+    // Plain text, laid out only where it is seen: a log of a million lines fits.
+    m_search = new QPlainTextEdit(client());
     m_search->setObjectName(QStringLiteral("RichEdit1"));
     m_search->setReadOnly(true);
-    m_search->setAcceptRichText(false);
+    m_search->setUndoRedoEnabled(false);
     m_search->setFixedHeight(89);
     m_search->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_search->setFont(look::tahoma(11));
@@ -121,6 +162,17 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
         if (m_searching.future().resultCount() > 0)
             searchEnded(m_searching.result());
     });
+    platform::connectHandler(&m_building, &QFutureWatcher<QString>::finished, this, [this] {
+        // Only the put-out under way has its future watched; a stopped one has none.
+        if (m_building.future().isFinished() && m_building.future().resultCount() > 0 && m_buildStop &&
+            !m_buildStop->load()) {
+            const QString text = m_building.result();
+            m_building.setFuture(QFuture<QString>());
+            startFilling(text);
+        }
+    });
+    m_fill.setInterval(0);
+    platform::connectHandler(&m_fill, &QTimer::timeout, this, &THistory::fillStep);
 
     // The list is the session's copy of the log.
     platform::connectHandler(&session(), &quiz::TestingSession::historyChanged, this,
@@ -133,11 +185,16 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     sessionHistoryChanged();
 }
 
+THistory::~THistory() {
+    stopPuttingOut();
+}
+
 void THistory::FormCreate() {
     FormShow();
 }
 
 void THistory::FormShow() {
+    stopPuttingOut();
     m_search->clear();
     m_find->setEnabled(false);
     // A search still running looked through the text that is gone.
@@ -173,18 +230,73 @@ void THistory::N1Click() {
 }
 
 void THistory::N3Click() {
-    const history::LogLines& lines = m_items->lines();
-    QString text;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        text += lines.line(i) + QStringLiteral("\r\n");
-    m_search->setPlainText(text);
-    // The text as the box holds it, which is what the positions of a search count.
-    m_searchText = m_search->toPlainText();
-    m_find->setEnabled(true);
+    stopPuttingOut();
     // New data: the next search starts at its beginning, and one under way is void.
     m_searchPosition = 0;
     ++m_searchGeneration;
     m_searching.setFuture(QFuture<Found>());
+    const history::LogLines lines = m_items->lines();
+    if (lines.size() <= kLinesAtOnce) {
+        m_searchText = putOutText(lines, 0, lines.size());
+        m_search->setPlainText(m_searchText);
+        m_find->setEnabled(true);
+        return;
+    }
+    // A long log: its text is made in the background while the box says so. The find dialog
+    // looked through the old data, so it goes until "Найти" is there again.
+    m_searchText.clear();
+    m_find->setEnabled(false);
+    m_findDialog->hide();
+    m_search->setPlainText(kLoading);
+    m_search->viewport()->setCursor(Qt::BusyCursor);
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_buildStop = stop;
+    m_building.setFuture(
+        QtConcurrent::run([lines, stop] { return putOutText(lines, 0, lines.size(), stop.get()); }));
+}
+
+void THistory::stopPuttingOut() {
+    if (m_buildStop)
+        m_buildStop->store(true);
+    m_buildStop.reset();
+    m_building.setFuture(QFuture<QString>());
+    m_fill.stop();
+    m_search->viewport()->unsetCursor();
+}
+
+void THistory::startFilling(const QString& text) {
+    m_searchText = text;
+    m_filled = 0;
+    m_search->clear();
+    m_fill.start();
+}
+
+void THistory::fillStep() {
+    // The next slice ends after kLinesAtOnce line breaks, or with the text.
+    qsizetype end = m_filled;
+    for (qsizetype n = 0; n < kLinesAtOnce && end < m_searchText.size(); ++n) {
+        const qsizetype lineEnd = m_searchText.indexOf(u'\n', end);
+        end = lineEnd < 0 ? m_searchText.size() : lineEnd + 1;
+    }
+    const QString slice = m_searchText.sliced(m_filled, end - m_filled);
+    if (m_filled == 0) {
+        // The box's own cursor stays at the start; later slices go after it.
+        m_search->setPlainText(slice);
+    } else {
+        QTextCursor tail(m_search->document());
+        tail.movePosition(QTextCursor::End);
+        tail.insertText(slice);
+    }
+    m_filled = end;
+    if (m_filled >= m_searchText.size())
+        puttingOutEnded();
+}
+
+void THistory::puttingOutEnded() {
+    m_fill.stop();
+    m_buildStop.reset();
+    m_search->viewport()->unsetCursor();
+    m_find->setEnabled(true);
 }
 
 void THistory::N4Click() {

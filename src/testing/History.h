@@ -2,20 +2,27 @@
 #include "Form.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 class FindDialog;
 class HistoryListModel;
 class QAction;
 class QListView;
-class QTextEdit;
+class QPlainTextEdit;
 
 // "История", a view of the session's history log: the log as a list, clearing it, and a search
 // over a copy of it put out in the search box. The list decodes only the lines it shows, so a log
-// of a million lines costs its bytes and nothing per line on this side.
+// of a million lines costs its bytes and nothing per line on this side. A long log is put out in
+// the background: its text is made off this thread and poured into the box a slice per turn of
+// the event loop, so the window keeps answering; "Найти" waits until the box is full.
 class THistory : public TForm {
     Q_OBJECT
 public:
     explicit THistory(QWidget* parent = nullptr);
+    ~THistory() override;
 
     void FormCreate() override;
 
@@ -30,6 +37,8 @@ public:
     qsizetype searchPosition() const { return m_searchPosition; }
     // A find-next is looking through the search box's text in the background.
     bool searching() const { return m_searching.isRunning(); }
+    // The log is still being put out into the search box.
+    bool puttingOut() const { return m_building.isRunning() || m_fill.isActive(); }
     FindDialog* findDialog() const { return m_findDialog; }
 
 public slots:
@@ -50,6 +59,11 @@ private:
         qsizetype length = 0;
     };
     void searchEnded(const Found& found);
+    // Ends a put-out under way; its text is not wanted any more.
+    void stopPuttingOut();
+    void startFilling(const QString& text);
+    void fillStep();
+    void puttingOutEnded();
 
     QListView* m_list = nullptr;
     HistoryListModel* m_items = nullptr;
@@ -57,7 +71,12 @@ private:
     QString m_searchText;
     QFutureWatcher<Found> m_searching;
     quint64 m_searchGeneration = 0;
-    QTextEdit* m_search = nullptr;
+    // A long put-out: the text being made, then the part of it not yet in the box.
+    QFutureWatcher<QString> m_building;
+    std::shared_ptr<std::atomic_bool> m_buildStop;
+    QTimer m_fill;
+    qsizetype m_filled = 0;
+    QPlainTextEdit* m_search = nullptr;
     QAction* m_putOut = nullptr;
     QAction* m_find = nullptr;
     FindDialog* m_findDialog = nullptr;

@@ -1,5 +1,6 @@
 #include "AnsiString.h"
 #include "Delay.h"
+#include "LockFile.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -49,6 +51,8 @@ private slots:
     void delay_endsStrictlyAfterInterval();
     void delay_handlesEventsWhileWaiting();
     void delay_realClock();
+    void lockWithin_data();
+    void lockWithin();
 };
 
 void PlatformEngineTest::cp1251_matchesSystemDecoder() {
@@ -543,4 +547,51 @@ void PlatformEngineTest::delay_realClock() {
 }
 
 QTEST_GUILESS_MAIN(PlatformEngineTest)
+void PlatformEngineTest::lockWithin_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<bool>("heldHere");
+    QTest::addColumn<bool>("taken");
+    // A copy killed between creating its lock and writing its name leaves an empty file; one being
+    // written right now is empty for microseconds only.
+    QTest::newRow("empty, left a while ago") << QByteArray() << 5000 << false << true;
+    QTest::newRow("empty, just made") << QByteArray() << 0 << false << false;
+    QTest::newRow("held by a live lock, old") << QByteArray() << 5000 << true << false;
+    QTest::newRow("no lock") << QByteArray("-") << 0 << false << true;
+}
+
+void PlatformEngineTest::lockWithin() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, ageMs);
+    QFETCH(bool, heldHere);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.lock");
+    QLockFile holder(path);
+    if (heldHere) {
+        QVERIFY(holder.tryLock(0));
+    } else if (content != "-") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    if (QFileInfo::exists(path)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTime().addMSecs(-ageMs), QFileDevice::FileModificationTime));
+    }
+
+    QLockFile lock(path);
+    QCOMPARE(platform::lockWithin(lock, 100), taken);
+    if (taken) {
+        QVERIFY(lock.isLocked());
+        lock.unlock();
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(lock.error(), QLockFile::LockFailedError);
+        QVERIFY(QFileInfo::exists(path));
+    }
+}
+
 #include "tst_platform_engine.moc"

@@ -22,11 +22,13 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -89,7 +91,9 @@ private:
     QAction* action(const char* name) const {
         return History->findChild<QAction*>(QString::fromLatin1(name));
     }
-    QTextEdit* searchBox() const { return History->findChild<QTextEdit*>(QStringLiteral("RichEdit1")); }
+    QPlainTextEdit* searchBox() const {
+        return History->findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"));
+    }
     // Types the search text into the dialog and presses "Найти далее"; returns the selected text,
     // or "fail" when the not-found message came instead.
     QString pressFindNext(const QString& text);
@@ -353,6 +357,13 @@ void HistoryWindowTest::findSequence_data() {
         << three << QStringList{"find:word", "find:word", "put", "find:word"}
         << QStringList{"Word@6", "word@16", "-", "Word@6"};
     QTest::newRow("not in the data") << three << QStringList{"find:delta"} << QStringList{"fail"};
+    // The box ends a paragraph at these and shows a no-break space as a space; every character
+    // still counts once, so a match is selected where it lies.
+    QTest::newRow("paragraph marks, a no-break space and a pair of surrogates")
+        << QStringList{QStringLiteral("x\u2028y\u00a0\u2029 word"),
+                       QStringLiteral("\ufdd0\ufdd1 \U0001F600 word")}
+        << QStringList{"find:word", "find:word", "find:y z", "find:y "}
+        << QStringList{"word@6", "word@17", "fail", "y @2"};
     QTest::newRow("empty data") << QStringList{} << QStringList{"find:a"} << QStringList{"fail"};
 }
 
@@ -453,13 +464,46 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     const QString added = list->model()->index(lines, 0).data().toString();
     QVERIFY(added.startsWith("Тест: T ("));
     QCOMPARE(fileBytes("history.bin"), bytes + added.toUtf8() + "\r\n");
+
+    // Put out for a search: the box fills in the background and "Найти" waits for it. Hiding the
+    // window stops it, and nothing arrives in the emptied box afterwards.
+    if (lines <= 100000) {
+        action("N3")->trigger();
+        QVERIFY(History->puttingOut());
+        History->hide();
+        QVERIFY(openHistory());
+        QVERIFY(!History->puttingOut());
+        QTest::qWait(300);
+        QCOMPARE(searchBox()->toPlainText(), QString());
+        QVERIFY(!action("N4")->isEnabled());
+    }
+    TickGapMeter puttingOut;
+    action("N3")->trigger();
+    QVERIFY(History->puttingOut());
+    QVERIFY(!action("N4")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!History->puttingOut(), 120000);
+    const qint64 putOutGap = puttingOut.longestGapMs();
+    QVERIFY(action("N4")->isEnabled());
+    const QTextDocument* document = searchBox()->document();
+    // Every line a paragraph, then the empty one after the last line break.
+    QCOMPARE(document->blockCount(), lines + 2);
+    QCOMPARE(document->firstBlock().text().toUtf8() + "\r\n", bytes.mid(3, bytes.indexOf("\r\n") - 1));
+    QCOMPARE(document->findBlockByNumber(lines).text(), added);
+    if (lines <= 100000)
+        QCOMPARE(searchBox()->toPlainText(), History->items().join(u'\n') + u'\n');
+    // A match in the last line is selected where it lies.
+    action("N4")->trigger();
+    QCOMPARE(pressFindNext(QStringLiteral("Тест: T (")),
+             QStringLiteral("Тест: T (@%1").arg(document->findBlockByNumber(lines).position()));
+
     qInfo("%d lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms while loading, "
-          "%lld ms finishing a run",
-          lines, showMs, loadGap, finishGap);
+          "%lld ms finishing a run, %lld ms putting the log out",
+          lines, showMs, loadGap, finishGap, putOutGap);
     // Reading the log or decoding all of it on the window's thread stops the ticks for seconds at
     // these sizes; the bound leaves room for a machine busy with other work.
     QVERIFY2(loadGap < 1000, qPrintable(QString::number(loadGap)));
     QVERIFY2(finishGap < 1000, qPrintable(QString::number(finishGap)));
+    QVERIFY2(putOutGap < 1000, qPrintable(QString::number(putOutGap)));
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -2,14 +2,15 @@
 
 #include "AnsiString.h"
 #include "LocaleText.h"
+#include "LockFile.h"
 #include "PlatformErrors.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <array>
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace history {
@@ -345,14 +345,10 @@ QString lockFailureReason(QLockFile::LockError error) {
                                                : QString::fromUtf16(platformtext::AccessDenied);
 }
 
-// QLockFile's own wait doubles its sleep up to seconds, so under a crowd a waiter keeps missing
-// the moments the lock is free; short random sleeps give every copy its turn.
+// The lock within what is left of `waitMs` since `clock` started.
 void lockWithin(QLockFile& lock, const QString& path, const QElapsedTimer& clock, int waitMs) {
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || clock.elapsed() >= waitMs)
-            throw EFCreateError(path, lockFailureReason(lock.error()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2 + QRandomGenerator::global()->bounded(10)));
-    }
+    if (!platform::lockWithin(lock, int(std::max<qint64>(0, waitMs - clock.elapsed()))))
+        throw EFCreateError(path, lockFailureReason(lock.error()));
 }
 
 void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSize) {
@@ -484,6 +480,7 @@ LogIndex readLogIndex(const QString& path, LogPlace& place) {
     QByteArray bytes;
     // The size is a hint: the log may grow while it is read.
     bytes.reserve(qsizetype(status.st_size) + 1);
+    platform::adviseLargePages(bytes.data(), size_t(bytes.capacity()));
     for (;;) {
         if (bytes.size() == bytes.capacity())
             bytes.reserve(bytes.capacity() * 2);
@@ -664,7 +661,7 @@ void HistoryLog::clear() {
     // Waits briefly for a copy that is writing, so its line is not put back after the deletion;
     // clearing goes on without the lock, as a failure of it is never reported.
     QLockFile lock(file + QStringLiteral(".lock"));
-    lock.tryLock(1000);
+    platform::lockWithin(lock, 1000);
     QFile::remove(file);
 }
 

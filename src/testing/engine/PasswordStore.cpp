@@ -1,6 +1,7 @@
 #include "PasswordStore.h"
 
 #include "AnsiString.h"
+#include "LockFile.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
 
@@ -574,7 +575,7 @@ ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, c
     });
 
     QLockFile lock(lockPathFor(path));
-    if (!lock.tryLock(lockWaitMs))
+    if (!platform::lockWithin(lock, lockWaitMs))
         throw EWriteError(path);
     file = readSettingsFile(path);
     const StoredPassword stored = file.exists ? storedIn(path, file.bytes) : StoredPassword{};
@@ -630,7 +631,7 @@ void writeSetting(const QString& folder, const char* section, const char* key, c
                   int lockWaitMs) {
     const QString path = settingsPathIn(folder);
     QLockFile lock(lockPathFor(path));
-    if (!lock.tryLock(lockWaitMs))
+    if (!platform::lockWithin(lock, lockWaitMs))
         throw EWriteError(path);
     SettingsFile file = readSettingsFile(path);
     const auto wipeBytes = qScopeGuard([&] { wipe(file.bytes); });

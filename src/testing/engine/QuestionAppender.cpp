@@ -1,6 +1,7 @@
 #include "QuestionAppender.h"
 
 #include "AnsiString.h"
+#include "LockFile.h"
 #include "RegularFile.h"
 #include "TestFile.h"
 #include "TextFile.h"
@@ -182,7 +183,7 @@ void appendQuestionLines(const QString& folder, const QString& boxText, const QS
 
     // Beside the file itself, so that a link and the file it points to share one lock.
     QLockFile lock(info.canonicalFilePath() + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWaitMs)) {
+    if (!platform::lockWithin(lock, LockWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
             throw EInOutError(QStringLiteral(
                 "The process cannot access the file because it is being used by another process"));

@@ -1,6 +1,7 @@
 #include "QuestionExchange.h"
 
 #include "AnsiString.h"
+#include "LockFile.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -813,7 +814,7 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions) {
     const QByteArray bytes = encodeTestFile(title, questions);
     QLockFile lock(QDir(folder).filePath(QStringLiteral("Test_new.lock")));
-    if (!lock.tryLock(5000))
+    if (!platform::lockWithin(lock, 5000))
         throw EFCreateError(QDir(folder).filePath(QStringLiteral("Test_new.lock")),
                             lock.error() == QLockFile::PermissionError
                                 ? QString::fromUtf16(platformtext::AccessDenied)
