@@ -249,6 +249,7 @@ void THistory::N3Click() {
     m_findDialog->hide();
     m_search->setPlainText(kLoading);
     m_search->viewport()->setCursor(Qt::BusyCursor);
+    m_puttingOut = true;
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_buildStop = stop;
     m_building.setFuture(
@@ -261,6 +262,7 @@ void THistory::stopPuttingOut() {
     m_buildStop.reset();
     m_building.setFuture(QFuture<QString>());
     m_fill.stop();
+    m_puttingOut = false;
     m_search->viewport()->unsetCursor();
 }
 
@@ -295,6 +297,7 @@ void THistory::fillStep() {
 void THistory::puttingOutEnded() {
     m_fill.stop();
     m_buildStop.reset();
+    m_puttingOut = false;
     m_search->viewport()->unsetCursor();
     m_find->setEnabled(true);
 }

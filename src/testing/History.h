@@ -38,7 +38,7 @@ public:
     // A find-next is looking through the search box's text in the background.
     bool searching() const { return m_searching.isRunning(); }
     // The log is still being put out into the search box.
-    bool puttingOut() const { return m_building.isRunning() || m_fill.isActive(); }
+    bool puttingOut() const { return m_puttingOut; }
     FindDialog* findDialog() const { return m_findDialog; }
 
 public slots:
@@ -76,6 +76,9 @@ private:
     std::shared_ptr<std::atomic_bool> m_buildStop;
     QTimer m_fill;
     qsizetype m_filled = 0;
+    // From the start of a long put-out until the box is full or the put-out is stopped; the
+    // text may be made already while its first slice waits for its turn.
+    bool m_puttingOut = false;
     QPlainTextEdit* m_search = nullptr;
     QAction* m_putOut = nullptr;
     QAction* m_find = nullptr;
