@@ -174,6 +174,22 @@ void TestFileTest::reader_data() {
         << "T\r\n" + block("", "3") << true << "T" << QStringList{"|a|b|c|3"} << "";
     QTest::newRow("title only") << cp1251(QStringLiteral("Только заголовок")) << true
                                 << QStringLiteral("Только заголовок") << QStringList{} << "";
+    // A title line past the limit is cut there, on a whole character; the blocks after it load.
+    {
+        const qsizetype max = quiz::MaxTitleBytes;
+        QTest::newRow("title past the limit") << QByteArray(max + 10, 'a') + "\r\n" + block("Q", "2") << true
+                                              << QString(max, u'a') << QStringList{"Q|a|b|c|2"} << "";
+        const QString ya = QStringLiteral("Я").repeated(max / 2 + 5);
+        QTest::newRow("utf-8 title cut inside a character")
+            << QByteArray("\xEF\xBB\xBF") + ("a" + ya).toUtf8() + "\r\n" + block("Q", "2") << true
+            << "a" + ya.left(max / 2 - 1) << QStringList{"Q|a|b|c|2"} << "";
+        const QString smiles = QStringLiteral("\U0001F600").repeated(max / 4 + 5);
+        QByteArray le("\xFF\xFE");
+        for (QChar c : "a" + smiles + "\n" + QString::fromLatin1(Sep) + "\nQ\na\nb\nc\n2\n")
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("utf-16 title cut inside a pair of surrogates")
+            << le << true << "a" + smiles.left(2 * (max / 4 - 1)) << QStringList{"Q|a|b|c|2"} << "";
+    }
     QTest::newRow("empty file") << QByteArray() << false << "" << QStringList{} << "";
     QTest::newRow("NUL first") << QByteArray("\0T\r\n", 4) << false << "" << QStringList{} << "";
     QTest::newRow("one empty line") << QByteArray("\r\n") << true << "" << QStringList{} << "";
@@ -471,6 +487,15 @@ void TestFileTest::readsOnlyWhatIsUsed() {
     const quiz::Discovery found = quiz::discoverTests(dir.path());
     QCOMPARE(found.entries.size(), 1);
     QCOMPARE(found.entries.first().title, QStringLiteral("Title"));
+
+    // A damaged file of one line of 64 MB: the list gets the title's first bytes only.
+    QFile oneLine(quiz::testFilePath(dir.path(), 1));
+    QVERIFY(oneLine.open(QIODevice::WriteOnly));
+    QCOMPARE(oneLine.write(QByteArray(64 << 20, 'x')), qint64(64 << 20));
+    oneLine.close();
+    const quiz::Discovery two = quiz::discoverTests(dir.path());
+    QCOMPARE(two.entries.size(), 2);
+    QCOMPARE(two.entries.last().title, QString(quiz::MaxTitleBytes, u'x'));
 }
 
 void TestFileTest::shuffleIsAUniformPermutation() {

@@ -38,6 +38,13 @@ public:
 
     Encoding encoding() const { return m_encoding; }
     qsizetype count() const { return m_count; }
+
+    // The first line keeps at most MaxTitleBytes, cut on a whole character. With `stopThere` the
+    // reading ends once they are read, for a caller that wants the title only.
+    void limitTitle(bool stopThere) {
+        m_titleLimited = true;
+        m_stopAtTitleLimit = stopThere;
+    }
     bool cutByNul() const { return m_cutByNul; }
 
     // The next line's bytes, without its line end; the buffer's storage is reused.
@@ -69,9 +76,16 @@ public:
                     at += 2;
             }
             if (at > m_pos) {
-                line.append(data + m_pos, at - m_pos);
+                const bool title = m_count == 0 && m_titleLimited;
+                const qsizetype room = title ? qMax<qsizetype>(0, MaxTitleBytes - line.size()) : at - m_pos;
+                line.append(data + m_pos, qMin(at - m_pos, room));
                 started = true;
                 m_pos = at;
+                if (title && m_stopAtTitleLimit && line.size() >= MaxTitleBytes) {
+                    m_ended = true;
+                    ++m_count;
+                    return true;
+                }
             }
             if (at == end)
                 continue;
@@ -132,6 +146,8 @@ private:
     bool m_atEnd = false;
     bool m_ended = false;
     bool m_cutByNul = false;
+    bool m_titleLimited = false;
+    bool m_stopAtTitleLimit = false;
     qsizetype m_count = 0;
 };
 
@@ -158,6 +174,35 @@ QString decodeLine(const QByteArray& line, Encoding encoding) {
     }
     }
     return {};
+}
+
+// A title line that filled MaxTitleBytes loses the part of a character its cut left at its end.
+QString decodeTitle(QByteArray line, Encoding encoding) {
+    if (line.size() >= MaxTitleBytes) {
+        if (encoding == Encoding::Utf8) {
+            // The last lead byte and the bytes its sequence needs.
+            qsizetype lead = line.size() - 1;
+            while (lead > 0 && line.size() - lead < 4 &&
+                   (static_cast<unsigned char>(line[lead]) & 0xC0) == 0x80)
+                --lead;
+            const auto b = static_cast<unsigned char>(line[lead]);
+            const qsizetype needs = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (line.size() - lead < needs)
+                line.truncate(lead);
+        } else if (encoding != Encoding::Ansi) {
+            line.truncate(line.size() / 2 * 2);
+            if (!line.isEmpty()) {
+                const qsizetype at = line.size() - 2;
+                const auto a = static_cast<unsigned char>(line[at]);
+                const auto b = static_cast<unsigned char>(line[at + 1]);
+                const char16_t unit =
+                    encoding == Encoding::Utf16BE ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+                if (QChar::isHighSurrogate(unit))
+                    line.truncate(at);
+            }
+        }
+    }
+    return decodeLine(line, encoding);
 }
 
 QByteArray separatorBytes(Encoding encoding) {
@@ -218,7 +263,7 @@ TestFile readLines(ByteLines& source, LoadFault& fault) {
     const Encoding encoding = source.encoding();
     const QByteArray separator = separatorBytes(encoding);
     test.hasText = true;
-    test.title = decodeLine(*line, encoding);
+    test.title = decodeTitle(*line, encoding);
     for (qsizetype i = 1; test.questions.size() < MaxQuestions && (line = lines.at(i)); ++i) {
         if (*line != separator)
             continue;
@@ -263,6 +308,7 @@ void LoadFault::raise() const {
 
 TestFile readTest(QIODevice& device, LoadFault& fault, ReadStats* stats, qsizetype chunkBytes) {
     ByteLines lines(device, chunkBytes);
+    lines.limitTitle(false);
     TestFile test = readLines(lines, fault);
     fillStats(lines, stats);
     return test;
@@ -300,10 +346,11 @@ bool readTitle(const QString& path, QString& title) {
     QFile file;
     platform::openRegularFile(file, path);
     ByteLines lines(file, DefaultChunkBytes);
+    lines.limitTitle(true);
     QByteArray line;
     if (!lines.next(line))
         return false;
-    title = decodeLine(line, lines.encoding());
+    title = decodeTitle(line, lines.encoding());
     return true;
 }
 
