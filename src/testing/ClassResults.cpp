@@ -12,8 +12,10 @@
 #include <QAbstractTableModel>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,14 +90,31 @@ void askForResultsFolder(QWidget* parent) {
     const QString chosen = chooseFolder(parent, current);
     if (chosen.isEmpty())
         return;
-    try {
-        quiz::writeResultsFolderSetting(program, chosen);
-    } catch (const PlatformError& e) {
-        platform::showErrorReport(e.message(), parent);
-        return;
-    }
-    platform::showPlainMessage(QStringLiteral("Результаты тестов будут собираться в папке\n%1").arg(chosen),
-                               parent);
+    // Another copy may hold the settings file's lock for seconds: the setting is written off this
+    // thread, under a busy cursor, and the outcome shown when it is known.
+    QObject* owner = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
+    auto* writing = new QFutureWatcher<QString>(owner);
+    if (parent)
+        parent->setCursor(Qt::BusyCursor);
+    QObject::connect(writing, &QFutureWatcher<QString>::finished, owner, [writing, parent, chosen] {
+        writing->deleteLater();
+        if (parent)
+            parent->unsetCursor();
+        const QString error = writing->result();
+        if (!error.isEmpty())
+            platform::showErrorReport(error, parent);
+        else
+            platform::showPlainMessage(
+                QStringLiteral("Результаты тестов будут собираться в папке\n%1").arg(chosen), parent);
+    });
+    writing->setFuture(QtConcurrent::run([program, chosen] {
+        try {
+            quiz::writeResultsFolderSetting(program, chosen);
+            return QString();
+        } catch (...) {
+            return currentErrorText();
+        }
+    }));
 }
 
 // The records and, per row, only the student's name as shown; every other cell is read from the

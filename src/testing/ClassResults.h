@@ -33,7 +33,8 @@ void setFolderChooser(FolderChooser chooser);
 void setSaveFileChooser(SaveFileChooser chooser);
 
 // After the teacher password: asks for the class results folder and stores it in the settings
-// file, reporting what could not be done.
+// file, reporting what could not be done. The setting is written in the background, as another
+// copy may hold the settings file's lock; `parent` shows a busy cursor until the outcome shows.
 void askForResultsFolder(QWidget* parent);
 } // namespace classui
 

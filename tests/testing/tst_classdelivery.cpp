@@ -5,11 +5,13 @@
 #include "ClassFolder.h"
 #include "ClassResults.h"
 #include "DeliveryChild.h"
+#include "LockHolder.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "StudentTab.h"
 #include "TestRun.h"
 #include "TestingSession.h"
+#include "TickGapMeter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,6 +115,7 @@ private slots:
     void settingKeepsEveryOtherByte_data();
     void settingKeepsEveryOtherByte();
     void teacherPasswordGuardsTheFolder();
+    void folderWaitsForAnotherCopysLock();
     void noFolderNoRecord();
     void finishDeliversTheRun();
     void unreadableSettingsKeepTheRecord();
@@ -223,6 +226,7 @@ void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
 
     logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), true);
     QCOMPARE(asked, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 15000);
     QCOMPARE(readResultsFolderSetting(m_program), folder);
     QVERIFY(!dialog.isVisible());
 
@@ -230,6 +234,29 @@ void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
     dialog.hide();
     logIn(QStringLiteral(BROVINTA_DEFAULT_PASSWORD), false);
     QCOMPARE(asked, 1);
+}
+
+// Another copy holding the settings file's lock: the window keeps answering while the setting
+// waits for it, and the outcome shows once the lock is free.
+void ClassDeliveryTest::folderWaitsForAnotherCopysLock() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    classui::setFolderChooser([&](QWidget*, const QString&) { return folder; });
+    const auto restore = qScopeGuard([] { classui::setFolderChooser({}); });
+    QWidget window;
+    LockHolder other;
+    QVERIFY(other.start(teacher::settingsPathIn(m_program) + QStringLiteral(".lock"), 1500));
+    TickGapMeter meter;
+    classui::askForResultsFolder(&window);
+    QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
+    QVERIFY(m_messages.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 15000);
+    const qint64 gap = meter.longestGapMs();
+    QCOMPARE(m_messages[0].text, QStringLiteral("Результаты тестов будут собираться в папке\n") + folder);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(readResultsFolderSetting(m_program), folder);
+    QVERIFY(other.finish());
+    // Writing on the window's thread stops the ticks for as long as the lock is held.
+    QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
 }
 
 // A run over kTest begun as the testing tab begins one.
@@ -584,6 +611,10 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
 }
 
 int main(int argc, char** argv) {
+    if (LockHolder::isChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return LockHolder::runChild(argv);
+    }
     if (const std::optional<int> code = runDeliveryChild(argc, argv))
         return *code;
     QApplication app(argc, argv);
