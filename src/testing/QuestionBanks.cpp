@@ -4,6 +4,7 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
+#include "PlatformErrors.h"
 #include "QuestionExchange.h"
 #include "TestFile.h"
 #include "TextFile.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 TQuestionBanks* QuestionBanks = nullptr;
 
@@ -122,6 +124,10 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     platform::connectHandler(ImportFile, &QLineEdit::textChanged, this, [this](const QString& path) {
         ImportFormat->setCurrentIndex(ImportFormat->findData(int(quiz::exchangeFormatOf(path.trimmed()))));
     });
+    platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, [this] {
+        if (m_work.future().resultCount() > 0)
+            workEnded(m_work.result());
+    });
 }
 
 void TQuestionBanks::showPage(bool import) {
@@ -172,6 +178,8 @@ void TQuestionBanks::ChooseImportFileClick() {
 }
 
 void TQuestionBanks::ExportButtonClick() {
+    if (m_working)
+        return;
     if (!ExportTest->currentData().isValid()) {
         platform::showPlainMessage(QStringLiteral("Нет теста для экспорта."), this);
         return;
@@ -181,51 +189,99 @@ void TQuestionBanks::ExportButtonClick() {
         platform::showPlainMessage(QStringLiteral("Укажите файл для экспорта."), this);
         return;
     }
-    const quiz::TestFile test =
-        quiz::readTest(quiz::testFilePath(m_testFolder, ExportTest->currentData().toInt()));
-    int left = 0;
-    const QByteArray bytes = quiz::exportQuestions(formatOf(ExportFormat), test.title, test.questions, &left);
-    textfile::writeBytes(path, bytes);
-    QString text = QStringLiteral("Вопросов записано: %1, файл %2.")
-                       .arg(test.questions.size() - left)
-                       .arg(QDir::toNativeSeparators(path));
-    if (left > 0)
-        text += QStringLiteral("\nПропущено вопросов без правильного варианта 1, 2 или 3: %1.").arg(left);
-    information(text, this);
+    const QString source = quiz::testFilePath(m_testFolder, ExportTest->currentData().toInt());
+    const quiz::ExchangeFormat format = formatOf(ExportFormat);
+    startWork([source, format, path] {
+        Outcome done;
+        const quiz::TestFile test = quiz::readTest(source);
+        int left = 0;
+        const QByteArray bytes = quiz::exportQuestions(format, test.title, test.questions, &left);
+        textfile::writeBytes(path, bytes);
+        done.message = QStringLiteral("Вопросов записано: %1, файл %2.")
+                           .arg(test.questions.size() - left)
+                           .arg(QDir::toNativeSeparators(path));
+        if (left > 0)
+            done.message +=
+                QStringLiteral("\nПропущено вопросов без правильного варианта 1, 2 или 3: %1.").arg(left);
+        return done;
+    });
 }
 
 void TQuestionBanks::ImportButtonClick() {
+    if (m_working)
+        return;
     const QString path = ImportFile->text().trimmed();
     if (path.isEmpty()) {
         platform::showPlainMessage(QStringLiteral("Укажите файл с вопросами."), this);
         return;
     }
     ImportReport->clear();
-    const quiz::ImportResult result =
-        quiz::importQuestions(formatOf(ImportFormat), quiz::readQuestionFile(path));
-    QStringList lines;
-    for (const quiz::SkippedQuestion& s : result.skipped)
-        lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
-    if (result.questions.isEmpty()) {
-        ImportReport->setPlainText(
-            (QStringList{
-                 QStringLiteral("Тест не создан. Пропущено вопросов: %1.").arg(result.skipped.size())} +
-             lines)
-                .join(u'\n'));
-        platform::showPlainMessage(
-            QStringLiteral("В файле нет вопросов с тремя вариантами и одним правильным; тест не создан."),
-            this);
+    const quiz::ExchangeFormat format = formatOf(ImportFormat);
+    const QString typedTitle = ImportTitle->text();
+    const QString folder = m_testFolder;
+    startWork([path, format, typedTitle, folder] {
+        Outcome done;
+        const quiz::ImportResult result = quiz::importQuestions(format, quiz::readQuestionFile(path));
+        QStringList lines;
+        for (const quiz::SkippedQuestion& s : result.skipped)
+            lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
+        if (result.questions.isEmpty()) {
+            done.report =
+                (QStringList{
+                     QStringLiteral("Тест не создан. Пропущено вопросов: %1.").arg(result.skipped.size())} +
+                 lines)
+                    .join(u'\n');
+            done.message =
+                QStringLiteral("В файле нет вопросов с тремя вариантами и одним правильным; тест не создан.");
+            done.plain = true;
+            return done;
+        }
+        QString title = quiz::oneLine(typedTitle);
+        if (title.isEmpty())
+            title = result.category.isEmpty() ? QFileInfo(path).completeBaseName() : result.category;
+        done.number = quiz::writeNewTest(folder, title, result.questions);
+        done.title = title;
+        done.message = QStringLiteral("Создан тест «%1» (Test_%2.tr): вопросов %3, пропущено %4.")
+                           .arg(title, QString::number(done.number), QString::number(result.questions.size()),
+                                QString::number(result.skipped.size()));
+        done.report = (QStringList{done.message} + lines).join(u'\n');
+        return done;
+    });
+}
+
+void TQuestionBanks::startWork(std::function<Outcome()> work) {
+    m_working = true;
+    ExportButton->setEnabled(false);
+    ImportButton->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    m_work.setFuture(QtConcurrent::run([work = std::move(work)] {
+        try {
+            return work();
+        } catch (...) {
+            Outcome failed;
+            failed.error = currentErrorText();
+            return failed;
+        }
+    }));
+}
+
+void TQuestionBanks::workEnded(const Outcome& outcome) {
+    m_working = false;
+    ExportButton->setEnabled(true);
+    ImportButton->setEnabled(true);
+    unsetCursor();
+    if (!outcome.error.isEmpty()) {
+        platform::showErrorReport(outcome.error, this);
         return;
     }
-    QString title = quiz::oneLine(ImportTitle->text());
-    if (title.isEmpty())
-        title = result.category.isEmpty() ? QFileInfo(path).completeBaseName() : result.category;
-    const int number = quiz::writeNewTest(m_testFolder, title, result.questions);
-    emit testWritten(number, title);
-    const QString summary = QStringLiteral("Создан тест «%1» (Test_%2.tr): вопросов %3, пропущено %4.")
-                                .arg(title, QString::number(number), QString::number(result.questions.size()),
-                                     QString::number(result.skipped.size()));
-    ImportReport->setPlainText((QStringList{summary} + lines).join(u'\n'));
-    listTests();
-    information(summary, this);
+    if (outcome.number >= 0)
+        emit testWritten(outcome.number, outcome.title);
+    if (!outcome.report.isNull())
+        ImportReport->setPlainText(outcome.report);
+    if (outcome.number >= 0)
+        listTests();
+    if (outcome.plain)
+        platform::showPlainMessage(outcome.message, this);
+    else
+        information(outcome.message, this);
 }

@@ -8,6 +8,7 @@
 #include "CalculatorCommands.h"
 #include "CloseUpComboBox.h"
 #include "GenerateTest.h"
+#include "LockHolder.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
@@ -16,6 +17,7 @@
 #include "QuestionExchange.h"
 #include "TestFile.h"
 #include "TestingTab.h"
+#include "TickGapMeter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -246,6 +248,7 @@ private slots:
         QCOMPARE(QuestionBanks->ImportFormat->currentText(), QStringLiteral("GIFT"));
         QuestionBanks->ImportTitle->clear();
         QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
         QCOMPARE(boxTexts(), QStringLiteral("Создан тест «Из Moodle» (Test_1.tr): вопросов 1, пропущено 1."));
         QCOMPARE(QuestionBanks->ImportReport->toPlainText(),
                  QStringLiteral("Создан тест «Из Moodle» (Test_1.tr): вопросов 1, пропущено 1.\n"
@@ -253,6 +256,34 @@ private slots:
         QCOMPARE(listed(), (QStringList{"Исходный", "Из Moodle"}));
         QCOMPARE(flat(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions),
                  QStringLiteral("Сколько?|1|2|3|3"));
+        QuestionBanks->hide();
+    }
+
+    // Another copy numbering a new test holds the folder's lock: the window keeps answering, the
+    // buttons wait under a busy cursor, and the test arrives once the lock is free.
+    void importWaitsForAnotherCopysLock() {
+        const QString source = QDir(m_outside.path()).filePath("bank.gift");
+        writeFile(source, QStringLiteral("::Хороший:: Сколько? {~1 ~2 =3}\n").toUtf8());
+        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QuestionBanks->ImportFile->setText(source);
+        QuestionBanks->ImportTitle->clear();
+        LockHolder other;
+        QVERIFY(other.start(QDir(m_folder.path()).filePath("Test_new.lock"), 1500));
+        TickGapMeter meter;
+        QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QVERIFY(QuestionBanks->working());
+        QVERIFY(!QuestionBanks->ImportButton->isEnabled());
+        QVERIFY(!QuestionBanks->ExportButton->isEnabled());
+        QCOMPARE(QuestionBanks->cursor().shape(), Qt::BusyCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
+        const qint64 gap = meter.longestGapMs();
+        QCOMPARE(boxTexts(), QStringLiteral("Создан тест «bank» (Test_1.tr): вопросов 1, пропущено 0."));
+        QCOMPARE(listed(), (QStringList{"Исходный", "bank"}));
+        QVERIFY(QuestionBanks->ImportButton->isEnabled());
+        QCOMPARE(QuestionBanks->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(other.finish());
+        // Waiting on the window's thread would stop the ticks for as long as the lock is held.
+        QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
         QuestionBanks->hide();
     }
 
@@ -278,6 +309,7 @@ private slots:
         viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QuestionBanks->ImportFile->setText(source);
         QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().text.contains(message), qPrintable(boxTexts()));
         QCOMPARE(testFiles(), QStringList{"Test_0.tr"});
@@ -293,6 +325,7 @@ private slots:
         const QString target = QDir(m_outside.path()).filePath("out.txt");
         QuestionBanks->ExportFile->setText(target);
         QTest::mouseClick(QuestionBanks->ExportButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
         QCOMPARE(boxTexts(),
                  QStringLiteral("Вопросов записано: 1, файл %1.").arg(QDir::toNativeSeparators(target)));
         QCOMPARE(flat(quiz::importAiken(quiz::readQuestionFile(target)).questions),
@@ -363,5 +396,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(BanksTabTest)
+int main(int argc, char** argv) {
+    if (LockHolder::isChild(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return LockHolder::runChild(argv);
+    }
+    QApplication app(argc, argv);
+    BanksTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_banks_tab.moc"
