@@ -8,11 +8,21 @@
 #include <QProcess>
 #include <QThread>
 
+#include <optional>
+
 class LockHolder {
 public:
     static constexpr char Argument[] = "--hold-lock";
 
-    // In main(), before the tests: runs the child's part when the arguments ask for it.
+    // First thing in main(): when the arguments ask for the child, runs its part and gives its exit
+    // code; otherwise nothing.
+    static std::optional<int> runIfChild(int argc, char** argv) {
+        if (!isChild(argc, argv))
+            return std::nullopt;
+        QCoreApplication app(argc, argv);
+        return runChild(argv);
+    }
+
     static bool isChild(int argc, char** argv) { return argc == 4 && qstrcmp(argv[1], Argument) == 0; }
     static int runChild(char** argv) {
         QLockFile lock(QString::fromLocal8Bit(argv[2]));

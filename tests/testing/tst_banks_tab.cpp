@@ -397,10 +397,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (LockHolder::isChild(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return LockHolder::runChild(argv);
-    }
+    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
+        return *code;
     QApplication app(argc, argv);
     BanksTabTest test;
     return QTest::qExec(&test, argc, argv);

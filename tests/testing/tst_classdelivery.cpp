@@ -611,10 +611,8 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
 }
 
 int main(int argc, char** argv) {
-    if (LockHolder::isChild(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return LockHolder::runChild(argv);
-    }
+    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
+        return *code;
     if (const std::optional<int> code = runDeliveryChild(argc, argv))
         return *code;
     QApplication app(argc, argv);

@@ -345,9 +345,9 @@ void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
+        return *code;
     QCoreApplication app(argc, argv);
-    if (LockHolder::isChild(argc, argv))
-        return LockHolder::runChild(argv);
     TestingSessionTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -506,10 +506,8 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
 }
 
 int main(int argc, char** argv) {
-    if (LockHolder::isChild(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return LockHolder::runChild(argv);
-    }
+    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
+        return *code;
     BrovintaApplication app(argc, argv);
     TestingTabTest test;
     return QTest::qExec(&test, argc, argv);
