@@ -51,14 +51,13 @@ const QString kLoading = QStringLiteral("Загрузка…");
 // this many lines per turn of the event loop (a few milliseconds each).
 constexpr qsizetype kLinesAtOnce = 5000;
 
-// Lines [from, to) as the search box gives them back: each line followed by a line break. A
-// character the box would take as the end of a paragraph becomes that line break, and a no-break
-// space a space, so the text is the box's own text character for character and a match found in
-// it is selected at the same place in the box. Gives up, returning nothing, once `stop` is set.
-QString putOutText(const history::LogLines& lines, qsizetype from, qsizetype to,
-                   const std::atomic_bool* stop = nullptr) {
+// The lines as the search box gives them back: each line followed by a line break. A character
+// the box would take as the end of a paragraph becomes that line break, and a no-break space a
+// space, so the text is the box's own text character for character and a match found in it is
+// selected at the same place in the box. Gives up, returning nothing, once `stop` is set.
+QString putOutText(const history::LogLines& lines, const std::atomic_bool* stop = nullptr) {
     QString text;
-    for (qsizetype i = from; i < to; ++i) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         if (stop && i % 1024 == 0 && stop->load(std::memory_order_relaxed))
             return {};
         const qsizetype start = text.size();
@@ -237,7 +236,7 @@ void THistory::N3Click() {
     m_searching.setFuture(QFuture<Found>());
     const history::LogLines lines = m_items->lines();
     if (lines.size() <= kLinesAtOnce) {
-        m_searchText = putOutText(lines, 0, lines.size());
+        m_searchText = putOutText(lines);
         m_search->setPlainText(m_searchText);
         m_find->setEnabled(true);
         return;
@@ -252,8 +251,7 @@ void THistory::N3Click() {
     m_puttingOut = true;
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_buildStop = stop;
-    m_building.setFuture(
-        QtConcurrent::run([lines, stop] { return putOutText(lines, 0, lines.size(), stop.get()); }));
+    m_building.setFuture(QtConcurrent::run([lines, stop] { return putOutText(lines, stop.get()); }));
 }
 
 void THistory::stopPuttingOut() {
