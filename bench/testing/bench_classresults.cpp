@@ -2,14 +2,13 @@
 // in the teacher's window from the start of the load to the filled, sorted table.
 #include "ClassFolder.h"
 #include "ClassResults.h"
+#include "TickGapMeter.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -69,25 +68,15 @@ void BM_OpenInWindow(benchmark::State& state) {
     TClassResults window;
     window.show();
     // The longest the window's thread went without serving a 10 ms timer, over all loads.
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
+    qint64 longest = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(&window, &TClassResults::loadFinished, &loop, &QEventLoop::quit);
-        clock.start();
-        last = 0;
-        tick.start();
+        const TickGapMeter meter;
         window.reload(folder());
         loop.exec();
         QApplication::processEvents(); // the first paint of the table
-        tick.stop();
-        longest = std::max(longest, clock.elapsed() - last);
+        longest = std::max(longest, meter.longestGapMs());
     }
     state.counters["longest_block_ms"] = double(longest);
 }
@@ -96,13 +85,3 @@ void BM_OpenInWindow(benchmark::State& state) {
 
 BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

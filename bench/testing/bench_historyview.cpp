@@ -5,13 +5,12 @@
 // Run one benchmark per process (--benchmark_filter) to read its peak memory from "peak_MB".
 #include "History.h"
 #include "TestingSession.h"
+#include "TickGapMeter.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -42,26 +41,6 @@ void writeLog(qint64 lines) {
     f.flush();
     ::fsync(f.handle());
 }
-
-class GapMeter {
-public:
-    GapMeter() {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
-            m_last = m_clock.elapsed();
-        });
-        m_timer.start(10);
-    }
-    qint64 longestMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-    qint64 elapsedMs() const { return m_clock.elapsed(); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 void waitUntil(const std::function<bool()>& done) {
     while (!done())
@@ -94,25 +73,25 @@ void BM_OpenThenFinish(benchmark::State& state) {
         session().waitForHistoryWork();
         writeLog(lines);
         THistory window;
-        GapMeter opening;
+        TickGapMeter opening;
         window.showHistory();
         waitUntil([] { return !session().historyLoading(); });
-        state.counters["open_gap_ms"] = double(opening.longestMs());
+        state.counters["open_gap_ms"] = double(opening.longestGapMs());
         state.counters["open_ms"] = double(opening.elapsedMs());
         if (window.itemCount() != lines)
             state.SkipWithError("lines lost while loading");
 
-        GapMeter finishing;
+        TickGapMeter finishing;
         session().logResult(QStringLiteral("Карты Карно"), 4);
         waitUntil([&] { return window.itemCount() == lines + 1; });
-        state.counters["finish_gap_ms"] = double(finishing.longestMs());
+        state.counters["finish_gap_ms"] = double(finishing.longestGapMs());
         state.counters["finish_ms"] = double(finishing.elapsedMs());
 
         // "Вывести данные для поиска": the whole log into the search box, "Найти" when it is there.
-        GapMeter puttingOut;
+        TickGapMeter puttingOut;
         window.N3Click();
         waitUntil([&] { return !window.puttingOut(); });
-        state.counters["putout_gap_ms"] = double(puttingOut.longestMs());
+        state.counters["putout_gap_ms"] = double(puttingOut.longestGapMs());
         state.counters["putout_ms"] = double(puttingOut.elapsedMs());
     }
     state.counters["peak_MB"] = peakMegabytes();
@@ -128,10 +107,10 @@ void BM_FinishUnread(benchmark::State& state) {
         session().waitForHistoryWork();
         writeLog(lines);
         THistory window;
-        GapMeter finishing;
+        TickGapMeter finishing;
         session().logResult(QStringLiteral("Карты Карно"), 4);
         waitUntil([&] { return window.itemCount() == lines + 1; });
-        state.counters["finish_gap_ms"] = double(finishing.longestMs());
+        state.counters["finish_gap_ms"] = double(finishing.longestGapMs());
         state.counters["finish_ms"] = double(finishing.elapsedMs());
     }
     state.counters["peak_MB"] = peakMegabytes();
@@ -141,13 +120,3 @@ BENCHMARK(BM_OpenThenFinish)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(ben
 BENCHMARK(BM_FinishUnread)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "ModalWatchdog.h"
+#include "TickGapMeter.h"
 #include "Trainer.h"
 
 #include <QCheckBox>
@@ -68,24 +69,6 @@ BooleanFunction FromHex(const char* hex) {
 void Settle(TTrainer* w = Trainer) {
     QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 60000);
 }
-
-// The longest time between two ticks of a 10 ms timer while it runs: how long the window's
-// event loop was kept from answering.
-class TickGap {
-public:
-    TickGap() {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_timer.start(10);
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
@@ -314,7 +297,7 @@ void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
     Settle();
     Trainer->takeTask({slow, {}});
     Trainer->grab();
-    TickGap gap;
+    TickGapMeter gap;
     for (const QString stopper : {"new task", "toggled cell", "closed window", "another map"}) {
         Trainer->show();
         Trainer->takeTask({slow, {}});
@@ -349,8 +332,9 @@ void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
     Trainer->show();
     // A search on the window's thread stops it for seconds on this map. The bound leaves room
     // for a loaded machine, where the scheduler alone delays a tick by tens of milliseconds.
-    qInfo("longest gap between ticks: %lld ms", gap.longest());
-    QVERIFY2(gap.longest() < 250, qPrintable(QString("the window stood still for %1 ms").arg(gap.longest())));
+    const qint64 longest = gap.longestGapMs();
+    qInfo("longest gap between ticks: %lld ms", longest);
+    QVERIFY2(longest < 250, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
 }
 
 void TrainerWindowTest::searchStoppedByTheUser() {

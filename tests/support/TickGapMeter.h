@@ -15,6 +15,8 @@ public:
     }
 
     qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+    // Since the meter started.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
     int ticks() const { return m_ticks; }
 
 private:

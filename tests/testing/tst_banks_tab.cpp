@@ -7,6 +7,7 @@
 #include "Authentication.h"
 #include "CalculatorCommands.h"
 #include "CloseUpComboBox.h"
+#include "FileBytes.h"
 #include "GenerateTest.h"
 #include "LockHolder.h"
 #include "MainForm.h"
@@ -47,12 +48,6 @@ QString flat(const QList<quiz::Question>& qs) {
         out << QStringList{q.text, q.variants[0], q.variants[1], q.variants[2], QString::number(q.right)}
                    .join(u'|');
     return out.join(u'\n');
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 const QByteArray OneQuestionTest =

@@ -5,6 +5,7 @@
 #include "ClassFolder.h"
 #include "ClassResults.h"
 #include "DeliveryChild.h"
+#include "FileBytes.h"
 #include "LockHolder.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +29,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <future>
 #include <memory>
@@ -41,17 +40,6 @@
 using namespace quiz;
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList recordsIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
@@ -194,7 +182,7 @@ void ClassDeliveryTest::settingKeepsEveryOtherByte() {
     if (!before.isEmpty())
         writeFile(ini, before);
     writeResultsFolderSetting(m_program, folder);
-    QCOMPARE(bytesOf(ini), after);
+    QCOMPARE(fileBytes(ini), after);
     QCOMPARE(readResultsFolderSetting(m_program), folder);
 }
 
@@ -306,7 +294,7 @@ void ClassDeliveryTest::finishDeliversTheRun() {
     QVERIFY(m_messages.isEmpty());
     const QStringList names = recordsIn(folder);
     QCOMPARE(names.size(), 1);
-    const ClassRecord r = recordFromJson(bytesOf(folder + u'/' + names[0]));
+    const ClassRecord r = recordFromJson(fileBytes(folder + u'/' + names[0]));
     QCOMPARE(r.testTitle, QStringLiteral("Логика"));
     QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
     QCOMPARE(r.testSha256, sha256Hex(kTest));
@@ -361,7 +349,8 @@ void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart() {
         if (::geteuid() != 0 ||
             ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=4k") != 0)
             QSKIP("a full disk needs root and a tmpfs mount");
-        writeFile(folder + QStringLiteral("/filler"), QByteArray(64 * 1024, 'x'));
+        // Fills the 4 KiB disk: the write is cut short on purpose.
+        (void)writeAll(folder + QStringLiteral("/filler"), QByteArray(64 * 1024, 'x'));
         mend = [folder] { QVERIFY(QFile::remove(folder + QStringLiteral("/filler"))); };
     } else {
         mend = [folder] { QVERIFY(QDir().mkpath(folder)); };
@@ -406,21 +395,12 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     });
     ClassDelivery::setTimeLimitMs(300);
 
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longest = qMax(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    clock.start();
-    tick.start();
+    const TickGapMeter meter;
     finishRun({1, 2, 3});
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
-    tick.stop();
+    const qint64 longest = meter.longestGapMs();
     QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
-    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(meter.elapsedMs() >= 300);
     QVERIFY(m_messages[0].text.contains(QStringLiteral("сохранен на этом компьютере")));
     QCOMPARE(waitingRecords(m_outbox), 1);
 
@@ -559,8 +539,8 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     classui::setSaveFileChooser([csv](QWidget*) { return csv; });
     const auto restore = qScopeGuard([] { classui::setSaveFileChooser({}); });
     QTest::mouseClick(window.ExportButton, Qt::LeftButton);
-    QCOMPARE(bytesOf(csv), classCsv({b, a}));
-    QVERIFY(bytesOf(csv).contains("\"Петров; \"\"мл.\"\"\""));
+    QCOMPARE(fileBytes(csv), classCsv({b, a}));
+    QVERIFY(fileBytes(csv).contains("\"Петров; \"\"мл.\"\"\""));
     QVERIFY(m_messages.isEmpty());
     // A file that cannot be written: a message, and no file.
     QVERIFY(!window.exportTo(m_dir->filePath(QStringLiteral("nowhere/out.csv"))));
@@ -591,20 +571,10 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
     window.reload(small);
     window.reload(big);
     QVERIFY(window.LoadState->text().startsWith(QStringLiteral("Загрузка")));
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setInterval(10);
-    connect(&tick, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        longest = qMax(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    tick.start();
+    const TickGapMeter meter;
     QVERIFY(loaded.wait(60000));
     QTest::qWait(50); // the first paint of the filled table
-    tick.stop();
+    const qint64 longest = meter.longestGapMs();
     QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(window.ResultsTable->model()->rowCount(), 3000);

@@ -2,6 +2,7 @@
 // them, read back by the teacher's copy whatever else lies in the folder.
 #include "ClassFolder.h"
 #include "DeliveryChild.h"
+#include "FileBytes.h"
 #include "TextFile.h"
 
 #include <QCoreApplication>
@@ -46,17 +47,6 @@ ClassRecord sampleRecord(const QString& surname = QStringLiteral("Иванова
 
 QStringList records(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // Runs this test program again as a child that delivers an outbox, within a bound.
@@ -134,7 +124,7 @@ void ClassFolderTest::deliveryMovesTheRecordOnce() {
     QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
     QCOMPARE(records(folder.path()), QStringList{r.id + ".json"});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
-    QCOMPARE(bytesOf(folder.filePath(r.id + ".json")), recordToJson(r));
+    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(r));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(folder.filePath(r.id + ".json")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0640));
@@ -147,7 +137,7 @@ void ClassFolderTest::deliveryMovesTheRecordOnce() {
     QCOMPARE(again.delivered, 1);
     QCOMPARE(waitingRecords(outbox.path()), 0);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    QCOMPARE(bytesOf(folder.filePath(r.id + ".json")), recordToJson(r));
+    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(r));
 }
 
 void ClassFolderTest::unreachableFolderKeepsTheRecord_data() {

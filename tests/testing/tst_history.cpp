@@ -1,4 +1,5 @@
 #include "Authentication.h"
+#include "FileBytes.h"
 #include "FindDialog.h"
 #include "FinishRun.h"
 #include "History.h"
@@ -31,11 +32,6 @@
 #include <QTextDocument>
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Types like the keyboard, also the letters QTest::keyClicks cannot.
 void typeText(QWidget* widget, const QString& text) {

@@ -1,4 +1,5 @@
 #include "AnsiString.h"
+#include "FileBytes.h"
 #include "HistoryLog.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
@@ -63,11 +64,6 @@ int runTouchChild() {
         out << e.message() << '\n';
     }
     return 0;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeRaw(const QString& path, const QByteArray& bytes) {

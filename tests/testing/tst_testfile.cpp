@@ -1,5 +1,6 @@
 // The test-file reader, the discovery of Test_<n>.tr, the shuffle and the run.
 #include "AnsiString.h"
+#include "FileBytes.h"
 #include "PlatformErrors.h"
 #include "TestFile.h"
 #include "TestRun.h"
@@ -83,12 +84,6 @@ bool finishesUnblocked(const QString& fifo, const std::function<void()>& work) {
         ::close(fd);
     done.wait();
     return false;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 } // namespace

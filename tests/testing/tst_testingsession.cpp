@@ -1,6 +1,7 @@
 // The testing session as a value, without windows: a run from the list of tests to the line in
 // the log, the student record, loading errors, and the log written off the caller's thread.
 #include "AnsiString.h"
+#include "FileBytes.h"
 #include "HistoryLog.h"
 #include "LockHolder.h"
 #include "PlatformErrors.h"
@@ -22,16 +23,6 @@ namespace {
 
 QByteArray block(const QByteArray& question, const QByteArray& rightLine) {
     return "__________\r\n" + question + "\r\n1\r\n2\r\n3\r\n" + rightLine + "\r\n";
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // Waits, boundedly, for the write of the next result line to end.
@@ -85,8 +76,8 @@ void TestingSessionTest::cleanup() {
 }
 
 void TestingSessionTest::runFromListToLogLine() {
-    QVERIFY(writeFile(folderFile("Test_0.tr"), ansi::fromUnicode(QStringLiteral("Дроби\r\n")) +
-                                                   block("Q0", "1") + block("Q1", "2") + block("Q2", "3")));
+    QVERIFY(writeAll(folderFile("Test_0.tr"), ansi::fromUnicode(QStringLiteral("Дроби\r\n")) +
+                                                  block("Q0", "1") + block("Q1", "2") + block("Q2", "3")));
     TestingSession session;
     session.setTestFolder(m_folder->path());
     QStringList events;
@@ -161,10 +152,10 @@ void TestingSessionTest::loadErrorLeavesSessionIdle_data() {
 void TestingSessionTest::loadErrorLeavesSessionIdle() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    QVERIFY(writeFile(folderFile("Test_0.tr"),
-                      ansi::fromUnicode(QStringLiteral("Хороший\r\n")) + block("Q", "1") + block("Q", "1")));
+    QVERIFY(writeAll(folderFile("Test_0.tr"),
+                     ansi::fromUnicode(QStringLiteral("Хороший\r\n")) + block("Q", "1") + block("Q", "1")));
     if (!bytes.isEmpty())
-        QVERIFY(writeFile(folderFile("Test_1.tr"), ansi::fromUnicode(QString::fromUtf8(bytes))));
+        QVERIFY(writeAll(folderFile("Test_1.tr"), ansi::fromUnicode(QString::fromUtf8(bytes))));
     TestingSession session;
     session.setTestFolder(m_folder->path());
     session.findTests();
@@ -192,15 +183,15 @@ void TestingSessionTest::loadErrorLeavesSessionIdle() {
 }
 
 void TestingSessionTest::emptiedTestIsLoggedUnderItsListedTitle() {
-    QVERIFY(writeFile(folderFile("Test_0.tr"), "Brovinta\r\n"));
-    QVERIFY(writeFile(folderFile("Test_1.tr"), ansi::fromUnicode(QStringLiteral("Журнал\r\n"))));
+    QVERIFY(writeAll(folderFile("Test_0.tr"), "Brovinta\r\n"));
+    QVERIFY(writeAll(folderFile("Test_1.tr"), ansi::fromUnicode(QStringLiteral("Журнал\r\n"))));
     TestingSession session;
     session.setTestFolder(m_folder->path());
     session.findTests();
     session.loadTest(0, m_random);
     QVERIFY(nextLogged(session));
     // Emptied after the list was made: its run is still "Журнал", not the title loaded before.
-    QVERIFY(writeFile(folderFile("Test_1.tr"), QByteArray()));
+    QVERIFY(writeAll(folderFile("Test_1.tr"), QByteArray()));
     session.loadTest(1, m_random);
     QCOMPARE(session.title(), QStringLiteral("Журнал"));
     QCOMPARE(session.run().state(), quiz::TestRun::State::Finished);
@@ -211,7 +202,7 @@ void TestingSessionTest::emptiedTestIsLoggedUnderItsListedTitle() {
 }
 
 void TestingSessionTest::laterRequestDecidesTheList() {
-    QVERIFY(writeFile("history.bin", "old\r\n"));
+    QVERIFY(writeAll("history.bin", "old\r\n"));
     TestingSession session;
     // A read asked for before a write is answered after it, but the write's list stands.
     session.loadHistory();
@@ -241,7 +232,7 @@ void TestingSessionTest::laterRequestDecidesTheList() {
 }
 
 void TestingSessionTest::failedWriteKeepsLineInListAndReportsIt() {
-    QVERIFY(writeFile("history.bin", "old\r\n"));
+    QVERIFY(writeAll("history.bin", "old\r\n"));
     QVERIFY(QFile::setPermissions("history.bin", QFile::ReadOwner));
     TestingSession session;
     session.logResult("T", 1);
@@ -310,7 +301,7 @@ void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
     QFETCH(QString, between);
     QFETCH(QString, secondTitle);
     const QString path = QDir::current().filePath("history.bin");
-    QVERIFY(writeFile(path, "old 1\r\nold 2\r\n"));
+    QVERIFY(writeAll(path, "old 1\r\nold 2\r\n"));
     TestingSession session;
     session.loadHistory();
     QTRY_VERIFY(!session.historyLoading());
@@ -326,7 +317,7 @@ void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
     else if (between == "delete")
         QVERIFY(QFile::remove(path));
     else if (between == "empty")
-        QVERIFY(writeFile(path, QByteArray()));
+        QVERIFY(writeAll(path, QByteArray()));
 
     session.logResult(secondTitle, 2);
     const auto logged = nextLogged(session);
