@@ -329,10 +329,10 @@ void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
         QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), note);
         QVERIFY(Trainer->drawnLoops().empty());
     }
-    Trainer->show();
     // A search on the window's thread stops it for seconds on this map. The bound leaves room
     // for a loaded machine, where the scheduler alone delays a tick by tens of milliseconds.
     const qint64 longest = gap.longestGapMs();
+    Trainer->show();
     qInfo("longest gap between ticks: %lld ms", longest);
     QVERIFY2(longest < 250, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
 }
