@@ -329,12 +329,14 @@ void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
         QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), note);
         QVERIFY(Trainer->drawnLoops().empty());
     }
-    // A search on the window's thread stops it for seconds on this map. The bound leaves room
-    // for a loaded machine, where the scheduler alone delays a tick by tens of milliseconds.
+    // A search on the window's thread stops it for seconds on this map (2.8 to 5.4 s measured,
+    // sanitised builds included). The bound is the one of the other window tests: it leaves room
+    // for a loaded machine, where the test's own steps (a new map of 256 cells drawn, a click)
+    // run back to back and the scheduler delays a tick by a few hundred milliseconds.
     const qint64 longest = gap.longestGapMs();
     Trainer->show();
     qInfo("longest gap between ticks: %lld ms", longest);
-    QVERIFY2(longest < 250, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
+    QVERIFY2(longest < 1000, qPrintable(QString("the window stood still for %1 ms").arg(longest)));
 }
 
 void TrainerWindowTest::searchStoppedByTheUser() {
