@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +26,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <cerrno>
 
@@ -329,22 +327,12 @@ private slots:
         teacher::setHashCost(teacher::minimumHashCost());
         Authentication->showOrRaise();
         type(Authentication->Edit2, QStringLiteral("новый"));
-        QElapsedTimer clock;
-        qint64 last = 0, longestGap = 0;
-        QTimer ticks;
-        ticks.setInterval(10);
-        connect(&ticks, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        clock.start();
-        ticks.start();
+        TickGapMeter meter;
         QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        longestGap = std::max(longestGap, clock.elapsed() - last);
         QVERIFY(Authentication->isChecking());
         QVERIFY(!Authentication->Button1->isEnabled() && !Authentication->Button2->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
-        ticks.stop();
+        const qint64 longestGap = meter.longestGapMs();
         QVERIFY(AddQuestion->isVisible());
         QVERIFY(Authentication->Button1->isEnabled());
         QVERIFY2(longestGap < 200,

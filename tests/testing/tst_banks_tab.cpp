@@ -25,7 +25,6 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +35,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -199,21 +197,13 @@ private slots:
         GenerateTest->VariableCount->setValue(5);
         GenerateTest->AlsoExport->setChecked(false);
         QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
-        QElapsedTimer clock;
-        qint64 last = 0, longest = 0;
-        QTimer ticks;
-        ticks.setInterval(10);
-        connect(&ticks, &QTimer::timeout, this, [&] {
-            longest = qMax(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        clock.start();
-        ticks.start();
+        TickGapMeter meter;
         QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
         QVERIFY(GenerateTest->generating());
         QVERIFY(!GenerateTest->GenerateButton->isEnabled());
         QVERIFY(done.wait(120000));
-        ticks.stop();
+        const qint64 longest = meter.longestGapMs();
+        qInfo("generation took %lld ms, longest gap %lld ms", meter.elapsedMs(), longest);
         QVERIFY2(longest < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
         QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
         QCOMPARE(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions.size(), 300);
