@@ -171,7 +171,7 @@ void TestFileTest::reader_data() {
                                 << QStringLiteral("Только заголовок") << QStringList{} << "";
     // A title line past the limit is cut there, on a whole character; the blocks after it load.
     {
-        const qsizetype max = quiz::MaxTitleBytes;
+        const qsizetype max = quiz::MaxLineBytes;
         QTest::newRow("title past the limit") << QByteArray(max + 10, 'a') + "\r\n" + block("Q", "2") << true
                                               << QString(max, u'a') << QStringList{"Q|a|b|c|2"} << "";
         const QString ya = QStringLiteral("Я").repeated(max / 2 + 5);
@@ -184,6 +184,31 @@ void TestFileTest::reader_data() {
             le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
         QTest::newRow("utf-16 title cut inside a pair of surrogates")
             << le << true << "a" + smiles.left(2 * (max / 4 - 1)) << QStringList{"Q|a|b|c|2"} << "";
+    }
+    // So is a question or variant line. A right-variant line is still judged by all of its
+    // characters: blanks and zeros past the cut keep it a number, a 33rd bit or a letter past the
+    // cut does not.
+    {
+        const qsizetype max = quiz::MaxLineBytes;
+        const QString ya = QStringLiteral("Я").repeated(max / 2 + 5);
+        QTest::newRow("utf-8 question cut inside a character")
+            << QByteArray("\xEF\xBB\xBFT\r\n") + block(("a" + ya).toUtf8(), "2") << true << "T"
+            << QStringList{"a" + ya.left(max / 2 - 1) + "|a|b|c|2"} << "";
+        const QByteArray blanks(max + 3, ' ');
+        QTest::newRow("blanks past the cut, then a number")
+            << "T\r\n" + block("Q", blanks + "257") << true << "T" << QStringList{"Q|a|b|c|1"} << "";
+        QTest::newRow("zeros past the cut") << "T\r\n" + block("Q", "-" + QByteArray(max, '0') + "1") << true
+                                            << "T" << QStringList{"Q|a|b|c|255"} << "";
+        const QString keptBlanks(max, u' ');
+        for (const QByteArray& tail : {QByteArray("4294967297"), QByteArray("1x"), QByteArray()})
+            QTest::newRow(("blanks past the cut, then \"" + tail + "\"").constData())
+                << "T\r\n" + block("Q", blanks + tail) << true << "T" << QStringList{}
+                << QStringLiteral("''%1'' is not a valid integer value").arg(keptBlanks);
+        QByteArray le("\xFF\xFE");
+        for (QChar c :
+             "T\n" + QString::fromLatin1(Sep) + "\nQ\na\nb\nc\n" + QString(max / 2 + 1, u' ') + "+7\n")
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("utf-16 number past the cut") << le << true << "T" << QStringList{"Q|a|b|c|7"} << "";
     }
     QTest::newRow("empty file") << QByteArray() << false << "" << QStringList{} << "";
     QTest::newRow("NUL first") << QByteArray("\0T\r\n", 4) << false << "" << QStringList{} << "";
@@ -316,12 +341,13 @@ void TestFileTest::badInputEndsCleanly_data() {
     QTest::newRow("lines of 1 MB") << longLines << "" << 1;
     QTest::newRow("right line of 1 MB")
         << "T\r\n" + block("Q", QByteArray(1 << 20, '7'))
-        << QStringLiteral("''%1'' is not a valid integer value").arg(QString(1 << 20, u'7')) << 0;
+        << QStringLiteral("''%1'' is not a valid integer value").arg(QString(quiz::MaxLineBytes, u'7')) << 0;
     QTest::newRow("invalid utf-8 after the mark")
         << QByteArray("\xEF\xBB\xBFT\xC3\r\n") + Sep + "\r\n\xFF\xFE\r\n\xC0\x80\r\nb\r\nc\r\n\xED\xA0\x80"
         << "" << -1;
     QTest::newRow("100 MB of line ends") << QByteArray(100 << 20, '\n') << "" << 0;
     QTest::newRow("100 MB title") << QByteArray(100 << 20, 'x') << "" << 0;
+    QTest::newRow("100 MB question") << "T\r\n" + block(QByteArray(100 << 20, 'q'), "1") << "" << 1;
     QByteArray separators;
     for (int i = 0; i < 20000; ++i)
         separators += Sep + "\r\n";
@@ -346,9 +372,12 @@ void TestFileTest::badInputEndsCleanly() {
         if (error.isEmpty())
             QCOMPARE(test.questions.size(), questions);
     }
+    QVERIFY(test.title.size() <= quiz::MaxLineBytes);
     for (const quiz::Question& q : test.questions)
-        for (const QString& s : {q.text, q.variants[0], q.variants[1], q.variants[2]})
+        for (const QString& s : {q.text, q.variants[0], q.variants[1], q.variants[2]}) {
             QVERIFY(!s.contains(u'\r') && !s.contains(u'\n') && !s.contains(QChar(0)));
+            QVERIFY(s.size() <= quiz::MaxLineBytes);
+        }
 }
 
 void TestFileTest::discovery_data() {
@@ -490,7 +519,7 @@ void TestFileTest::readsOnlyWhatIsUsed() {
     oneLine.close();
     const quiz::Discovery two = quiz::discoverTests(dir.path());
     QCOMPARE(two.entries.size(), 2);
-    QCOMPARE(two.entries.last().title, QString(quiz::MaxTitleBytes, u'x'));
+    QCOMPARE(two.entries.last().title, QString(quiz::MaxLineBytes, u'x'));
 }
 
 void TestFileTest::shuffleIsAUniformPermutation() {

@@ -371,8 +371,12 @@ void TestingTabTest::linksOpenTheirWindows() {
 }
 
 void TestingTabTest::longLinesAndManyQuestions() {
-    // A question and variants of 1 MB each, and 10,000 blocks of which the first 1001 are run.
-    const QByteArray huge(1 << 20, 'w');
+    // A question and variants of 4 MB of words each, and 10,000 blocks of which the first 1001 are
+    // run. Each line shows its first MaxLineBytes: laying out all of them stopped the window for
+    // seconds.
+    QByteArray huge;
+    while (huge.size() < 4 << 20)
+        huge += "word, ";
     QByteArray many = "Много\r\n";
     for (int i = 0; i < 10000; ++i)
         many += block("Q" + QByteArray::number(i), 1);
@@ -381,9 +385,15 @@ void TestingTabTest::longLinesAndManyQuestions() {
          many});
     QElapsedTimer clock;
     clock.start();
+    TickGapMeter meter;
     closeList(0);
-    QCOMPARE(question().size(), huge.size());
+    const QString shown = QString::fromLatin1(huge.left(quiz::MaxLineBytes));
+    QCOMPARE(question(), shown);
+    QCOMPARE(m_answers->items(), QStringList(3, shown));
     MainForm->grab();
+    const qint64 gap = meter.longestGapMs();
+    qInfo("longest gap between 10 ms ticks while the question was shown: %lld ms", gap);
+    QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
     answer(1);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
     closeList(1);

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace quiz {
 namespace {
@@ -18,6 +19,57 @@ namespace {
 constexpr int BlockLines = 5;
 
 enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// What strToInt makes of a line, followed one character at a time: blanks, one sign, then
+// decimal digits only, within 32 bits. A line too long to keep whole is judged this way.
+class IntegerScan {
+public:
+    void feed(char16_t c) {
+        switch (m_state) {
+        case State::Blanks:
+            if (c == u' ')
+                return;
+            if (c == u'+' || c == u'-') {
+                m_negative = c == u'-';
+                m_state = State::Signed;
+                return;
+            }
+            [[fallthrough]];
+        case State::Signed:
+        case State::Digits:
+            if (c < u'0' || c > u'9') {
+                m_state = State::Invalid;
+                return;
+            }
+            m_value = m_value * 10 + (c - u'0');
+            m_state = m_value > qint64(INT_MAX) + 1 ? State::Invalid : State::Digits;
+            return;
+        case State::Invalid:
+            return;
+        }
+    }
+
+    bool invalid() const { return m_state == State::Invalid; }
+
+    std::optional<int> value() const {
+        const qint64 value = m_negative ? -m_value : m_value;
+        if (m_state != State::Digits || value > INT_MAX)
+            return std::nullopt;
+        return int(value);
+    }
+
+private:
+    enum class State { Blanks, Signed, Digits, Invalid };
+    State m_state = State::Blanks;
+    bool m_negative = false;
+    qint64 m_value = 0;
+};
+
+// What became of a line past the bytes kept of it.
+struct LineCut {
+    bool cut = false;
+    IntegerScan number; // all of the line's characters; filled only for a line that was cut
+};
 
 // The lines of a file's bytes, one at a time, in the file's own encoding: the byte-order mark
 // decides it, CR LF, LF or a lone CR end a line, an empty last line is not a line and a NUL ends
@@ -39,17 +91,16 @@ public:
     Encoding encoding() const { return m_encoding; }
     qsizetype count() const { return m_count; }
 
-    // The first line keeps at most MaxTitleBytes, cut on a whole character. With `stopThere` the
-    // reading ends once they are read, for a caller that wants the title only.
-    void limitTitle(bool stopThere) {
-        m_titleLimited = true;
-        m_stopAtTitleLimit = stopThere;
-    }
+    // The reading ends once MaxLineBytes of the first line are read, for a caller that wants the
+    // title only.
+    void stopAfterTitle() { m_stopAtTitleLimit = true; }
     bool cutByNul() const { return m_cutByNul; }
 
-    // The next line's bytes, without its line end; the buffer's storage is reused.
-    bool next(QByteArray& line) {
+    // The next line's bytes, without its line end (at most MaxLineBytes of them), and whether its
+    // end was cut off. The buffer's storage is reused.
+    bool next(QByteArray& line, LineCut& cut) {
         line.truncate(0);
+        cut = {};
         if (m_ended)
             return false;
         bool started = false;
@@ -76,12 +127,15 @@ public:
                     at += 2;
             }
             if (at > m_pos) {
-                const bool title = m_count == 0 && m_titleLimited;
-                const qsizetype room = title ? qMax<qsizetype>(0, MaxTitleBytes - line.size()) : at - m_pos;
-                line.append(data + m_pos, qMin(at - m_pos, room));
+                const qsizetype room = qMax<qsizetype>(0, MaxLineBytes - line.size());
+                const qsizetype kept = qMin(at - m_pos, room);
+                line.append(data + m_pos, kept);
+                if (kept < at - m_pos)
+                    noteCut(line, m_pos + kept, at, cut);
                 started = true;
                 m_pos = at;
-                if (title && m_stopAtTitleLimit && line.size() >= MaxTitleBytes) {
+                if (m_count == 0 && m_stopAtTitleLimit && line.size() >= MaxLineBytes) {
+                    cut.cut = true;
                     m_ended = true;
                     ++m_count;
                     return true;
@@ -103,20 +157,34 @@ public:
     }
 
 private:
+    // Bytes [from, to) of the buffer are left out of `line`, which is full: the number scan goes
+    // on over them, so that a right-variant line is judged whole.
+    void noteCut(const QByteArray& line, qsizetype from, qsizetype to, LineCut& cut) const {
+        if (!cut.cut) {
+            cut.cut = true;
+            for (qsizetype i = 0; i + m_unit <= line.size() && !cut.number.invalid(); i += m_unit)
+                cut.number.feed(unitOf(line.constData() + i));
+        }
+        for (qsizetype i = from; i < to && !cut.number.invalid(); i += m_unit)
+            cut.number.feed(unitOf(m_buffer.constData() + i));
+    }
+
+    // The code unit that starts at `bytes`.
+    char16_t unitOf(const char* bytes) const {
+        const auto a = static_cast<unsigned char>(bytes[0]);
+        if (m_unit == 1)
+            return a;
+        const auto b = static_cast<unsigned char>(bytes[1]);
+        return m_encoding == Encoding::Utf16BE ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+    }
+
     bool finish(bool started) {
         if (started)
             ++m_count;
         return started;
     }
 
-    char16_t unitAt(qsizetype at) const {
-        const char* data = m_buffer.constData();
-        const auto a = static_cast<unsigned char>(data[at]);
-        if (m_unit == 1)
-            return a;
-        const auto b = static_cast<unsigned char>(data[at + 1]);
-        return m_encoding == Encoding::Utf16BE ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
-    }
+    char16_t unitAt(qsizetype at) const { return unitOf(m_buffer.constData() + at); }
 
     // At least `bytes` unread bytes in the buffer, unless the device has no more.
     bool ensure(qsizetype bytes) {
@@ -146,7 +214,6 @@ private:
     bool m_atEnd = false;
     bool m_ended = false;
     bool m_cutByNul = false;
-    bool m_titleLimited = false;
     bool m_stopAtTitleLimit = false;
     qsizetype m_count = 0;
 };
@@ -176,9 +243,9 @@ QString decodeLine(const QByteArray& line, Encoding encoding) {
     return {};
 }
 
-// A title line that filled MaxTitleBytes loses the part of a character its cut left at its end.
-QString decodeTitle(QByteArray line, Encoding encoding) {
-    if (line.size() >= MaxTitleBytes) {
+// A line whose end was cut off loses the part of a character the cut left at its end.
+QString decodeKept(QByteArray line, Encoding encoding, const LineCut& cut) {
+    if (cut.cut) {
         if (encoding == Encoding::Utf8) {
             // The last lead byte and the bytes its sequence needs.
             qsizetype lead = line.size() - 1;
@@ -228,12 +295,14 @@ public:
     // Line `index` (never below one already dropped), or nullptr past the end.
     const QByteArray* at(qsizetype index) {
         while (m_read <= index) {
-            if (!m_lines.next(m_ring[m_read % Ring]))
+            if (!m_lines.next(m_ring[m_read % Ring], m_cuts[m_read % Ring]))
                 return nullptr;
             ++m_read;
         }
         return &m_ring[index % Ring];
     }
+    // The cut of a line `at` has returned.
+    const LineCut& cut(qsizetype index) const { return m_cuts[index % Ring]; }
 
     qsizetype count() const { return m_read; }
 
@@ -241,6 +310,7 @@ private:
     static constexpr int Ring = BlockLines + 1;
     ByteLines& m_lines;
     QByteArray m_ring[Ring];
+    LineCut m_cuts[Ring];
     qsizetype m_read = 0;
 };
 
@@ -263,7 +333,7 @@ TestFile readLines(ByteLines& source, LoadFault& fault) {
     const Encoding encoding = source.encoding();
     const QByteArray separator = separatorBytes(encoding);
     test.hasText = true;
-    test.title = decodeTitle(*line, encoding);
+    test.title = decodeKept(*line, encoding, lines.cut(0));
     for (qsizetype i = 1; test.questions.size() < MaxQuestions && (line = lines.at(i)); ++i) {
         if (*line != separator)
             continue;
@@ -276,15 +346,19 @@ TestFile readLines(ByteLines& source, LoadFault& fault) {
                 fault.missing = lines.count();
                 return test;
             }
-            block[k] = decodeLine(*blockLine, encoding);
+            block[k] = decodeKept(*blockLine, encoding, lines.cut(i + 1 + k));
         }
         Question q;
-        if (!readRightNumber(block[4], q.right)) {
+        const LineCut& numberCut = lines.cut(i + BlockLines);
+        const std::optional<int> cutNumber = numberCut.number.value();
+        if (numberCut.cut ? !cutNumber : !readRightNumber(block[4], q.right)) {
             fault.kind = LoadFault::Kind::NotANumber;
             fault.line = i + BlockLines;
             fault.text = block[4];
             return test;
         }
+        if (numberCut.cut)
+            q.right = quint8(*cutNumber & 0xFF);
         q.text = std::move(block[0]);
         for (int v = 0; v < 3; ++v)
             q.variants[v] = std::move(block[1 + v]);
@@ -308,7 +382,6 @@ void LoadFault::raise() const {
 
 TestFile readTest(QIODevice& device, LoadFault& fault, ReadStats* stats, qsizetype chunkBytes) {
     ByteLines lines(device, chunkBytes);
-    lines.limitTitle(false);
     TestFile test = readLines(lines, fault);
     fillStats(lines, stats);
     return test;
@@ -326,7 +399,8 @@ qsizetype countLines(const QByteArray& bytes, ReadStats* stats) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     ByteLines lines(buffer, DefaultChunkBytes);
-    for (QByteArray line; lines.next(line);) {
+    LineCut cut;
+    for (QByteArray line; lines.next(line, cut);) {
     }
     fillStats(lines, stats);
     return lines.count();
@@ -346,11 +420,12 @@ bool readTitle(const QString& path, QString& title) {
     QFile file;
     platform::openRegularFile(file, path);
     ByteLines lines(file, DefaultChunkBytes);
-    lines.limitTitle(true);
+    lines.stopAfterTitle();
     QByteArray line;
-    if (!lines.next(line))
+    LineCut cut;
+    if (!lines.next(line, cut))
         return false;
-    title = decodeTitle(line, lines.encoding());
+    title = decodeKept(line, lines.encoding(), cut);
     return true;
 }
 

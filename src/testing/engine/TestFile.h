@@ -4,8 +4,8 @@
 // and the number of the right variant. Every other line is ignored.
 //
 // Files are read as a stream and only as far as they are used: the title line for the list, the
-// title and at most MaxQuestions blocks for a run. Text ends at the first NUL. The title keeps at
-// most MaxTitleBytes of its line.
+// title and at most MaxQuestions blocks for a run. Text ends at the first NUL. A line keeps at most
+// MaxLineBytes.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,10 +22,11 @@ namespace quiz {
 inline constexpr int MaxQuestions = 1001;
 inline constexpr QStringView QuestionSeparator = u"__________";
 inline constexpr qsizetype DefaultChunkBytes = 1 << 16;
-// A title line longer than this many bytes is cut there, on a whole character: the title is shown
-// in the list and the caption and written to the history log, and a damaged file made of one huge
-// line must not hold the start of the program up.
-inline constexpr qsizetype MaxTitleBytes = 1 << 16;
+// A line longer than this many bytes is cut there, on a whole character. No title, question or
+// variant comes near it, and a damaged file of huge lines must not hold the window up: the title
+// is read at the start of the program for the list, and the window lays out every character of a
+// question and its variants. A right-variant line is still judged by all of its characters.
+inline constexpr qsizetype MaxLineBytes = 1 << 14;
 
 struct Question {
     QString text;
