@@ -24,8 +24,8 @@ QByteArray block(qint64 i) {
 }
 
 // A folder per kind of file, made once: Test_0.tr of `size` bytes of blocks ("blocks"), of
-// ignored note lines with one block at the very end ("notes"), or the blocks file made sparse
-// up to 3 GB ("sparse").
+// ignored note lines with one block at the very end ("notes"), of one block of four lines of
+// 25 MB ("lines"), or the blocks file made sparse up to 3 GB ("sparse").
 QString folderFor(const QString& kind) {
     static QTemporaryDir root;
     const QString folder = root.filePath(kind);
@@ -36,6 +36,17 @@ QString folderFor(const QString& kind) {
     if (!f.open(QIODevice::WriteOnly))
         std::abort();
     QByteArray chunk = "A test of a hundred megabytes\r\n";
+    if (kind == "lines") {
+        // One block whose question and variants are 25 MB of words each.
+        QByteArray line;
+        while (line.size() < 25 * MiB)
+            line += "word, ";
+        f.write(chunk + "__________\r\n");
+        for (int k = 0; k < 4; ++k)
+            f.write(line + "\r\n");
+        f.write("1\r\n");
+        return folder;
+    }
     qint64 written = 0;
     qint64 n = 0;
     while (written < 100 * MiB) {
@@ -77,7 +88,7 @@ void Discover(benchmark::State& state, const QString& kind) {
 
 void Load(benchmark::State& state, const QString& kind) {
     const QString folder = folderFor(kind);
-    const qsizetype expected = kind == "notes" ? 1 : quiz::MaxQuestions;
+    const qsizetype expected = kind == "notes" || kind == "lines" ? 1 : quiz::MaxQuestions;
     for (auto _ : state) {
         const quiz::TestFile test = quiz::readTest(quiz::testFilePath(folder, 0));
         if (test.questions.size() != expected)
@@ -92,6 +103,7 @@ BENCHMARK_CAPTURE(Discover, blocks_100MB, QStringLiteral("blocks"))->Unit(benchm
 BENCHMARK_CAPTURE(Load, blocks_100MB, QStringLiteral("blocks"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Discover, notes_100MB, QStringLiteral("notes"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, notes_100MB_block_at_end, QStringLiteral("notes"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, lines_100MB, QStringLiteral("lines"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Discover, sparse_3GB, QStringLiteral("sparse"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, sparse_3GB, QStringLiteral("sparse"))->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -116,6 +117,29 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(m_testButton, &QPushButton::clicked, this, &TestingTab::TestButtonClick);
 
     platform::connectHandler(&m_session, &quiz::TestingSession::runChanged, this, &TestingTab::runChanged);
+    // A test file is read off the window's thread. A reading that takes a while shows that it
+    // runs; its errors get the standard error report, as a throw from the handler would.
+    m_loadingShown = new QTimer(this);
+    m_loadingShown->setSingleShot(true);
+    m_loadingShown->setInterval(150);
+    platform::connectHandler(m_loadingShown, &QTimer::timeout, this, [this] {
+        if (!m_session.testLoading())
+            return;
+        m_question->setText(QStringLiteral("Загрузка теста…"));
+        m_answerGroup->clearItems();
+        m_page->setCursor(Qt::BusyCursor);
+    });
+    platform::connectHandler(&m_session, &quiz::TestingSession::testLoadingChanged, this,
+                             [this](bool loading) {
+                                 if (loading) {
+                                     m_loadingShown->start();
+                                 } else {
+                                     m_loadingShown->stop();
+                                     m_page->unsetCursor();
+                                 }
+                             });
+    platform::connectHandler(&m_session, &quiz::TestingSession::testLoadFailed, this,
+                             [](const std::exception_ptr& error) { std::rethrow_exception(error); });
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
     // Each run also leaves a record for the class results folder, when the teacher set one.
     platform::connectHandler(&m_session, &quiz::TestingSession::testLoaded, this,
@@ -201,7 +225,8 @@ void TestingTab::TestBoxCloseUp() {
     const QVariant test = m_testBox->itemData(entry);
     if (test.typeId() == QMetaType::QString) {
         m_testButton->setEnabled(true);
-        m_session.loadTestFile(test.toString(), platform::programRandom(), m_testBox->itemText(entry));
+        m_session.startLoadingTestFile(test.toString(), platform::programRandom(),
+                                       m_testBox->itemText(entry));
     } else {
         LoadTest(test.toInt());
     }
@@ -209,7 +234,7 @@ void TestingTab::TestBoxCloseUp() {
 
 void TestingTab::LoadTest(int Index) {
     m_testButton->setEnabled(true);
-    m_session.loadTest(Index, platform::programRandom());
+    m_session.startLoadingTest(Index, platform::programRandom());
 }
 
 void TestingTab::LoadQuestion(int Index) {

@@ -8,6 +8,7 @@ class CloseUpComboBox;
 class QCommandLinkButton;
 class QLabel;
 class QTextEdit;
+class QTimer;
 class QWidget;
 class RadioGroup;
 
@@ -49,4 +50,5 @@ private:
     RadioGroup* m_answerGroup = nullptr;
     QTextEdit* m_resultPane = nullptr;
     QCommandLinkButton* m_testButton = nullptr;
+    QTimer* m_loadingShown = nullptr;
 };

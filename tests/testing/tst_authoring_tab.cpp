@@ -12,6 +12,7 @@
 #include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "TestFile.h"
+#include "TestingSession.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -49,6 +50,7 @@ class AuthoringTabTest : public QObject {
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(!view->isVisible());
         QCoreApplication::processEvents();
+        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
     }
 
     // Loads the first test and answers every question with variant 1; returns the questions shown.

@@ -17,6 +17,7 @@
 #include "QuestionBanks.h"
 #include "QuestionExchange.h"
 #include "TestFile.h"
+#include "TestingSession.h"
 #include "TestingTab.h"
 #include "TickGapMeter.h"
 
@@ -180,6 +181,7 @@ private slots:
 
         m_box->setCurrentIndex(1);
         MainForm->testingTab()->TestBoxCloseUp();
+        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
         QCOMPARE(MainForm->windowTitle(), QStringLiteral("Сгенерированный"));
         QVERIFY(m_next->isEnabled());
         QVERIFY(m_question->text().startsWith(QStringLiteral("Сколько")) ||
@@ -355,6 +357,7 @@ private slots:
         if (!bytes.isNull())
             writeFile(path, bytes);
         MainForm->openTestArgument({QStringLiteral("brovinta"), path});
+        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
         QCOMPARE(MainForm->pageControl()->currentIndex(), 4);
         QCOMPARE(listed(), list);
         QCOMPARE(m_box->currentIndex(), list.size() - 1);
@@ -376,6 +379,7 @@ private slots:
         QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "Test_0.tr"}), QString());
         // A FIFO named .tr is refused at once instead of holding the start up.
         MainForm->openTestArgument({QStringLiteral("brovinta"), fifo});
+        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
         QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(fifo));
         QCOMPARE(listed(), QStringList{"Исходный"});
     }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
 
 using quiz::TestingSession;
@@ -48,6 +49,7 @@ private slots:
     void studentPartOfLine();
     void loadErrorLeavesSessionIdle_data();
     void loadErrorLeavesSessionIdle();
+    void backgroundLoadStartsTheRunAndANewerOneWins();
     void emptiedTestIsLoggedUnderItsListedTitle();
     void laterRequestDecidesTheList();
     void failedWriteKeepsLineInListAndReportsIt();
@@ -180,6 +182,60 @@ void TestingSessionTest::loadErrorLeavesSessionIdle() {
     // Still usable: the good test runs again.
     session.loadTest(0, m_random);
     QCOMPARE(session.run().state(), quiz::TestRun::State::Running);
+
+    // Read off the caller's thread: the same error arrives as a value, the session as above.
+    session.answer(1);
+    runChanges = 0;
+    message.clear();
+    connect(&session, &TestingSession::testLoadFailed, this, [&](const std::exception_ptr& e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const PlatformError& error) {
+            message = error.message();
+        }
+    });
+    session.startLoadingTest(1, m_random);
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Idle);
+    QVERIFY(QTest::qWaitFor([&] { return !session.testLoading(); }, 15000));
+    QCOMPARE(message, error.contains("%1") ? error.arg(folderFile("Test_1.tr")) : error);
+    QCOMPARE(session.run().questionCount(), 0);
+    QCOMPARE(runChanges, 1);
+    QCOMPARE(session.title(), QStringLiteral("Хороший"));
+}
+
+// A test read off the caller's thread starts its run when the reading ends; a newer load, or a
+// return to idle, drops one still under way, also when its reading has already ended.
+void TestingSessionTest::backgroundLoadStartsTheRunAndANewerOneWins() {
+    QVERIFY(
+        writeAll(folderFile("Test_0.tr"), ansi::fromUnicode(QStringLiteral("Первый\r\n")) + block("A", "1")));
+    QVERIFY(writeAll(folderFile("Test_1.tr"),
+                     ansi::fromUnicode(QStringLiteral("Второй\r\n")) + block("B", "2") + block("C", "3")));
+    TestingSession session;
+    session.setTestFolder(m_folder->path());
+    session.findTests();
+    QStringList loaded;
+    QList<bool> loading;
+    connect(&session, &TestingSession::testLoaded, this, [&](const QString& title) { loaded << title; });
+    connect(&session, &TestingSession::testLoadingChanged, this, [&](bool on) { loading << on; });
+
+    session.startLoadingTest(0, m_random);
+    QVERIFY(session.testLoading());
+    QThreadPool::globalInstance()->waitForDone(); // the first reading has ended, unseen yet
+    session.startLoadingTest(1, m_random);
+    QVERIFY(QTest::qWaitFor([&] { return !session.testLoading(); }, 15000));
+    QCOMPARE(loaded, QStringList{QStringLiteral("Второй")});
+    QCOMPARE(loading, (QList<bool>{true, false, true, false}));
+    QCOMPARE(session.title(), QStringLiteral("Второй"));
+    QCOMPARE(session.testPath(), folderFile("Test_1.tr"));
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Running);
+    QCOMPARE(session.run().questionCount(), 2);
+
+    session.startLoadingTest(0, m_random);
+    session.returnToIdle();
+    QVERIFY(!session.testLoading());
+    QTest::qWait(100);
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(session.run().state(), quiz::TestRun::State::Idle);
 }
 
 void TestingSessionTest::emptiedTestIsLoggedUnderItsListedTitle() {

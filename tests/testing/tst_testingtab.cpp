@@ -26,10 +26,12 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
 
 namespace {
 
@@ -69,6 +71,7 @@ private slots:
     void loadingErrorLeavesTabIdle();
     void linksOpenTheirWindows();
     void longLinesAndManyQuestions();
+    void loadingShowsThatItRuns();
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
     void lockHeldByAnotherCopyKeepsWindowAnswering();
@@ -165,6 +168,8 @@ void TestingTabTest::closeList(int row, bool pick) {
     }
     QTRY_VERIFY(!view->isVisible());
     QCoreApplication::processEvents();
+    // The test is read off the window's thread.
+    QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
 }
 
 void TestingTabTest::answer(int variant) {
@@ -405,6 +410,33 @@ void TestingTabTest::longLinesAndManyQuestions() {
     }
     QCOMPARE(presses, quiz::MaxQuestions);
     qInfo("%lld ms", qint64(clock.elapsed()));
+}
+
+// A test is read off the window's thread. While the reading waits (here for a thread of the
+// pool), the window answers and shows that it loads; then the question comes.
+void TestingTabTest::loadingShowsThatItRuns() {
+    useTests({testWith("Первый", {1}), testWith("Второй", {2})});
+    quiz::TestingSession& session = quiz::TestingSession::program();
+    auto* page = MainForm->findChild<QWidget*>("TabSheet5");
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&release] { release.acquire(); });
+    m_box->showPopup();
+    QTRY_VERIFY(m_box->view()->isVisible());
+    m_box->view()->setCurrentIndex(m_box->model()->index(1, 0));
+    QTest::keyClick(m_box->view(), Qt::Key_Return);
+    QTRY_VERIFY(session.testLoading());
+    QTRY_COMPARE(question(), QStringLiteral("Загрузка теста…"));
+    QCOMPARE(m_answers->count(), 0);
+    QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
+    release.release(threads);
+    QTRY_VERIFY(!session.testLoading());
+    QCOMPARE(question(), QStringLiteral("Q0"));
+    QCOMPARE(m_answers->count(), 3);
+    QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
 }
 
 void TestingTabTest::endOfRunWritesResultLine() {

@@ -76,8 +76,8 @@ struct LineCut {
 // the text. Only one chunk and the current line are held, whatever the size of the file.
 class ByteLines {
 public:
-    ByteLines(QIODevice& device, qsizetype chunkBytes)
-        : m_device(device), m_chunk(qMax<qsizetype>(chunkBytes, 4)) {
+    ByteLines(QIODevice& device, qsizetype chunkBytes, const std::atomic<bool>* stop = nullptr)
+        : m_device(device), m_chunk(qMax<qsizetype>(chunkBytes, 4)), m_stop(stop) {
         if (ensure(3) && m_buffer.startsWith("\xEF\xBB\xBF")) {
             m_encoding = Encoding::Utf8;
             m_pos = 3;
@@ -189,6 +189,8 @@ private:
     // At least `bytes` unread bytes in the buffer, unless the device has no more.
     bool ensure(qsizetype bytes) {
         while (m_end - m_pos < bytes) {
+            if (m_stop && m_stop->load(std::memory_order_relaxed))
+                m_atEnd = true;
             if (m_atEnd)
                 return false;
             m_buffer.remove(0, m_pos);
@@ -206,6 +208,7 @@ private:
 
     QIODevice& m_device;
     const qsizetype m_chunk;
+    const std::atomic<bool>* m_stop;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     qsizetype m_end = 0; // m_buffer.size()
@@ -406,11 +409,12 @@ qsizetype countLines(const QByteArray& bytes, ReadStats* stats) {
     return lines.count();
 }
 
-TestFile readTest(const QString& path) {
+TestFile readTest(const QString& path, const std::atomic<bool>* stop) {
     QFile file;
     platform::openRegularFile(file, path);
     LoadFault fault;
-    TestFile test = readTest(file, fault);
+    ByteLines lines(file, DefaultChunkBytes, stop);
+    TestFile test = readLines(lines, fault);
     if (fault)
         fault.raise();
     return test;

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 class QIODevice;
@@ -75,7 +76,8 @@ qsizetype countLines(const QByteArray& bytes, ReadStats* stats = nullptr);
 // FIFO, a device or a folder), EConvertError for a right-variant line that is not an integer
 // and EListError (index of the first missing line, the title being 0) for a block cut short by
 // the end of the text.
-TestFile readTest(const QString& path);
+// With `stop`, the reading ends early once it is set; what was read is then of no use.
+TestFile readTest(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 // The title line of a file, read without the rest; false when the file has no text.
 // Throws EFOpenError like readTest.

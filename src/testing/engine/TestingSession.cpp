@@ -93,6 +93,8 @@ TestingSession::TestingSession(QObject* parent)
 }
 
 TestingSession::~TestingSession() {
+    if (m_testLoad)
+        m_testLoad->store(true);
     m_logThread.waitForDone();
 }
 
@@ -120,15 +122,19 @@ Discovery TestingSession::findTests(const std::function<void()>& perFile) {
     return found;
 }
 
-void TestingSession::loadTest(int number, QRandomGenerator& random) {
-    QString listed;
+QString TestingSession::listedTitle(int number) const {
     for (const TestEntry& e : m_tests)
         if (e.number == number)
-            listed = e.title;
-    loadTestFile(testFilePath(m_testFolder, number), random, listed);
+            return e.title;
+    return {};
+}
+
+void TestingSession::loadTest(int number, QRandomGenerator& random) {
+    loadTestFile(testFilePath(m_testFolder, number), random, listedTitle(number));
 }
 
 void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle) {
+    dropTestLoad();
     m_run.reset();
     TestFile test;
     try {
@@ -138,6 +144,65 @@ void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random,
         emit runChanged();
         throw;
     }
+    startRun(path, std::move(test), random, listedTitle);
+}
+
+void TestingSession::startLoadingTest(int number, QRandomGenerator& random) {
+    startLoadingTestFile(testFilePath(m_testFolder, number), random, listedTitle(number));
+}
+
+void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator& random,
+                                          const QString& listedTitle) {
+    dropTestLoad();
+    m_run.reset();
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_testLoad = stop;
+    struct Read {
+        TestFile test;
+        std::exception_ptr error;
+    };
+    auto promise = std::make_shared<QPromise<Read>>();
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this,
+            [this, watcher, stop, path, &random, listedTitle] {
+                watcher->deleteLater();
+                if (m_testLoad != stop)
+                    return;
+                m_testLoad.reset();
+                Read read = watcher->result();
+                emit testLoadingChanged(false);
+                if (read.error) {
+                    emit runChanged();
+                    emit testLoadFailed(read.error);
+                    return;
+                }
+                startRun(path, std::move(read.test), random, listedTitle);
+            });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, stop] {
+        Read read;
+        try {
+            read.test = readTest(path, stop.get());
+        } catch (...) {
+            read.error = std::current_exception();
+        }
+        promise->addResult(std::move(read));
+        promise->finish();
+    });
+    emit testLoadingChanged(true);
+}
+
+void TestingSession::dropTestLoad() {
+    if (!m_testLoad)
+        return;
+    m_testLoad->store(true);
+    m_testLoad.reset();
+    emit testLoadingChanged(false);
+}
+
+void TestingSession::startRun(const QString& path, TestFile test, QRandomGenerator& random,
+                              const QString& listedTitle) {
     // Emptied since it was listed: the run is still that test's.
     m_title = test.hasText ? test.title : listedTitle.isEmpty() ? m_title : listedTitle;
     m_testPath = path;
@@ -170,6 +235,7 @@ void TestingSession::answer(int chosen) {
 }
 
 void TestingSession::returnToIdle() {
+    dropTestLoad();
     m_run.reset();
     emit runChanged();
 }

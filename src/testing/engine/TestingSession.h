@@ -17,7 +17,10 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quiz {
@@ -71,6 +74,13 @@ public:
     // The same for any test file, such as one opened from the desktop; `listedTitle` stands in
     // for the title of a file without text.
     void loadTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
+    // The same two off the caller's thread, for a window: a test file can be huge or lie on a
+    // slow share. The run is idle at once, testLoadingChanged(true) follows, and once the file is
+    // read the run starts as above, or testLoadFailed carries the error (the session then being
+    // as above after a throw). A newer load drops one under way.
+    void startLoadingTest(int number, QRandomGenerator& random);
+    void startLoadingTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
+    bool testLoading() const { return m_testLoad != nullptr; }
     // The file of the test loaded last.
     QString testPath() const { return m_testPath; }
     // A test written since the list was made (a generated or imported one) joins the list's end.
@@ -118,6 +128,9 @@ signals:
     void testsListed();
     // A test was loaded (also the same one again); its title may be unchanged.
     void testLoaded(const QString& title);
+    void testLoadingChanged(bool loading);
+    // The reader's EFOpenError, EConvertError or EListError, as loadTestFile would throw it.
+    void testLoadFailed(std::exception_ptr error);
     // The run moved: loaded, answered, finished or back to idle.
     void runChanged();
     void runFinished(int rightAnswers);
@@ -129,6 +142,11 @@ signals:
 
 private:
     template <class Result, class Work> QFuture<Result> runLogWork(Work work);
+    QString listedTitle(int number) const;
+    // Starts the run over a test just read (the steps after the reading of loadTestFile).
+    void startRun(const QString& path, TestFile test, QRandomGenerator& random, const QString& listedTitle);
+    // Drops the load under way, if any.
+    void dropTestLoad();
     void setHistory(const history::LogLines& lines);
 
     // What the log thread last saw of the log and the list that matches it, so that an append
@@ -143,6 +161,8 @@ private:
     QString m_title;
     QString m_testPath;
     TestRun m_run;
+    // The stop flag of the load under way; none when no load is.
+    std::shared_ptr<std::atomic<bool>> m_testLoad;
     std::optional<StudentRecord> m_student;
 
     history::LogLines m_history;
