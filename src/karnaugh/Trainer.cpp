@@ -2,6 +2,7 @@
 
 #include "ConnectHandler.h"
 #include "Look.h"
+#include "WorkPool.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -32,15 +33,16 @@ template <class Result> void OffThreadSearch<Result>::start(Work work, Done done
     const int generation = ++m_generation;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancel;
-    m_future = QtConcurrent::run([work = std::move(work), cancel]() -> std::optional<Result> {
-        SearchControl control;
-        control.cancel = cancel.get();
-        try {
-            return work(control);
-        } catch (const SearchStopped&) {
-            return std::nullopt;
-        }
-    });
+    m_future =
+        QtConcurrent::run(platform::workPool(), [work = std::move(work), cancel]() -> std::optional<Result> {
+            SearchControl control;
+            control.cancel = cancel.get();
+            try {
+                return work(control);
+            } catch (const SearchStopped&) {
+                return std::nullopt;
+            }
+        });
     auto* watcher = new QFutureWatcher<std::optional<Result>>(m_context);
     platform::connectHandler(watcher, &QFutureWatcherBase::finished, m_context,
                              [this, watcher, generation, done = std::move(done)] {

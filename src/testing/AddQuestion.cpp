@@ -6,6 +6,7 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionAppender.h"
+#include "WorkPool.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,8 +135,9 @@ void TAddQuestion::AddQuestionClick() {
         return;
     m_askedIn = m_showing;
     setAdding(true);
-    m_append.setFuture(QtConcurrent::run(
-        [folder = teacher::programFolder(), boxText = ComboBox1->currentText(), lines = editorLines()] {
+    m_append.setFuture(
+        QtConcurrent::run(platform::workPool(), [folder = teacher::programFolder(),
+                                                 boxText = ComboBox1->currentText(), lines = editorLines()] {
             AppendAnswer answer;
             try {
                 teacher::appendQuestionLines(folder, boxText, lines);

@@ -9,6 +9,7 @@
 #include "SecretBox.h"
 #include "StudentInfo.h"
 #include "TestingSession.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -125,7 +126,7 @@ void TAuthentication::Button1Click() {
     auto entered = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
     m_askedIn = m_showing;
     setChecking(true);
-    m_check.setFuture(QtConcurrent::run([folder = teacher::programFolder(), entered] {
+    m_check.setFuture(QtConcurrent::run(platform::workPool(), [folder = teacher::programFolder(), entered] {
         CheckAnswer answer;
         try {
             answer.right = teacher::checkPassword(folder, *entered);

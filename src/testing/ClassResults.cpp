@@ -6,6 +6,7 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "TextFile.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -107,7 +108,7 @@ void askForResultsFolder(QWidget* parent) {
             platform::showPlainMessage(
                 QStringLiteral("Результаты тестов будут собираться в папке\n%1").arg(chosen), parent);
     });
-    writing->setFuture(QtConcurrent::run([program, chosen] {
+    writing->setFuture(QtConcurrent::run(platform::workPool(), [program, chosen] {
         try {
             quiz::writeResultsFolderSetting(program, chosen);
             return QString();
@@ -366,26 +367,27 @@ void TClassResults::reload(const QString& folder) {
     m_done = std::make_shared<std::atomic_int>(0);
     m_total = std::make_shared<std::atomic_int>(0);
     const quint64 generation = ++m_generation;
-    m_watcher.setFuture(QtConcurrent::run([generation, folder, programFolder = teacher::programFolder(),
-                                           cancel = m_cancel, done = m_done, total = m_total] {
-        Loaded loaded;
-        loaded.generation = generation;
-        loaded.folder = folder;
-        try {
+    m_watcher.setFuture(
+        QtConcurrent::run(platform::workPool(), [generation, folder, programFolder = teacher::programFolder(),
+                                                 cancel = m_cancel, done = m_done, total = m_total] {
+            Loaded loaded;
+            loaded.generation = generation;
+            loaded.folder = folder;
+            try {
+                if (loaded.folder.isEmpty())
+                    loaded.folder = quiz::readResultsFolderSetting(programFolder);
+            } catch (const PlatformError& e) {
+                loaded.error = e.message();
+                return loaded;
+            }
             if (loaded.folder.isEmpty())
-                loaded.folder = quiz::readResultsFolderSetting(programFolder);
-        } catch (const PlatformError& e) {
-            loaded.error = e.message();
+                return loaded;
+            loaded.results = quiz::loadClassFolder(loaded.folder, cancel.get(), [done, total](int d, int t) {
+                *done = d;
+                *total = t;
+            });
             return loaded;
-        }
-        if (loaded.folder.isEmpty())
-            return loaded;
-        loaded.results = quiz::loadClassFolder(loaded.folder, cancel.get(), [done, total](int d, int t) {
-            *done = d;
-            *total = t;
-        });
-        return loaded;
-    }));
+        }));
     m_progress->start();
     updateState();
 }

@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "TestingSession.h"
+#include "WorkPool.h"
 
 #include <QAbstractListModel>
 #include <QBoxLayout>
@@ -251,7 +252,8 @@ void THistory::N3Click() {
     m_puttingOut = true;
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_buildStop = stop;
-    m_building.setFuture(QtConcurrent::run([lines, stop] { return putOutText(lines, stop.get()); }));
+    m_building.setFuture(
+        QtConcurrent::run(platform::workPool(), [lines, stop] { return putOutText(lines, stop.get()); }));
 }
 
 void THistory::stopPuttingOut() {
@@ -311,8 +313,8 @@ void THistory::FindDialog1Find() {
     const quint64 generation = ++m_searchGeneration;
     // The data of a long log is long: it is looked through off this thread. A press while a search
     // runs makes that search's answer void.
-    m_searching.setFuture(
-        QtConcurrent::run([text = m_searchText, needle, from = m_searchPosition, generation] {
+    m_searching.setFuture(QtConcurrent::run(
+        platform::workPool(), [text = m_searchText, needle, from = m_searchPosition, generation] {
             const qsizetype at = needle.isEmpty() ? -1 : text.indexOf(needle, from, Qt::CaseInsensitive);
             return Found{generation, at, needle.size()};
         }));

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
+#include "WorkPool.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -85,16 +86,17 @@ void TPassChange::Button1Click() {
     auto oldPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit1));
     auto newPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
     setChanging(true);
-    m_change.setFuture(QtConcurrent::run([folder = teacher::programFolder(), oldPassword, newPassword] {
-        ChangeAnswer answer;
-        try {
-            answer.changed = teacher::changePassword(folder, *oldPassword, *newPassword) ==
-                             teacher::ChangeOutcome::Changed;
-        } catch (...) {
-            answer.error = currentErrorText();
-        }
-        return answer;
-    }));
+    m_change.setFuture(QtConcurrent::run(
+        platform::workPool(), [folder = teacher::programFolder(), oldPassword, newPassword] {
+            ChangeAnswer answer;
+            try {
+                answer.changed = teacher::changePassword(folder, *oldPassword, *newPassword) ==
+                                 teacher::ChangeOutcome::Changed;
+            } catch (...) {
+                answer.error = currentErrorText();
+            }
+            return answer;
+        }));
 }
 
 void TPassChange::showChangeAnswer() {

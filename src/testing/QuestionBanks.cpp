@@ -8,6 +8,7 @@
 #include "QuestionExchange.h"
 #include "TestFile.h"
 #include "TextFile.h"
+#include "WorkPool.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -254,7 +255,7 @@ void TQuestionBanks::startWork(std::function<Outcome()> work) {
     ExportButton->setEnabled(false);
     ImportButton->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    m_work.setFuture(QtConcurrent::run([work = std::move(work)] {
+    m_work.setFuture(QtConcurrent::run(platform::workPool(), [work = std::move(work)] {
         try {
             return work();
         } catch (...) {

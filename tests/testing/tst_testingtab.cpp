@@ -17,6 +17,7 @@
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TickGapMeter.h"
+#include "WorkPool.h"
 
 #include <QAbstractItemView>
 #include <QCommandLinkButton>
@@ -32,6 +33,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -413,16 +417,29 @@ void TestingTabTest::longLinesAndManyQuestions() {
 }
 
 // A test is read off the window's thread. While the reading waits (here for a thread of the
-// pool), the window answers and shows that it loads; then the question comes.
+// program's pool, all of them busy), the window answers, paints and shows that it loads; then the
+// question comes. Qt paints large areas with tasks on its global pool and waits for them, so a
+// reading there, behind busy threads, would stop the painting: a helper frees the threads after
+// 3 s so that such a fault fails instead of hanging.
 void TestingTabTest::loadingShowsThatItRuns() {
     useTests({testWith("Первый", {1}), testWith("Второй", {2})});
     quiz::TestingSession& session = quiz::TestingSession::program();
     auto* page = MainForm->findChild<QWidget*>("TabSheet5");
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = platform::workPool();
     QSemaphore release;
     const int threads = pool->maxThreadCount();
     for (int i = 0; i < threads; ++i)
         pool->start([&release] { release.acquire(); });
+    std::atomic<bool> painted = false;
+    std::atomic<bool> rescued = false;
+    std::thread rescue([&] {
+        for (int waited = 0; waited < 3000 && !painted; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!painted) {
+            rescued = true;
+            release.release(threads);
+        }
+    });
     m_box->showPopup();
     QTRY_VERIFY(m_box->view()->isVisible());
     m_box->view()->setCurrentIndex(m_box->model()->index(1, 0));
@@ -431,7 +448,12 @@ void TestingTabTest::loadingShowsThatItRuns() {
     QTRY_COMPARE(question(), QStringLiteral("Загрузка теста…"));
     QCOMPARE(m_answers->count(), 0);
     QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
-    release.release(threads);
+    MainForm->grab();
+    painted = true;
+    rescue.join();
+    if (!rescued)
+        release.release(threads);
+    QVERIFY2(!rescued, "the window could paint only once the pool's threads were freed");
     QTRY_VERIFY(!session.testLoading());
     QCOMPARE(question(), QStringLiteral("Q0"));
     QCOMPARE(m_answers->count(), 3);

@@ -1,6 +1,7 @@
 #include "TestingSession.h"
 
 #include "PlatformErrors.h"
+#include "WorkPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -180,7 +181,7 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
             });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, stop] {
+    platform::workPool()->start([promise, path, stop] {
         Read read;
         try {
             read.test = readTest(path, stop.get());
