@@ -127,11 +127,10 @@ void tellStudent(Outcome outcome, const QString& reason) {
 
 } // namespace
 
-void classRunStarted(const QString& testPath) {
+void classRunStarted(const QString& testPath, const QString& testSha256) {
     g_started.testFile = QFileInfo(testPath).fileName();
     g_started.started = QDateTime::currentDateTime();
-    QFile file(testPath);
-    g_started.sha256 = file.open(QIODevice::ReadOnly) ? sha256Hex(file.readAll()) : QString();
+    g_started.sha256 = testSha256;
 }
 
 void classRunFinished(const QString& title, const TestRun& run) {

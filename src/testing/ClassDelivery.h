@@ -13,9 +13,9 @@ namespace quiz {
 
 class TestRun;
 
-// Called as a run starts: remembers the test file's name, the SHA-256 of its bytes as they are now
-// and the starting time.
-void classRunStarted(const QString& testPath);
+// Called as a run starts: remembers the test file's name, the SHA-256 of its bytes (made where the
+// file was read, off the window's thread) and the starting time.
+void classRunStarted(const QString& testPath, const QString& testSha256);
 
 // Called as a run finishes: builds the record of the run (student data from the student tab) and
 // hands it to runFinished.

@@ -143,7 +143,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
     // Each run also leaves a record for the class results folder, when the teacher set one.
     platform::connectHandler(&m_session, &quiz::TestingSession::testLoaded, this,
-                             [this] { quiz::classRunStarted(m_session.testPath()); });
+                             [this] { quiz::classRunStarted(m_session.testPath(), m_session.testSha256()); });
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this,
                              [this] { quiz::classRunFinished(m_session.title(), m_session.run()); });
     // The line of a finished run is written later; a failure is reported when it comes.

@@ -253,7 +253,8 @@ void ClassDeliveryTest::startRun(TestRun& run) {
     LoadFault fault;
     run.start(parseTest(kTest, fault), random);
     QVERIFY(!fault);
-    classRunStarted(m_program + QStringLiteral("/Test_0.tr"));
+    const QString path = m_program + QStringLiteral("/Test_0.tr");
+    classRunStarted(path, fileSha256Hex(path));
 }
 
 void ClassDeliveryTest::finishRun(const QList<int>& answers) {

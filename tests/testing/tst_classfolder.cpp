@@ -61,6 +61,7 @@ class ClassFolderTest : public QObject {
     Q_OBJECT
 private slots:
     void recordRoundTrip();
+    void fileHashIsThatOfItsBytes();
     void damagedRecordsAreRefused_data();
     void damagedRecordsAreRefused();
     void deliveryMovesTheRecordOnce();
@@ -87,6 +88,23 @@ void ClassFolderTest::recordRoundTrip() {
     QCOMPARE(back.answers[1].chosen, 0);
     QCOMPARE(back.answers[2].index, 1);
     QCOMPARE(recordToJson(back), json);
+}
+
+// A test file's hash is made in pieces: the same as that of all its bytes at once, across the
+// pieces' bounds too; nothing for a file that cannot be read or once stopped.
+void ClassFolderTest::fileHashIsThatOfItsBytes() {
+    QTemporaryDir dir;
+    QByteArray big(200 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7919 % 251);
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("Тест\r\n"), big}) {
+        const QString path = dir.filePath("Test_0.tr");
+        writeFile(path, bytes);
+        QCOMPARE(fileSha256Hex(path), sha256Hex(bytes));
+    }
+    const std::atomic<bool> stopped = true;
+    QCOMPARE(fileSha256Hex(dir.filePath("Test_0.tr"), &stopped), QString());
+    QCOMPARE(fileSha256Hex(dir.filePath("gone.tr")), QString());
 }
 
 void ClassFolderTest::damagedRecordsAreRefused_data() {

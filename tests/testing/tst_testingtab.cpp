@@ -76,6 +76,7 @@ private slots:
     void linksOpenTheirWindows();
     void longLinesAndManyQuestions();
     void loadingShowsThatItRuns();
+    void hugeFileKeepsTheWindowAnswering();
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
     void lockHeldByAnotherCopyKeepsWindowAnswering();
@@ -459,6 +460,29 @@ void TestingTabTest::loadingShowsThatItRuns() {
     QCOMPARE(m_answers->count(), 3);
     QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
+}
+
+// A test whose text ends at a NUL, followed by 512 MB of them (a sparse file): the run starts
+// from the little text, and the fingerprint of all of the bytes, which the class record takes, is
+// made off the window's thread. Made on it, it stopped the window for seconds and held the whole
+// file in memory.
+void TestingTabTest::hugeFileKeepsTheWindowAnswering() {
+    useTests({testWith("Большой", {1})});
+    QFile file(quiz::testFilePath(m_folder->path(), 0));
+    QVERIFY(file.resize(512 << 20));
+    TickGapMeter meter;
+    m_box->showPopup();
+    QTRY_VERIFY(m_box->view()->isVisible());
+    m_box->view()->setCurrentIndex(m_box->model()->index(0, 0));
+    QTest::keyClick(m_box->view(), Qt::Key_Return);
+    QTRY_VERIFY(!m_box->view()->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(quiz::TestingSession::program().testLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!quiz::TestingSession::program().testLoading(), 120000);
+    const qint64 gap = meter.longestGapMs();
+    qInfo("longest gap between 10 ms ticks: %lld ms, loaded in %lld ms", gap, meter.elapsedMs());
+    QCOMPARE(question(), QStringLiteral("Q0"));
+    QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
 }
 
 void TestingTabTest::endOfRunWritesResultLine() {

@@ -1,6 +1,7 @@
 #include "ClassRecord.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +50,25 @@ QString newRecordId() {
 
 QString sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString fileSha256Hex(const QString& path, const std::atomic<bool>* stop) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return {};
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(piece.constData(), got));
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QByteArray recordToJson(const ClassRecord& r) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 
 namespace quiz {
@@ -57,5 +58,8 @@ ClassRecord recordFromJson(const QByteArray& json);
 
 // The lower-case hex SHA-256 of bytes.
 QString sha256Hex(const QByteArray& bytes);
+// The same of a file's bytes, read in pieces whatever its size; empty when the file cannot be
+// read, or once `stop` is set.
+QString fileSha256Hex(const QString& path, const std::atomic<bool>* stop = nullptr);
 
 } // namespace quiz

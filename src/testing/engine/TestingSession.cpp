@@ -1,5 +1,6 @@
 #include "TestingSession.h"
 
+#include "ClassRecord.h"
 #include "PlatformErrors.h"
 #include "WorkPool.h"
 
@@ -145,7 +146,7 @@ void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random,
         emit runChanged();
         throw;
     }
-    startRun(path, std::move(test), random, listedTitle);
+    startRun(path, std::move(test), fileSha256Hex(path), random, listedTitle);
 }
 
 void TestingSession::startLoadingTest(int number, QRandomGenerator& random) {
@@ -160,6 +161,7 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
     m_testLoad = stop;
     struct Read {
         TestFile test;
+        QString sha256;
         std::exception_ptr error;
     };
     auto promise = std::make_shared<QPromise<Read>>();
@@ -177,7 +179,7 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
                     emit testLoadFailed(read.error);
                     return;
                 }
-                startRun(path, std::move(read.test), random, listedTitle);
+                startRun(path, std::move(read.test), read.sha256, random, listedTitle);
             });
     watcher->setFuture(promise->future());
     promise->start();
@@ -185,6 +187,9 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
         Read read;
         try {
             read.test = readTest(path, stop.get());
+            // A class record names the file by all of its bytes, which only a file past its
+            // 1001st block has more of.
+            read.sha256 = fileSha256Hex(path, stop.get());
         } catch (...) {
             read.error = std::current_exception();
         }
@@ -202,11 +207,12 @@ void TestingSession::dropTestLoad() {
     emit testLoadingChanged(false);
 }
 
-void TestingSession::startRun(const QString& path, TestFile test, QRandomGenerator& random,
-                              const QString& listedTitle) {
+void TestingSession::startRun(const QString& path, TestFile test, const QString& sha256,
+                              QRandomGenerator& random, const QString& listedTitle) {
     // Emptied since it was listed: the run is still that test's.
     m_title = test.hasText ? test.title : listedTitle.isEmpty() ? m_title : listedTitle;
     m_testPath = path;
+    m_testSha256 = sha256;
     m_run.start(std::move(test), random);
     emit testLoaded(m_title);
     emit runChanged();

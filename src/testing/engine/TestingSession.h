@@ -81,8 +81,10 @@ public:
     void startLoadingTest(int number, QRandomGenerator& random);
     void startLoadingTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
     bool testLoading() const { return m_testLoad != nullptr; }
-    // The file of the test loaded last.
+    // The file of the test loaded last, and the SHA-256 of all of its bytes as they were read
+    // (empty when they could not be read).
     QString testPath() const { return m_testPath; }
+    QString testSha256() const { return m_testSha256; }
     // A test written since the list was made (a generated or imported one) joins the list's end.
     void addTest(const TestEntry& entry);
     // The answer to the question shown (1..3, 0 for none); the last one finishes the run, which
@@ -144,7 +146,8 @@ private:
     template <class Result, class Work> QFuture<Result> runLogWork(Work work);
     QString listedTitle(int number) const;
     // Starts the run over a test just read (the steps after the reading of loadTestFile).
-    void startRun(const QString& path, TestFile test, QRandomGenerator& random, const QString& listedTitle);
+    void startRun(const QString& path, TestFile test, const QString& sha256, QRandomGenerator& random,
+                  const QString& listedTitle);
     // Drops the load under way, if any.
     void dropTestLoad();
     void setHistory(const history::LogLines& lines);
@@ -160,6 +163,7 @@ private:
     QList<TestEntry> m_tests;
     QString m_title;
     QString m_testPath;
+    QString m_testSha256;
     TestRun m_run;
     // The stop flag of the load under way; none when no load is.
     std::shared_ptr<std::atomic<bool>> m_testLoad;
