@@ -187,8 +187,8 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
         Read read;
         try {
             read.test = readTest(path, stop.get());
-            // A class record names the file by all of its bytes, which only a file past its
-            // 1001st block has more of.
+            // A class record names the test by the hash of all of the file's bytes; the reading
+            // above stops at a NUL or after MaxQuestions blocks.
             read.sha256 = fileSha256Hex(path, stop.get());
         } catch (...) {
             read.error = std::current_exception();

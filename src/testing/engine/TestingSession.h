@@ -77,7 +77,7 @@ public:
     // The same two off the caller's thread, for a window: a test file can be huge or lie on a
     // slow share. The run is idle at once, testLoadingChanged(true) follows, and once the file is
     // read the run starts as above, or testLoadFailed carries the error (the session then being
-    // as above after a throw). A newer load drops one under way.
+    // as above after a throw). A newer load drops one under way. `random` must outlive the load.
     void startLoadingTest(int number, QRandomGenerator& random);
     void startLoadingTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
     bool testLoading() const { return m_testLoad != nullptr; }
