@@ -58,30 +58,47 @@ QString systemErrorReason(int errnum) {
 }
 
 int strToInt(const QString& text) {
-    // Blanks may lead, a sign may follow them, then decimal digits and nothing else, within the
-    // range of a 32-bit integer.
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    if (i == n)
-        throw EConvertError(text);
-    qint64 value = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            throw EConvertError(text);
-        value = value * 10 + (c - u'0');
-        if (value > qint64(INT_MAX) + 1)
-            throw EConvertError(text);
+    if (const std::optional<int> value = integerValue(text))
+        return *value;
+    throw EConvertError(text);
+}
+
+std::optional<int> integerValue(const QString& text) {
+    IntegerScan scan;
+    for (qsizetype i = 0; i < text.size() && !scan.invalid(); ++i)
+        scan.feed(text[i].unicode());
+    return scan.value();
+}
+
+void IntegerScan::feed(char16_t c) {
+    switch (m_state) {
+    case State::Blanks:
+        if (c == u' ')
+            return;
+        if (c == u'+' || c == u'-') {
+            m_negative = c == u'-';
+            m_state = State::Signed;
+            return;
+        }
+        [[fallthrough]];
+    case State::Signed:
+    case State::Digits:
+        if (c < u'0' || c > u'9') {
+            m_state = State::Invalid;
+            return;
+        }
+        m_value = m_value * 10 + (c - u'0');
+        m_state = m_value > qint64(INT_MAX) + 1 ? State::Invalid : State::Digits;
+        return;
+    case State::Invalid:
+        return;
     }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        throw EConvertError(text);
+}
+
+std::optional<int> IntegerScan::value() const {
+    const qint64 value = m_negative ? -m_value : m_value;
+    if (m_state != State::Digits || value > INT_MAX)
+        return std::nullopt;
     return int(value);
 }
 

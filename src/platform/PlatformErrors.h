@@ -3,6 +3,7 @@
 // from it. They reach the standard error report when a handler does not catch them.
 #include <QFileDevice>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 class PlatformError : public std::runtime_error {
@@ -62,3 +63,21 @@ QString systemErrorReason(int errnum);
 // StrToInt: leading blanks, an optional sign and decimal digits with nothing after them, within
 // the 32-bit range; else EConvertError.
 int strToInt(const QString& text);
+// The same without the error: nothing when the text is no such number.
+std::optional<int> integerValue(const QString& text);
+
+// The rules of strToInt followed one character at a time, for text too long to hold whole.
+class IntegerScan {
+public:
+    void feed(char16_t c);
+    // No character can make the text a number any more.
+    bool invalid() const { return m_state == State::Invalid; }
+    // The number, when the characters fed so far are one.
+    std::optional<int> value() const;
+
+private:
+    enum class State { Blanks, Signed, Digits, Invalid };
+    State m_state = State::Blanks;
+    bool m_negative = false;
+    qint64 m_value = 0;
+};

@@ -61,3 +61,14 @@ public:
 private:
     QProcess m_process;
 };
+
+// The main() of a test program whose tests start lock-holding children: the child's part when the
+// arguments ask for it, else the tests of `TestClass` under an application of class `AppClass`.
+#define LOCK_HOLDER_TEST_MAIN(TestClass, AppClass)                                                           \
+    int main(int argc, char** argv) {                                                                        \
+        if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))                              \
+            return *code;                                                                                    \
+        AppClass app(argc, argv);                                                                            \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -385,11 +385,5 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
-        return *code;
-    QApplication app(argc, argv);
-    BanksTabTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LOCK_HOLDER_TEST_MAIN(BanksTabTest, QApplication)
 #include "tst_banks_tab.moc"

@@ -391,12 +391,6 @@ void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
     QCOMPARE(session.historyLines(), history::readLog(path).lines);
 }
 
-int main(int argc, char** argv) {
-    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
-        return *code;
-    QCoreApplication app(argc, argv);
-    TestingSessionTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LOCK_HOLDER_TEST_MAIN(TestingSessionTest, QCoreApplication)
 
 #include "tst_testingsession.moc"

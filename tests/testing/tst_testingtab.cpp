@@ -85,6 +85,9 @@ private slots:
 
 private:
     void useTests(const QList<QByteArray>& files);
+    // Opens TestBox's list and closes it on `row`, or without a choice: a choice starts loading.
+    void pickInList(int row, bool pick = true);
+    // The same, then waits for the test to load.
     void closeList(int row, bool pick = true);
     void answer(int variant); // 1..3, 0 = none
     QString question() const { return m_question->text(); }
@@ -161,7 +164,7 @@ void TestingTabTest::useTests(const QList<QByteArray>& files) {
 }
 
 // Opens the list and closes it: with Return on `row`, or with Escape when `pick` is false.
-void TestingTabTest::closeList(int row, bool pick) {
+void TestingTabTest::pickInList(int row, bool pick) {
     m_box->showPopup();
     QAbstractItemView* view = m_box->view();
     QTRY_VERIFY(view->isVisible());
@@ -173,6 +176,10 @@ void TestingTabTest::closeList(int row, bool pick) {
     }
     QTRY_VERIFY(!view->isVisible());
     QCoreApplication::processEvents();
+}
+
+void TestingTabTest::closeList(int row, bool pick) {
+    pickInList(row, pick);
     // The test is read off the window's thread.
     QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
 }
@@ -441,11 +448,8 @@ void TestingTabTest::loadingShowsThatItRuns() {
             release.release(threads);
         }
     });
-    m_box->showPopup();
-    QTRY_VERIFY(m_box->view()->isVisible());
-    m_box->view()->setCurrentIndex(m_box->model()->index(1, 0));
-    QTest::keyClick(m_box->view(), Qt::Key_Return);
-    QTRY_VERIFY(session.testLoading());
+    pickInList(1);
+    QVERIFY(session.testLoading());
     QTRY_COMPARE(question(), QStringLiteral("Загрузка теста…"));
     QCOMPARE(m_answers->count(), 0);
     QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
@@ -471,12 +475,7 @@ void TestingTabTest::hugeFileKeepsTheWindowAnswering() {
     QFile file(quiz::testFilePath(m_folder->path(), 0));
     QVERIFY(file.resize(512 << 20));
     TickGapMeter meter;
-    m_box->showPopup();
-    QTRY_VERIFY(m_box->view()->isVisible());
-    m_box->view()->setCurrentIndex(m_box->model()->index(0, 0));
-    QTest::keyClick(m_box->view(), Qt::Key_Return);
-    QTRY_VERIFY(!m_box->view()->isVisible());
-    QCoreApplication::processEvents();
+    pickInList(0);
     QVERIFY(quiz::TestingSession::program().testLoading());
     QTRY_VERIFY_WITH_TIMEOUT(!quiz::TestingSession::program().testLoading(), 120000);
     const qint64 gap = meter.longestGapMs();
@@ -593,12 +592,6 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
     QVERIFY(m_boxes.isEmpty());
 }
 
-int main(int argc, char** argv) {
-    if (const std::optional<int> code = LockHolder::runIfChild(argc, argv))
-        return *code;
-    BrovintaApplication app(argc, argv);
-    TestingTabTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+LOCK_HOLDER_TEST_MAIN(TestingTabTest, BrovintaApplication)
 
 #include "tst_testingtab.moc"

@@ -20,55 +20,10 @@ constexpr int BlockLines = 5;
 
 enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
-// What strToInt makes of a line, followed one character at a time: blanks, one sign, then
-// decimal digits only, within 32 bits. A line too long to keep whole is judged this way.
-class IntegerScan {
-public:
-    void feed(char16_t c) {
-        switch (m_state) {
-        case State::Blanks:
-            if (c == u' ')
-                return;
-            if (c == u'+' || c == u'-') {
-                m_negative = c == u'-';
-                m_state = State::Signed;
-                return;
-            }
-            [[fallthrough]];
-        case State::Signed:
-        case State::Digits:
-            if (c < u'0' || c > u'9') {
-                m_state = State::Invalid;
-                return;
-            }
-            m_value = m_value * 10 + (c - u'0');
-            m_state = m_value > qint64(INT_MAX) + 1 ? State::Invalid : State::Digits;
-            return;
-        case State::Invalid:
-            return;
-        }
-    }
-
-    bool invalid() const { return m_state == State::Invalid; }
-
-    std::optional<int> value() const {
-        const qint64 value = m_negative ? -m_value : m_value;
-        if (m_state != State::Digits || value > INT_MAX)
-            return std::nullopt;
-        return int(value);
-    }
-
-private:
-    enum class State { Blanks, Signed, Digits, Invalid };
-    State m_state = State::Blanks;
-    bool m_negative = false;
-    qint64 m_value = 0;
-};
-
 // What became of a line past the bytes kept of it.
 struct LineCut {
     bool cut = false;
-    IntegerScan number; // all of the line's characters; filled only for a line that was cut
+    IntegerScan number; // strToInt over all of the line's characters; fed only for a line that was cut
 };
 
 // The lines of a file's bytes, one at a time, in the file's own encoding: the byte-order mark
@@ -317,15 +272,6 @@ private:
     qsizetype m_read = 0;
 };
 
-bool readRightNumber(const QString& line, quint8& right) {
-    try {
-        right = quint8(strToInt(line) & 0xFF);
-        return true;
-    } catch (const EConvertError&) {
-        return false;
-    }
-}
-
 TestFile readLines(ByteLines& source, LoadFault& fault) {
     fault = {};
     TestFile test;
@@ -351,17 +297,16 @@ TestFile readLines(ByteLines& source, LoadFault& fault) {
             }
             block[k] = decodeKept(*blockLine, encoding, lines.cut(i + 1 + k));
         }
-        Question q;
         const LineCut& numberCut = lines.cut(i + BlockLines);
-        const std::optional<int> cutNumber = numberCut.number.value();
-        if (numberCut.cut ? !cutNumber : !readRightNumber(block[4], q.right)) {
+        const std::optional<int> right = numberCut.cut ? numberCut.number.value() : integerValue(block[4]);
+        if (!right) {
             fault.kind = LoadFault::Kind::NotANumber;
             fault.line = i + BlockLines;
             fault.text = block[4];
             return test;
         }
-        if (numberCut.cut)
-            q.right = quint8(*cutNumber & 0xFF);
+        Question q;
+        q.right = quint8(*right & 0xFF);
         q.text = std::move(block[0]);
         for (int v = 0; v < 3; ++v)
             q.variants[v] = std::move(block[1 + v]);

@@ -15,6 +15,18 @@
 namespace quiz {
 namespace {
 
+// `work` run on a thread of `pool`, its result in the future returned.
+template <class Result, class Work> QFuture<Result> runOn(QThreadPool& pool, Work work) {
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pool.start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
+}
+
 // The list then matches the log as it is now: kept when the log is the file last seen, empty
 // when there is none, read again otherwise. Throws when the log cannot be read; the list is then
 // unknown.
@@ -106,14 +118,7 @@ TestingSession& TestingSession::program() {
 }
 
 template <class Result, class Work> QFuture<Result> TestingSession::runLogWork(Work work) {
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    m_logThread.start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
+    return runOn<Result>(m_logThread, std::move(work));
 }
 
 Discovery TestingSession::findTests(const std::function<void()>& perFile) {
@@ -124,7 +129,7 @@ Discovery TestingSession::findTests(const std::function<void()>& perFile) {
     return found;
 }
 
-QString TestingSession::listedTitle(int number) const {
+QString TestingSession::titleListedFor(int number) const {
     for (const TestEntry& e : m_tests)
         if (e.number == number)
             return e.title;
@@ -132,7 +137,7 @@ QString TestingSession::listedTitle(int number) const {
 }
 
 void TestingSession::loadTest(int number, QRandomGenerator& random) {
-    loadTestFile(testFilePath(m_testFolder, number), random, listedTitle(number));
+    loadTestFile(testFilePath(m_testFolder, number), random, titleListedFor(number));
 }
 
 void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle) {
@@ -150,7 +155,7 @@ void TestingSession::loadTestFile(const QString& path, QRandomGenerator& random,
 }
 
 void TestingSession::startLoadingTest(int number, QRandomGenerator& random) {
-    startLoadingTestFile(testFilePath(m_testFolder, number), random, listedTitle(number));
+    startLoadingTestFile(testFilePath(m_testFolder, number), random, titleListedFor(number));
 }
 
 void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator& random,
@@ -164,7 +169,6 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
         QString sha256;
         std::exception_ptr error;
     };
-    auto promise = std::make_shared<QPromise<Read>>();
     auto* watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this,
             [this, watcher, stop, path, &random, listedTitle] {
@@ -181,9 +185,7 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
                 }
                 startRun(path, std::move(read.test), read.sha256, random, listedTitle);
             });
-    watcher->setFuture(promise->future());
-    promise->start();
-    platform::workPool()->start([promise, path, stop] {
+    watcher->setFuture(runOn<Read>(*platform::workPool(), [path, stop] {
         Read read;
         try {
             read.test = readTest(path, stop.get());
@@ -193,9 +195,8 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
         } catch (...) {
             read.error = std::current_exception();
         }
-        promise->addResult(std::move(read));
-        promise->finish();
-    });
+        return read;
+    }));
     emit testLoadingChanged(true);
 }
 

@@ -144,7 +144,7 @@ signals:
 
 private:
     template <class Result, class Work> QFuture<Result> runLogWork(Work work);
-    QString listedTitle(int number) const;
+    QString titleListedFor(int number) const;
     // Starts the run over a test just read (the steps after the reading of loadTestFile).
     void startRun(const QString& path, TestFile test, const QString& sha256, QRandomGenerator& random,
                   const QString& listedTitle);
