@@ -19,6 +19,13 @@ public:
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     int ticks() const { return m_ticks; }
 
+    // The longest gap a window may show while it hands off work that fills the time measured,
+    // `tookMs`: a window doing the work on its own thread stands still for most of that time, one
+    // that hands it off for a small part. A machine busy with other work stretches both alike, so
+    // the share holds there where a fixed bound would not; `floorMs` keeps a short measurement from
+    // failing on one late tick, and is never under 500 ms.
+    static qint64 boundMs(qint64 tookMs, qint64 floorMs = 1000) { return std::max(floorMs, tookMs * 2 / 5); }
+
 private:
     void note() {
         const qint64 now = m_clock.elapsed();

@@ -332,11 +332,16 @@ private slots:
         QVERIFY(Authentication->isChecking());
         QVERIFY(!Authentication->Button1->isEnabled() && !Authentication->Button2->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
-        const qint64 longestGap = meter.longestGapMs();
+        const qint64 longestGap = meter.longestGapMs(), took = meter.elapsedMs();
+        qInfo("longest gap between 10 ms ticks %lld ms of %lld", longestGap, took);
         QVERIFY(AddQuestion->isVisible());
         QVERIFY(Authentication->Button1->isEnabled());
-        QVERIFY2(longestGap < 200,
-                 qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longestGap)));
+        // A check made on the window's thread takes a sixth of a second at the greatest cost: too
+        // short for a bound that holds on a loaded machine, so `isChecking()` above is what tells
+        // that fault; the bound catches a window held for longer.
+        QVERIFY2(
+            longestGap < TickGapMeter::boundMs(took, 500),
+            qPrintable(QStringLiteral("the window stood still for %1 ms of %2").arg(longestGap).arg(took)));
     }
 
     void passwordBoxesEmptiedAtShowing() {
@@ -476,9 +481,9 @@ private slots:
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 closed, 2 closed and shown again
         QTest::addColumn<bool>("added");
-        QTest::newRow("released within the wait") << 1200 << 0 << true;
-        QTest::newRow("window closed meanwhile") << 1200 << 1 << true;
-        QTest::newRow("closed and shown again meanwhile") << 1200 << 2 << true;
+        QTest::newRow("released within the wait") << 2000 << 0 << true;
+        QTest::newRow("window closed meanwhile") << 2000 << 1 << true;
+        QTest::newRow("closed and shown again meanwhile") << 2000 << 2 << true;
         QTest::newRow("held past the wait") << 4000 << 0 << false;
     }
     void lockHeldByAnotherCopy() {

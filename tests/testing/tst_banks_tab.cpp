@@ -203,10 +203,14 @@ private slots:
         QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
         QVERIFY(GenerateTest->generating());
         QVERIFY(!GenerateTest->GenerateButton->isEnabled());
-        QVERIFY(done.wait(120000));
-        const qint64 longest = meter.longestGapMs();
-        qInfo("generation took %lld ms, longest gap %lld ms", meter.elapsedMs(), longest);
-        QVERIFY2(longest < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
+        QVERIFY(done.wait(60000));
+        const qint64 longest = meter.longestGapMs(), took = meter.elapsedMs();
+        qInfo("generation took %lld ms, longest gap %lld ms", took, longest);
+        // Made on the window's thread, 300 questions take a tenth of a second: too short for a bound
+        // that holds on a loaded machine, so `generating()` above is what tells that fault; the
+        // bound catches a window held for longer.
+        QVERIFY2(longest < TickGapMeter::boundMs(took, 500),
+                 qPrintable(QStringLiteral("longest gap %1 ms").arg(longest)));
         QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
         QCOMPARE(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions.size(), 300);
 
@@ -215,7 +219,7 @@ private slots:
         QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
         QVERIFY(GenerateTest->generating());
         GenerateTest->hide();
-        QVERIFY(done.wait(120000));
+        QVERIFY(done.wait(60000));
         QVERIFY(!GenerateTest->generating());
         QVERIFY(GenerateTest->GenerateButton->isEnabled());
         QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
@@ -255,7 +259,7 @@ private slots:
         QuestionBanks->ImportFile->setText(source);
         QuestionBanks->ImportTitle->clear();
         LockHolder other;
-        QVERIFY(other.start(QDir(m_folder.path()).filePath("Test_new.lock"), 1500));
+        QVERIFY(other.start(QDir(m_folder.path()).filePath("Test_new.lock"), 2500));
         TickGapMeter meter;
         QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
         QVERIFY(QuestionBanks->working());

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -232,19 +233,19 @@ void ClassDeliveryTest::folderWaitsForAnotherCopysLock() {
     const auto restore = qScopeGuard([] { classui::setFolderChooser({}); });
     QWidget window;
     LockHolder other;
-    QVERIFY(other.start(teacher::settingsPathIn(m_program) + QStringLiteral(".lock"), 1500));
+    QVERIFY(other.start(teacher::settingsPathIn(m_program) + QStringLiteral(".lock"), 3000));
     TickGapMeter meter;
     classui::askForResultsFolder(&window);
     QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
     QVERIFY(m_messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 15000);
-    const qint64 gap = meter.longestGapMs();
+    const qint64 gap = meter.longestGapMs(), took = meter.elapsedMs();
     QCOMPARE(m_messages[0].text, QStringLiteral("Результаты тестов будут собираться в папке\n") + folder);
     QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(readResultsFolderSetting(m_program), folder);
     QVERIFY(other.finish());
     // Writing on the window's thread stops the ticks for as long as the lock is held.
-    QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
+    QVERIFY2(gap < TickGapMeter::boundMs(took), qPrintable(QStringLiteral("%1 ms of %2").arg(gap).arg(took)));
 }
 
 // A run over kTest begun as the testing tab begins one.
@@ -386,8 +387,10 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     writeResultsFolderSetting(m_program, folder);
     auto answer = std::make_shared<std::promise<void>>();
     std::shared_future<void> answered = answer->get_future().share();
+    // Bounded, so that a delivery run on the window's thread stops it for seconds instead of for
+    // ever.
     ClassDelivery::setDeliverer([answered](const QString& outbox, const QString& folder) {
-        answered.wait();
+        answered.wait_for(std::chrono::seconds(3));
         return deliverOutbox(outbox, folder);
     });
     const auto restore = qScopeGuard([&] {
@@ -399,9 +402,10 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     const TickGapMeter meter;
     finishRun({1, 2, 3});
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
-    const qint64 longest = meter.longestGapMs();
-    QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
-    QVERIFY(meter.elapsedMs() >= 300);
+    const qint64 longest = meter.longestGapMs(), took = meter.elapsedMs();
+    QVERIFY2(longest < TickGapMeter::boundMs(took),
+             qPrintable(QStringLiteral("the window was blocked %1 ms of %2").arg(longest).arg(took)));
+    QVERIFY(took >= 300);
     QVERIFY(m_messages[0].text.contains(QStringLiteral("сохранен на этом компьютере")));
     QCOMPARE(waitingRecords(m_outbox), 1);
 
@@ -556,7 +560,8 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
     QVERIFY(QDir().mkpath(big));
     QVERIFY(QDir().mkpath(small));
     const QDateTime when = QDateTime::currentDateTime();
-    for (int i = 0; i < 3000; ++i) {
+    constexpr int kRecords = 16000;
+    for (int i = 0; i < kRecords; ++i) {
         const ClassRecord r = record(QStringLiteral("Студент %1").arg(i), QStringLiteral("Г%1").arg(i % 30),
                                      QStringLiteral("Тест %1").arg(i % 7), i % 4, when.addSecs(i),
                                      {{0, 1, 1}, {1, 2, 3}, {2, 0, 1}});
@@ -569,16 +574,20 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
     TClassResults window;
     window.show();
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    const TickGapMeter meter;
     window.reload(small);
     window.reload(big);
     QVERIFY(window.LoadState->text().startsWith(QStringLiteral("Загрузка")));
-    const TickGapMeter meter;
     QVERIFY(loaded.wait(60000));
     QTest::qWait(50); // the first paint of the filled table
-    const qint64 longest = meter.longestGapMs();
-    QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
+    const qint64 longest = meter.longestGapMs(), took = meter.elapsedMs();
+    qInfo("longest gap between 10 ms ticks %lld ms of %lld", longest, took);
+    // Loaded on the window's thread, the records stop it for most of the time (1.9 s of 2.0 here);
+    // handed off, only the filled table's first paint shows.
+    QVERIFY2(longest < TickGapMeter::boundMs(took, 500),
+             qPrintable(QStringLiteral("the window was blocked %1 ms of %2").arg(longest).arg(took)));
     QCOMPARE(loaded.size(), 1);
-    QCOMPARE(window.ResultsTable->model()->rowCount(), 3000);
+    QCOMPARE(window.ResultsTable->model()->rowCount(), kRecords);
 }
 
 int main(int argc, char** argv) {

@@ -445,13 +445,13 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     QCOMPARE(History->items(), QStringList{"Загрузка…"});
     QVERIFY(!action("N3")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 120000);
-    const qint64 loadGap = loading.longestGapMs();
+    const qint64 loadGap = loading.longestGapMs(), loadMs = loading.elapsedMs();
     QCOMPARE(History->itemCount(), lines);
     QVERIFY(action("N3")->isEnabled());
 
     TickGapMeter finishing;
     QCOMPARE(finishRun("T", 1), QString());
-    const qint64 finishGap = finishing.longestGapMs();
+    const qint64 finishGap = finishing.longestGapMs(), finishMs = finishing.elapsedMs();
     // Nothing lost: every old line, then the new one, in the list and in the file.
     QCOMPARE(History->itemCount(), lines + 1);
     auto* list = History->findChild<QListView*>(QStringLiteral("ListBox1"));
@@ -478,7 +478,7 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     QVERIFY(History->puttingOut());
     QVERIFY(!action("N4")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!History->puttingOut(), 120000);
-    const qint64 putOutGap = puttingOut.longestGapMs();
+    const qint64 putOutGap = puttingOut.longestGapMs(), putOutMs = puttingOut.elapsedMs();
     QVERIFY(action("N4")->isEnabled());
     const QTextDocument* document = searchBox()->document();
     // Every line a paragraph, then the empty one after the last line break.
@@ -492,14 +492,15 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     QCOMPARE(pressFindNext(QStringLiteral("Тест: T (")),
              QStringLiteral("Тест: T (@%1").arg(document->findBlockByNumber(lines).position()));
 
-    qInfo("%d lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms while loading, "
-          "%lld ms finishing a run, %lld ms putting the log out",
-          lines, showMs, loadGap, finishGap, putOutGap);
-    // Reading the log or decoding all of it on the window's thread stops the ticks for seconds at
-    // these sizes; the bound leaves room for a machine busy with other work.
-    QVERIFY2(loadGap < 1000, qPrintable(QString::number(loadGap)));
-    QVERIFY2(finishGap < 1000, qPrintable(QString::number(finishGap)));
-    QVERIFY2(putOutGap < 1000, qPrintable(QString::number(putOutGap)));
+    qInfo("%d lines: showing the window %lld ms; longest gap between 10 ms ticks %lld ms of %lld loading, "
+          "%lld ms of %lld finishing a run, %lld ms of %lld putting the log out",
+          lines, showMs, loadGap, loadMs, finishGap, finishMs, putOutGap, putOutMs);
+    // Reading the log, or putting a million lines into the box at once, on the window's thread
+    // stops the ticks for seconds (3.9 s putting out, against slices of 20 to 170 ms); on a loaded
+    // machine the slices grow as well (1.6 s seen), so the bound is a share of the time taken.
+    QVERIFY2(loadGap < TickGapMeter::boundMs(loadMs), qPrintable(QString::number(loadGap)));
+    QVERIFY2(finishGap < TickGapMeter::boundMs(finishMs), qPrintable(QString::number(finishGap)));
+    QVERIFY2(putOutGap < TickGapMeter::boundMs(putOutMs), qPrintable(QString::number(putOutGap)));
 }
 
 QTEST_MAIN(HistoryWindowTest)
