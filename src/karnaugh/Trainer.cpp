@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace karnaugh;
@@ -24,8 +26,12 @@ TTrainer* Trainer = nullptr;
 
 template <class Result> OffThreadSearch<Result>::~OffThreadSearch() {
     stop();
-    // The search sees its flag within one step; waiting keeps no work alive past the window.
-    m_future.waitForFinished();
+    // The search sees its flag within one step; waiting keeps no work alive past the window. The
+    // bound keeps one that misses it from holding the window's closing up: it owns copies of all it
+    // reads, and its answer has nowhere to go.
+    const QDeadlineTimer deadline(2000);
+    while (!m_future.isFinished() && !deadline.hasExpired())
+        QThread::msleep(1);
 }
 
 template <class Result> void OffThreadSearch<Result>::start(Work work, Done done) {

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -17,10 +18,18 @@ struct Pool : QThreadPool {
 } // namespace
 
 QThreadPool* workPool() {
-    // Destroyed at exit, it waits for the work still running, as the global pool does: a write
-    // under way ends whole.
-    static Pool pool;
-    return &pool;
+    // At exit the work still running is waited for, as the global pool does, so that a write
+    // under way ends whole; but only so long: work stuck for good (an open that waits for a
+    // writer, a share that never answers) must not keep the program from ending, and is left to
+    // the end of the process.
+    static struct Holder {
+        std::unique_ptr<Pool> pool = std::make_unique<Pool>();
+        ~Holder() {
+            if (!pool->waitForDone(10000))
+                (void)pool.release();
+        }
+    } holder;
+    return holder.pool.get();
 }
 
 } // namespace platform

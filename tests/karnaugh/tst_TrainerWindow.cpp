@@ -7,8 +7,10 @@
 #include "ModalWatchdog.h"
 #include "TickGapMeter.h"
 #include "Trainer.h"
+#include "WorkPool.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace karnaugh;
@@ -74,6 +77,18 @@ void Grab(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR");
     if (!dir.isEmpty())
         w->grab().save(dir + "/" + name + ".png");
+}
+
+// Whether the searches on the program's pool have all ended within `ms`. Takes no events, so
+// results of searches that ended stay waiting in the queue.
+bool PoolIdleWithin(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (platform::workPool()->activeThreadCount() > 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace
@@ -323,8 +338,10 @@ void TrainerWindowTest::longSearchKeepsTheWindowAnswering() {
         QVERIFY2(!Trainer->searching(), qPrintable(stopper));
         QVERIFY(!Trainer->CancelSearchButton->isVisible());
         const QString note = Trainer->findChild<QLabel*>("SolutionsNote")->text();
-        // Long enough for the stopped search to have finished had it gone on.
-        QTest::qWait(1500);
+        // The stopped search sees its flag and ends (gone on, it takes seconds); whatever it
+        // handed back then has its turn in the event loop.
+        QVERIFY2(PoolIdleWithin(2000), qPrintable(stopper));
+        QTest::qWait(50);
         QCOMPARE(Trainer->SolutionsList->count(), 0);
         QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), note);
         QVERIFY(Trainer->drawnLoops().empty());
@@ -345,9 +362,10 @@ void TrainerWindowTest::searchStoppedByTheUser() {
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
     QVERIFY(Trainer->searching());
     QTest::mouseClick(Trainer->CancelSearchButton, Qt::LeftButton);
-    QVERIFY(!Trainer->searching());
     QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Поиск минимальных форм остановлен.");
-    QTest::qWait(1500);
+    // The search itself stops, and does not run on for the seconds it would take.
+    QVERIFY(PoolIdleWithin(2000));
+    QTest::qWait(50);
     QCOMPARE(Trainer->SolutionsList->count(), 0);
     QCOMPARE(Trainer->findChild<QLabel*>("SolutionsNote")->text(), "Поиск минимальных форм остановлен.");
 }
@@ -358,7 +376,7 @@ void TrainerWindowTest::finishedResultOfAnOldTaskIsDropped() {
     QTest::mouseClick(Trainer->SolutionsButton, Qt::LeftButton);
     Trainer->AnswerEdit->setText("X3+X1.X2");
     QTest::mouseClick(Trainer->CheckButton, Qt::LeftButton);
-    QThread::msleep(500);
+    QVERIFY(PoolIdleWithin(10000));
     Trainer->takeTask({FromMinterms(4, {0, 4, 8, 12}), {}});
     QTest::qWait(200);
     QCOMPARE(Trainer->SolutionsList->count(), 0);

@@ -7,6 +7,7 @@
 #include "Authentication.h"
 #include "CalculatorCommands.h"
 #include "CloseUpComboBox.h"
+#include "FifoGuard.h"
 #include "FileBytes.h"
 #include "GenerateTest.h"
 #include "LockHolder.h"
@@ -372,7 +373,8 @@ private slots:
 
     void otherArgumentsAreNotTests() {
         const QString fifo = QDir(m_outside.path()).filePath("pipe.tr");
-        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const FifoGuard pipe(fifo);
+        QVERIFY(pipe.made());
         for (const QString& arg : {QStringLiteral("map.kaw"), QStringLiteral("notes.txt")}) {
             MainForm->openTestArgument({QStringLiteral("brovinta"), arg});
             QCOMPARE(MainForm->pageControl()->currentIndex(), 0);
@@ -386,6 +388,7 @@ private slots:
         QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
         QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(fifo));
         QCOMPARE(listed(), QStringList{"Исходный"});
+        QCOMPARE(pipe.released(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // them, read back by the teacher's copy whatever else lies in the folder.
 #include "ClassFolder.h"
 #include "DeliveryChild.h"
+#include "FifoGuard.h"
 #include "FileBytes.h"
 #include "TextFile.h"
 
@@ -261,7 +262,8 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
     writeFile(folder.filePath("notes.txt"), "a teacher's note");
     writeFile(folder.filePath(".part-123"), "a delivery in progress");
     QVERIFY(QDir(folder.path()).mkdir("sub.json"));
-    QVERIFY(::mkfifo(QFile::encodeName(folder.filePath("pipe.json")).constData(), 0600) == 0);
+    const FifoGuard pipe(folder.filePath("pipe.json"));
+    QVERIFY(pipe.made());
     writeFile(folder.filePath("huge.json"), QByteArray(MaxRecordBytes + 1, ' '));
 
     int lastDone = -1, lastTotal = -1;
@@ -278,6 +280,7 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
         problems << p.file;
     problems.sort();
     QCOMPARE(problems, QStringList({"damaged.json", "huge.json", "notes.txt", "pipe.json", "sub.json"}));
+    QCOMPARE(pipe.released(), 0);
     for (const FolderProblem& p : results.problems)
         QVERIFY2(!p.reason.isEmpty(), qPrintable(p.file));
     QCOMPARE(lastDone, lastTotal);

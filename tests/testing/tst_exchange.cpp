@@ -1,6 +1,7 @@
 // Question banks in and out: Moodle XML, GIFT and Aiken written from our tests and read back,
 // hand-written files of each format, and the new test file the import writes.
 #include "AnsiString.h"
+#include "FifoGuard.h"
 #include "PlatformErrors.h"
 #include "QuestionExchange.h"
 #include "TestFile.h"
@@ -340,7 +341,8 @@ void ExchangeTest::unreadableFilesAreRefused() {
 void ExchangeTest::questionFileReaderRefusesNonRegularFiles() {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe.gift");
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const FifoGuard pipe(fifo);
+    QVERIFY(pipe.made());
     for (const QString& path : {fifo, dir.path(), dir.filePath("missing.gift")}) {
         try {
             quiz::readQuestionFile(path);
@@ -350,6 +352,7 @@ void ExchangeTest::questionFileReaderRefusesNonRegularFiles() {
                      qPrintable(e.message()));
         }
     }
+    QCOMPARE(pipe.released(), 0);
     writeRaw(dir.filePath("ok.txt"), "x");
     QCOMPARE(quiz::readQuestionFile(dir.filePath("ok.txt")), QByteArray("x"));
 }

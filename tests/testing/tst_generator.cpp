@@ -225,6 +225,17 @@ Table tableOfOnes(const QList<int>& ones) {
     return t;
 }
 
+// Makes `out` from `settings`; the generator's message when it throws, else nothing. An exception
+// out of a test function would end the whole test program instead of failing the test at hand.
+QString generate(const quiz::GeneratorSettings& settings, QList<quiz::GeneratedQuestion>& out) {
+    try {
+        out = quiz::generateQuestions(settings);
+        return {};
+    } catch (const PlatformError& e) {
+        return e.message();
+    }
+}
+
 } // namespace
 
 class GeneratorTest : public QObject {
@@ -236,6 +247,7 @@ private slots:
     void seedRepeatsTheTest();
     void settingsOutOfRange_data();
     void settingsOutOfRange();
+    void cancelStopsTheGeneration();
 };
 
 void GeneratorTest::everyQuestionChecksOut_data() {
@@ -250,7 +262,8 @@ void GeneratorTest::everyQuestionChecksOut() {
     QFETCH(GeneratedKind, kind);
     QFETCH(int, variables);
     const int n = variables;
-    const QList<quiz::GeneratedQuestion> qs = quiz::generateQuestions({{kind}, 40, n, 20261216});
+    QList<quiz::GeneratedQuestion> qs;
+    QCOMPARE(generate({{kind}, 40, n, 20261216}, qs), QString());
     QCOMPARE(qs.size(), 40);
     for (const quiz::GeneratedQuestion& g : qs) {
         const quiz::Question& q = g.question;
@@ -328,7 +341,8 @@ void GeneratorTest::everyQuestionChecksOut() {
 // Over a long run of every kind, each position holds the right variant about a third of the time.
 void GeneratorTest::rightPositionsAreEven() {
     const QList<GeneratedKind> kinds(quiz::AllGeneratedKinds.begin(), quiz::AllGeneratedKinds.end());
-    const QList<quiz::GeneratedQuestion> qs = quiz::generateQuestions({kinds, 600, 4, 7});
+    QList<quiz::GeneratedQuestion> qs;
+    QCOMPARE(generate({kinds, 600, 4, 7}, qs), QString());
     int at[3] = {};
     for (const quiz::GeneratedQuestion& g : qs)
         ++at[g.question.right - 1];
@@ -340,16 +354,21 @@ void GeneratorTest::rightPositionsAreEven() {
 void GeneratorTest::seedRepeatsTheTest() {
     const QList<GeneratedKind> kinds(quiz::AllGeneratedKinds.begin(), quiz::AllGeneratedKinds.end());
     const auto texts = [&](quint32 seed) {
+        QList<quiz::GeneratedQuestion> qs;
+        const QString error = generate({kinds, 15, 4, seed}, qs);
         QStringList out;
-        for (const quiz::GeneratedQuestion& g : quiz::generateQuestions({kinds, 15, 4, seed}))
+        for (const quiz::GeneratedQuestion& g : qs)
             out << g.question.text +
                        QStringList(g.question.variants.begin(), g.question.variants.end()).join("|") +
                        QString::number(g.question.right);
-        return out;
+        return error.isEmpty() ? out : QStringList{error};
     };
     const QStringList first = texts(99);
+    QCOMPARE(first.size(), 15);
     QCOMPARE(texts(99), first);
-    QVERIFY(texts(100) != first);
+    const QStringList other = texts(100);
+    QCOMPARE(other.size(), 15);
+    QVERIFY(other != first);
     QCOMPARE(QSet<QString>(first.begin(), first.end()).size(), first.size()); // no question twice
 }
 
@@ -381,6 +400,17 @@ void GeneratorTest::settingsOutOfRange() {
     } catch (const PlatformError& e) {
         QCOMPARE(e.message(), message);
     }
+}
+
+// The flag is looked at between questions; the third look says stop, and no further question is made.
+void GeneratorTest::cancelStopsTheGeneration() {
+    int looks = 0;
+    quiz::GeneratorSettings s{{GeneratedKind::PrimeImplicantCount}, 50, 4, 3};
+    s.cancelled = [&looks] { return ++looks == 3; };
+    QList<quiz::GeneratedQuestion> qs;
+    QCOMPARE(generate(s, qs), QStringLiteral("Генерация прервана."));
+    QCOMPARE(looks, 3);
+    QVERIFY(qs.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(GeneratorTest)

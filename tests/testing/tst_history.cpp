@@ -444,7 +444,7 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     QVERIFY(History->isVisible());
     QCOMPARE(History->items(), QStringList{"Загрузка…"});
     QVERIFY(!action("N3")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session().historyLoading(), 60000);
     const qint64 loadGap = loading.longestGapMs(), loadMs = loading.elapsedMs();
     QCOMPARE(History->itemCount(), lines);
     QVERIFY(action("N3")->isEnabled());
@@ -477,7 +477,7 @@ void HistoryWindowTest::bigLogLoadsInBackground() {
     action("N3")->trigger();
     QVERIFY(History->puttingOut());
     QVERIFY(!action("N4")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!History->puttingOut(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!History->puttingOut(), 60000);
     const qint64 putOutGap = puttingOut.longestGapMs(), putOutMs = puttingOut.elapsedMs();
     QVERIFY(action("N4")->isEnabled());
     const QTextDocument* document = searchBox()->document();
