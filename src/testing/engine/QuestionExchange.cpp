@@ -2,6 +2,8 @@
 
 #include "AnsiString.h"
 #include "LockFile.h"
+#include "TeacherAccess.h"
+#include "TestCatalog.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -812,17 +814,24 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 }
 
 int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions) {
+    teacher::requireTeacher(folder);
     const QByteArray bytes = encodeTestFile(title, questions);
-    QLockFile lock(QDir(folder).filePath(QStringLiteral("Test_new.lock")));
+    QLockFile lock(numberingLockPath(folder));
     if (!platform::lockWithin(lock, 5000))
-        throw EFCreateError(QDir(folder).filePath(QStringLiteral("Test_new.lock")),
+        throw EFCreateError(numberingLockPath(folder),
                             lock.error() == QLockFile::PermissionError
                                 ? QString::fromUtf16(platformtext::AccessDenied)
                                 : QStringLiteral("Another copy of the program is adding a test"));
+    // A renumbering a killed copy left would make the first free number a wrong one.
+    finishRenumbering(folder);
     int n = 0;
     while (QFileInfo::exists(testFilePath(folder, n)))
         ++n;
     textfile::writeBytes(testFilePath(folder, n), bytes);
+    // Every teacher edits it, everyone reads it, whatever this account's mask.
+    QFile::setPermissions(testFilePath(folder, n), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                       QFileDevice::ReadOther);
     return n;
 }
 
