@@ -125,7 +125,8 @@ std::optional<int> runAccountChild(int argc, char** argv) {
             const QString file = arg(0);
             const quiz::ImportResult r =
                 quiz::importQuestions(quiz::exchangeFormatOf(file), quiz::readQuestionFile(file));
-            quiz::writeNewTest(folder, r.category, r.questions);
+            quiz::writeNewTest(folder, r.category.isEmpty() ? QStringLiteral("Импорт") : r.category,
+                               r.questions);
         } else if (op == "generate") {
             quiz::GeneratorSettings settings;
             settings.kinds = {quiz::AllGeneratedKinds.begin(), quiz::AllGeneratedKinds.end()};
@@ -140,6 +141,11 @@ std::optional<int> runAccountChild(int argc, char** argv) {
             quiz::moveTest(folder, arg(0).toInt(), arg(1).toInt());
         } else if (op == "delete") {
             quiz::deleteTest(folder, arg(0).toInt());
+        } else if (op == "list") {
+            // What a student may: read the tests and the class folder setting.
+            for (const quiz::TestEntry& e : quiz::discoverTests(folder).entries)
+                std::printf("%s\n", e.title.toUtf8().constData());
+            teacher::readSetting(folder, "Class", "ResultsFolder");
         } else if (op == "append" || op == "password") {
             // The windows ask before they try, as these two do not change the numbering.
             teacher::requireTeacher(folder);

@@ -15,6 +15,9 @@
 #include <QLockFile>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <cstdio>
 
 namespace quiz {
@@ -322,8 +325,16 @@ void moveTest(const QString& folder, int number, int delta, int lockWaitMs) {
 
 QString deleteTest(const QString& folder, int number, int lockWaitMs) {
     const Change change(folder, number, lockWaitMs);
+    const bool made = !QFileInfo(deletedFolder(folder)).isDir();
     if (!change.dir().mkpath(QStringLiteral("deleted")))
         throw EFCreateError(deletedFolder(folder), QString::fromUtf16(platformtext::AccessDenied));
+#ifdef Q_OS_UNIX
+    // The data folder's own permissions, whatever this account's mask: in the package every teacher
+    // restores from it and deletes into it.
+    struct stat data {};
+    if (made && ::stat(QFile::encodeName(folder).constData(), &data) == 0)
+        ::chmod(QFile::encodeName(deletedFolder(folder)).constData(), data.st_mode & 07777);
+#endif
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     QString kept = QStringLiteral("deleted/Test_%1_%2.tr").arg(number).arg(stamp);
     for (int i = 2; exists(change.dir(), kept); ++i)
