@@ -57,9 +57,8 @@ void TMainForm::ManageTestsItemClick() {
         return;
     Authentication->askFor([this] {
         ManageTests->setTestFolder(testFolder());
-        connect(
-            ManageTests, &TManageTests::openRequested, this,
-            [](const QString& fileName) { AddQuestion->openTest(fileName); }, Qt::UniqueConnection);
+        connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest,
+                Qt::UniqueConnection);
         ManageTests->showOrRaise();
     });
 }
