@@ -1,24 +1,26 @@
 # Installation and packages.
 #
-# The program keeps its test files and brovinta.ini in the executable's folder, so everything it
-# reads lives in one program folder, <prefix>/lib/brovinta, with a link in <prefix>/bin and the
-# desktop entry, icons and MIME type in the freedesktop places.
+# The program lives in one program folder, <prefix>/lib/brovinta, with a link in <prefix>/bin and
+# the desktop entry, icons and MIME type in the freedesktop places. Its test files and brovinta.ini
+# lie in its data folder: the executable's folder for a plain installation and the portable
+# archive, /var/lib/brovinta for the .deb (the program folder stays root's).
 #
 # Components:
-#   program       the executable, help, link, desktop integration (always)
-#   local_data    the shipped tests as plain files in the program folder: `cmake --install` and
-#                 the portable .tar.gz
-#   system_data   for the .deb: pristine tests in <prefix>/share/brovinta/tests, and links in the
-#                 program folder to /var/lib/brovinta, where postinst puts the group-writable
-#                 copies (the program folder stays root's)
+#   program       help, link, desktop integration (always)
+#   local_data    the executable that keeps its data beside itself and the shipped tests as plain
+#                 files in the program folder: `cmake --install` and the portable .tar.gz
+#   system_data   for the .deb: the executable built with the package's data folder, and pristine
+#                 tests in <prefix>/share/brovinta/tests, which postinst copies into the data
+#                 folder as group-writable files
 
 # The package's contact, also in its changelog and copyright file; a school that builds its own
 # package names itself here (the default is a placeholder of the documentation domain).
 set(BROVINTA_MAINTAINER "Brovinta developers <dev@brovinta.example>" CACHE STRING "Maintainer of the package")
 set(BROVINTA_PROGRAM_DIR lib/brovinta)
-set(BROVINTA_SYSTEM_DATA_DIR /var/lib/brovinta)
 
-install(TARGETS brovinta RUNTIME DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT program)
+install(TARGETS brovinta RUNTIME DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT local_data)
+install(TARGETS brovinta_system RUNTIME DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT system_data
+        EXCLUDE_FROM_ALL)
 
 set(link_dir ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${link_dir}/bin)
@@ -71,19 +73,6 @@ file(GLOB shipped_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/tests/
 install(FILES ${shipped_tests} DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT local_data)
 
 install(FILES ${shipped_tests} DESTINATION share/brovinta/tests COMPONENT system_data EXCLUDE_FROM_ALL)
-set(data_links ${link_dir}/system_data)
-file(REMOVE_RECURSE ${data_links})
-file(MAKE_DIRECTORY ${data_links})
-set(linked_names brovinta.ini)
-foreach(test ${shipped_tests})
-  get_filename_component(name ${test} NAME)
-  list(APPEND linked_names ${name})
-endforeach()
-foreach(name ${linked_names})
-  file(CREATE_LINK ${BROVINTA_SYSTEM_DATA_DIR}/${name} ${data_links}/${name} SYMBOLIC)
-  install(FILES ${data_links}/${name} DESTINATION ${BROVINTA_PROGRAM_DIR} COMPONENT system_data
-          EXCLUDE_FROM_ALL)
-endforeach()
 
 # Packages: `cpack -G DEB` and `cpack -G TGZ` in the build folder (scripts/setup.sh package).
 set(CPACK_PACKAGE_NAME brovinta)

@@ -1,10 +1,13 @@
-// The teacher's question banks on the main window: import, export and generated tests, behind
-// the teacher password, and a new test file listed on the testing tab at once.
+// The teacher's question banks on the main window: import, export, generated tests and the set of
+// tests, behind the teacher password, and every change listed on the testing tab at once.
+#include "AddQuestion.h"
 #include "Authentication.h"
 #include "GenerateTest.h"
 #include "MainForm.h"
+#include "ManageTests.h"
 #include "MenuIcons.h"
 #include "QuestionBanks.h"
+#include "TeacherGuard.h"
 #include "TestingTab.h"
 
 #include <QMenu>
@@ -18,9 +21,13 @@ void TMainForm::addQuestionBankItems(QMenu* file) {
             &TMainForm::ExportTestItemClick);
     addItem(file, "GenerateTestItem", QStringLiteral("Сгенерировать тест…"), {},
             static_cast<int>(MenuIcon::Karnaugh), &TMainForm::GenerateTestItemClick);
+    addItem(file, "ManageTestsItem", QStringLiteral("Тесты…"), {}, exchangeIcon,
+            &TMainForm::ManageTestsItemClick);
 }
 
 void TMainForm::ImportQuestionsItemClick() {
+    if (teacherui::refusedToStudent(testFolder(), this))
+        return;
     Authentication->askFor([this] { openQuestionBanks(true); });
 }
 
@@ -29,6 +36,8 @@ void TMainForm::ExportTestItemClick() {
 }
 
 void TMainForm::GenerateTestItemClick() {
+    if (teacherui::refusedToStudent(testFolder(), this))
+        return;
     Authentication->askFor([this] {
         GenerateTest->setTestFolder(testFolder());
         connect(GenerateTest, &TGenerateTest::testWritten, this, &TMainForm::listNewTest,
@@ -41,6 +50,17 @@ void TMainForm::openQuestionBanks(bool import) {
     QuestionBanks->setTestFolder(testFolder());
     connect(QuestionBanks, &TQuestionBanks::testWritten, this, &TMainForm::listNewTest, Qt::UniqueConnection);
     QuestionBanks->showPage(import);
+}
+
+void TMainForm::ManageTestsItemClick() {
+    if (teacherui::refusedToStudent(testFolder(), this))
+        return;
+    Authentication->askFor([this] {
+        ManageTests->setTestFolder(testFolder());
+        connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest,
+                Qt::UniqueConnection);
+        ManageTests->showOrRaise();
+    });
 }
 
 void TMainForm::listNewTest(int number, const QString& title) {

@@ -11,6 +11,7 @@
 #include "KarnaughALL.h"
 #include "KarnaughALL2.h"
 #include "MainForm.h"
+#include "ManageTests.h"
 #include "PassChange.h"
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
@@ -58,6 +59,8 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TGenerateTest, GenerateTest>("GenerateTest", "TGenerateTest", S::Follows),
         // The teacher's view of the class results folder.
         entry<TClassResults, ClassResults>("ClassResults", "TClassResults", S::Keeps),
+        // The teacher's set of tests: retitle, move, delete.
+        entry<TManageTests, ManageTests>("ManageTests", "TManageTests", S::Follows),
     };
     return windows;
 }

@@ -2,6 +2,7 @@
 
 #include "HelpWindow.h"
 #include "MainForm.h"
+#include "PasswordStore.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ bool startupReportRequested() {
 QString startupReport() {
     QStringList lines;
     lines << QStringLiteral("folder: ") + QCoreApplication::applicationDirPath();
+    lines << QStringLiteral("data: ") + teacher::programFolder();
     if (MainForm)
         if (const auto* box = MainForm->findChild<QComboBox*>(QStringLiteral("TestBox")))
             for (int i = 0; i < box->count(); ++i)

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "ClassDelivery.h"
 #include "MainForm.h"
+#include "PasswordStore.h"
 #include "ProgramWindows.h"
 #include "StartupReport.h"
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
     BrovintaApplication app(argc, argv);
+    teacher::setBuildDataFolder(QStringLiteral(BROVINTA_DATA_DIR));
     createWindows();
     MainForm->show();
     MainForm->activateWindow();

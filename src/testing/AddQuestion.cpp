@@ -6,6 +6,8 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionAppender.h"
+#include "TeacherGuard.h"
+#include "TestingSession.h"
 #include "WorkPool.h"
 
 #include <QApplication>
@@ -81,6 +83,22 @@ TAddQuestion::TAddQuestion(QWidget* parent)
     platform::connectHandler(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
     platform::connectHandler(&m_append, &QFutureWatcher<AppendAnswer>::finished, this,
                              &TAddQuestion::showAppendAnswer);
+    // Tests a teacher adds, moves or deletes meanwhile show in the file list at once; what is
+    // typed in the box stays.
+    connect(&quiz::TestingSession::program(), &quiz::TestingSession::testsListed, this, [this] {
+        if (!isVisible())
+            return;
+        const QString typed = ComboBox1->currentText();
+        ComboBox1->clear();
+        ComboBox1->addItems(teacher::testFileNames(teacher::programFolder()));
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(typed);
+    });
+}
+
+void TAddQuestion::openTest(const QString& fileName) {
+    showOrRaise();
+    ComboBox1->setEditText(fileName);
 }
 
 // An append still running finishes on its own, under its lock; the program's end waits for it.
@@ -131,7 +149,7 @@ void TAddQuestion::setAdding(bool adding) {
 }
 
 void TAddQuestion::AddQuestionClick() {
-    if (isAdding())
+    if (isAdding() || teacherui::refusedToStudent(teacher::programFolder(), this))
         return;
     m_askedIn = m_showing;
     setAdding(true);

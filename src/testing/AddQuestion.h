@@ -16,6 +16,9 @@ public:
     explicit TAddQuestion(QWidget* parent = nullptr);
     ~TAddQuestion() override;
 
+    // Shows the window with `fileName` (a test of the data folder) in the file box.
+    void openTest(const QString& fileName);
+
     // The editor's text at every showing.
     static QStringList questionTemplate();
     // The editor's lines as they are appended.

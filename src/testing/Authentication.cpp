@@ -8,6 +8,7 @@
 #include "PassChange.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
+#include "TeacherGuard.h"
 #include "TestingSession.h"
 #include "WorkPool.h"
 
@@ -176,7 +177,7 @@ void TAuthentication::showFor(std::function<void()> then) {
 }
 
 void TAuthentication::Button2Click() {
-    if (!PassChange)
+    if (!PassChange || teacherui::refusedToStudent(teacher::programFolder(), this))
         return;
     connect(PassChange, &TPassChange::passwordChanged, this, &TAuthentication::passwordChanged,
             Qt::UniqueConnection);

@@ -6,6 +6,7 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionExchange.h"
+#include "TeacherGuard.h"
 #include "TextFile.h"
 
 #include <QCheckBox>
@@ -145,7 +146,7 @@ void TGenerateTest::ChooseExportFolderClick() {
 }
 
 void TGenerateTest::GenerateButtonClick() {
-    if (generating())
+    if (generating() || teacherui::refusedToStudent(m_testFolder, this))
         return;
     auto job = std::make_shared<Job>();
     for (qsizetype i = 0; i < KindChecks.size(); ++i)

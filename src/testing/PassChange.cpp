@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
+#include "TeacherGuard.h"
 #include "WorkPool.h"
 
 #include <QLabel>
@@ -81,7 +82,7 @@ void TPassChange::setChanging(bool changing) {
 }
 
 void TPassChange::Button1Click() {
-    if (isChanging())
+    if (isChanging() || teacherui::refusedToStudent(teacher::programFolder(), this))
         return;
     auto oldPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit1));
     auto newPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));

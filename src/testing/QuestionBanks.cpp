@@ -6,7 +6,9 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionExchange.h"
+#include "TeacherGuard.h"
 #include "TestFile.h"
+#include "TestingSession.h"
 #include "TextFile.h"
 #include "WorkPool.h"
 
@@ -125,6 +127,11 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     platform::connectHandler(ImportFile, &QLineEdit::textChanged, this, [this](const QString& path) {
         ImportFormat->setCurrentIndex(ImportFormat->findData(int(quiz::exchangeFormatOf(path.trimmed()))));
     });
+    // Tests added, retitled, moved or deleted elsewhere show in the export list at once.
+    connect(&quiz::TestingSession::program(), &quiz::TestingSession::testsListed, this, [this] {
+        if (isVisible())
+            listTests();
+    });
     platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, [this] {
         if (m_work.future().resultCount() > 0)
             workEnded(m_work.result());
@@ -209,7 +216,7 @@ void TQuestionBanks::ExportButtonClick() {
 }
 
 void TQuestionBanks::ImportButtonClick() {
-    if (m_working)
+    if (m_working || teacherui::refusedToStudent(m_testFolder, this))
         return;
     const QString path = ImportFile->text().trimmed();
     if (path.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "RadioGroup.h"
 #include "StudentInfo.h"
 #include "SystemServices.h"
+#include "TeacherGuard.h"
 #include "TestingSession.h"
 
 #include <QCommandLinkButton>
@@ -141,6 +142,8 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(&m_session, &quiz::TestingSession::testLoadFailed, this,
                              [](const std::exception_ptr& error) { std::rethrow_exception(error); });
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
+    // Tests a teacher adds, retitles, moves or deletes show at once.
+    platform::connectHandler(&m_session, &quiz::TestingSession::testsListed, this, &TestingTab::showTests);
     // Each run also leaves a record for the class results folder, when the teacher set one.
     platform::connectHandler(&m_session, &quiz::TestingSession::testLoaded, this,
                              [this] { quiz::classRunStarted(m_session.testPath(), m_session.testSha256()); });
@@ -159,20 +162,36 @@ void TestingTab::findTestFiles() {
     // The window is not shown yet while this runs at start; waiting events are handled between
     // files so that a slow folder does not freeze the desktop's view of the program.
     const quiz::Discovery found = m_session.findTests([] { QCoreApplication::processEvents(); });
-    for (const quiz::TestEntry& e : found.entries)
-        m_testBox->addItem(e.title, e.number);
     m_testBox->setCurrentIndex(-1);
     if (!found.error.isEmpty())
         platform::showErrorReport(found.error, m_page->window());
 }
 
+void TestingTab::showTests() {
+    const int chosen = m_testBox->currentIndex();
+    const QVariant chosenData = chosen >= 0 ? m_testBox->itemData(chosen) : QVariant();
+    const QString chosenTitle = chosen >= 0 ? m_testBox->itemText(chosen) : QString();
+    // Tests opened from the desktop are no files of the folder: they stay at the end.
+    QList<std::pair<QString, QVariant>> opened;
+    for (int i = 0; i < m_testBox->count(); ++i)
+        if (m_testBox->itemData(i).typeId() == QMetaType::QString)
+            opened.append({m_testBox->itemText(i), m_testBox->itemData(i)});
+    m_testBox->clear();
+    for (const quiz::TestEntry& e : m_session.tests())
+        m_testBox->addItem(e.title, e.number);
+    for (const auto& [title, path] : opened)
+        m_testBox->addItem(title, path);
+    int keep = -1;
+    for (int i = 0; i < m_testBox->count() && chosen >= 0 && keep < 0; ++i)
+        if (m_testBox->itemData(i) == chosenData && m_testBox->itemText(i) == chosenTitle)
+            keep = i;
+    m_testBox->setCurrentIndex(keep);
+}
+
 void TestingTab::listNewTest(int number, const QString& title) {
     // The new file took the first free number, the one discovery reaches next, so it goes last,
     // as the next start would list it; a run in progress goes on.
-    if (m_testBox->findData(number) >= 0)
-        return;
     m_session.addTest({number, title});
-    m_testBox->addItem(title, number);
 }
 
 bool TestingTab::openTestArgument(const QString& argument) {
@@ -285,5 +304,7 @@ void TestingTab::HistoryLabelClick() {
 }
 
 void TestingTab::AddQuestions_forMainClick() {
+    if (teacherui::refusedToStudent(m_session.testFolder(), m_page->window()))
+        return;
     Authentication->showOrRaise();
 }

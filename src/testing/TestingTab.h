@@ -40,6 +40,8 @@ public slots:
     void AddQuestions_forMainClick();
 
 private:
+    // TestBox anew from the session's list, keeping the choice when its test is still listed.
+    void showTests();
     void runChanged();
     void runFinished(int rightAnswers);
 

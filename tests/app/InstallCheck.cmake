@@ -46,11 +46,11 @@ if(NOT target STREQUAL "../lib/brovinta/brovinta")
 endif()
 # The development build's debug and system-data pieces stay out of a plain installation.
 if(EXISTS ${program_dir}/brovinta.ini OR EXISTS ${root}/share/brovinta)
-  fail("the .deb's data links were installed by a plain cmake --install")
+  fail("the .deb's data pieces were installed by a plain cmake --install")
 endif()
 
-# The .deb's data layout: pristine tests for postinst, and links from the program folder into
-# the group-writable /var/lib/brovinta, none of which is a plain file the package would overwrite.
+# The .deb's data layout: its own executable and the pristine tests for postinst, and nothing of
+# the data in the program folder, which stays root's (the program reads /var/lib/brovinta).
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}/deb ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
           --component system_data
@@ -58,16 +58,13 @@ execute_process(
 if(NOT rc EQUAL 0)
   fail("cmake --install --component system_data failed (${rc}):\n${out}")
 endif()
-foreach(name brovinta.ini ${shipped})
-  set(link ${WORK_DIR}/deb/usr/lib/brovinta/${name})
-  if(NOT IS_SYMLINK ${link})
-    fail("the .deb's program folder has no link ${name}")
-  endif()
-  file(READ_SYMLINK ${link} target)
-  if(NOT target STREQUAL "/var/lib/brovinta/${name}")
-    fail("${name} links to '${target}'")
-  endif()
-endforeach()
+if(NOT EXISTS ${WORK_DIR}/deb/usr/lib/brovinta/brovinta)
+  fail("the .deb's component has no executable")
+endif()
+file(GLOB data_in_program_folder ${WORK_DIR}/deb/usr/lib/brovinta/*.tr ${WORK_DIR}/deb/usr/lib/brovinta/*.ini)
+if(data_in_program_folder)
+  fail("the .deb's program folder holds data: ${data_in_program_folder}")
+endif()
 foreach(test ${shipped})
   if(NOT EXISTS ${WORK_DIR}/deb/usr/share/brovinta/tests/${test})
     fail("the .deb does not carry ${test} for postinst")
@@ -123,6 +120,11 @@ file(REAL_PATH ${program_dir} real_program_dir)
 string(REGEX MATCH "folder: [^\n]*" folder "${report}")
 if(NOT folder STREQUAL "folder: ${real_program_dir}")
   fail("the program did not find its folder through the link:\n${report}")
+endif()
+# A plain installation keeps its data beside the executable.
+string(FIND "${report}" "\ndata: ${real_program_dir}\n" at)
+if(at EQUAL -1)
+  fail("the installed program does not keep its data in its folder:\n${report}")
 endif()
 string(FIND "${report}" "help: ${real_program_dir}/help/index.html" at)
 if(at EQUAL -1)

@@ -75,6 +75,8 @@ private slots:
     void moodleXmlCarriesWhatTheImporterNeeds();
     void handWrittenFiles_data();
     void handWrittenFiles();
+    void realBanksWithOptionsAndPictures_data();
+    void realBanksWithOptionsAndPictures();
     void unreadableFilesAreRefused_data();
     void unreadableFilesAreRefused();
     void questionFileReaderRefusesNonRegularFiles();
@@ -286,9 +288,9 @@ void ExchangeTest::handWrittenFiles_data() {
     <answer fraction="100"><text>z</text></answer></question>
 </quiz>
 )") << QStringList{"Что такое импликанта?|<ничего>|произведение|сумма|2", "Line one line two <b>|x|y|z|3"}
-        << QStringList{"2: вопрос не с выбором ответа (truefalse)", "3: выбор нескольких ответов",
-                       "4: вариантов ответа 4, а нужно ровно три", "5: варианты с частичными баллами",
-                       "6: правильных вариантов 2, а нужен ровно один"}
+        << QStringList{"2: вопрос не с выбором ответа: верно/неверно (truefalse)",
+                       "3: выбор нескольких ответов", "4: вариантов ответа 4, а нужно ровно три",
+                       "5: варианты с частичными баллами", "6: правильных вариантов 2, а нужен ровно один"}
         << "Раздел/подраздел";
 }
 
@@ -302,6 +304,83 @@ void ExchangeTest::handWrittenFiles() {
     QCOMPARE(flat(result.questions), questions);
     QCOMPARE(flat(result.skipped), skipped);
     QCOMPARE(result.category, category);
+}
+
+// What real banks hold: four or more variants (taken shortened only when asked), pictures the test
+// file cannot carry (taken with a note), empty variants (skipped), Moodle types by Russian names.
+void ExchangeTest::realBanksWithOptionsAndPictures_data() {
+    QTest::addColumn<ExchangeFormat>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("keepThree");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QStringList>("notes");
+    const QString shortened =
+        QStringLiteral("сокращён до трёх вариантов: правильный и два первых неправильных из %1");
+    const QString picture =
+        QStringLiteral("текст ссылается на рисунок; рисунок не перенесён, вопрос взят без него");
+    const QByteArray gift("::Four:: Четыре {~a ~b =c ~d}\n\n::Five:: Пять {=v ~w ~x ~y ~z}\n\n"
+                          "::Many right:: Два {=a =b ~c ~d}\n\n::Three:: Три {~a =b ~c}\n");
+    QTest::newRow("gift, four or more skipped by default")
+        << ExchangeFormat::Gift << gift << false << QStringList{"Три|a|b|c|2"}
+        << QStringList{"1: вариантов ответа 4, а нужно ровно три", "2: вариантов ответа 5, а нужно ровно три",
+                       "3: вариантов ответа 4, а нужно ровно три"}
+        << QStringList();
+    QTest::newRow("gift, four or more kept as the right and two first wrong")
+        << ExchangeFormat::Gift << gift << true
+        << QStringList{"Четыре|a|b|c|3", "Пять|v|w|x|1", "Три|a|b|c|2"}
+        << QStringList{"3: правильных вариантов 2, а нужен ровно один"}
+        << QStringList{"1: " + shortened.arg(4), "2: " + shortened.arg(5)};
+    QTest::newRow("moodle xml, shortened, pictures, empty variant, types in Russian")
+        << ExchangeFormat::MoodleXml << QByteArray(R"(<quiz>
+  <question type="multichoice"><name><text>Four</text></name><questiontext><text>Q</text></questiontext>
+    <answer fraction="0"><text>a</text></answer><answer fraction="0"><text>b</text></answer>
+    <answer fraction="0"><text>c</text></answer><answer fraction="100"><text>d</text></answer></question>
+  <question type="multichoice"><name><text>Pic</text></name>
+    <questiontext format="html"><text><![CDATA[<p>Карта <img src="@@PLUGINFILE@@/map.png"></p>]]></text>
+    <file name="map.png" encoding="base64">iVBORw0KGgo=</file></questiontext>
+    <answer fraction="100"><text>a</text></answer><answer fraction="0"><text>b</text></answer>
+    <answer fraction="0"><text>c</text></answer></question>
+  <question type="multichoice"><name><text>Empty</text></name><questiontext><text>Q</text></questiontext>
+    <answer fraction="100"><text>a</text></answer><answer fraction="0" format="html"><text><![CDATA[<p> </p>]]></text></answer>
+    <answer fraction="0"><text>c</text></answer></question>
+  <question type="shortanswer"><name><text>S</text></name><questiontext><text>Q</text></questiontext></question>
+  <question type="ddmarker"><name><text>D</text></name><questiontext><text>Q</text></questiontext></question>
+  <question type="somethingnew"><name><text>N</text></name><questiontext><text>Q</text></questiontext></question>
+</quiz>)")
+        << true << QStringList{"Q|a|b|d|3", "Карта|a|b|c|1"}
+        << QStringList{"3: вариант ответа 2 пустой",
+                       "4: вопрос не с выбором ответа: короткий ответ (shortanswer)",
+                       "5: вопрос не с выбором ответа: перетаскивание маркеров (ddmarker)",
+                       "6: вопрос не с выбором ответа: неизвестный тип (somethingnew)"}
+        << QStringList{"1: " + shortened.arg(4), "2: " + picture};
+    QTest::newRow("gift picture in html, empty variant")
+        << ExchangeFormat::Gift
+        << QByteArray("[html]Схема <IMG src=\"x.png\"> {=a ~b ~c}\n\nПустой {=a ~ ~c}\n") << false
+        << QStringList{"Схема|a|b|c|1"} << QStringList{"2: вариант ответа 2 пустой"}
+        << QStringList{"1: " + picture};
+    // Aiken is plain text: the tag stays as written, and the note tells the teacher.
+    QTest::newRow("aiken, four options and a picture")
+        << ExchangeFormat::Aiken
+        << QByteArray("Рисунок <img src=\"a.png\">\nA. 1\nB. 2\nC. 3\nD. 4\nANSWER: D\n\n"
+                      "Без рисунка\nA. 1\nB. 2\nC. 3\nANSWER: A\n")
+        << true << QStringList{"Рисунок <img src=\"a.png\">|1|2|4|3", "Без рисунка|1|2|3|1"} << QStringList()
+        << QStringList{"1: " + shortened.arg(4), "1: " + picture};
+}
+
+void ExchangeTest::realBanksWithOptionsAndPictures() {
+    QFETCH(ExchangeFormat, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, keepThree);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, notes);
+    quiz::ImportOptions options;
+    options.keepThree = keepThree;
+    const quiz::ImportResult result = quiz::importQuestions(format, bytes, options);
+    QCOMPARE(flat(result.questions), questions);
+    QCOMPARE(flat(result.skipped), skipped);
+    QCOMPARE(flat(result.notes), notes);
 }
 
 void ExchangeTest::unreadableFilesAreRefused_data() {

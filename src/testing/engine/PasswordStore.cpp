@@ -43,6 +43,11 @@ QString& folderOverride() {
     return folder;
 }
 
+QString& buildDataFolder() {
+    static QString folder;
+    return folder;
+}
+
 HashCost& currentCost() {
     static HashCost cost = writtenHashCost();
     return cost;
@@ -141,11 +146,17 @@ bool sameSecret(const unsigned char* a, std::size_t aSize, const unsigned char* 
 QString programFolder() {
     if (!folderOverride().isEmpty())
         return folderOverride();
+    if (!buildDataFolder().isEmpty())
+        return buildDataFolder();
     return QCoreApplication::applicationDirPath();
 }
 
 void setProgramFolder(const QString& folder) {
     folderOverride() = folder;
+}
+
+void setBuildDataFolder(const QString& folder) {
+    buildDataFolder() = folder;
 }
 
 // --- Secret ---

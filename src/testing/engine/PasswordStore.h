@@ -16,10 +16,13 @@
 
 namespace teacher {
 
-// The folder of the program's executable, where brovinta.ini and the test files lie. Tests
-// point it elsewhere; an empty folder restores the real one.
+// The data folder, where brovinta.ini and the test files lie: the folder the build names (an
+// installed package keeps them apart from its read-only program folder), else the folder of the
+// program's executable. Tests point it elsewhere; an empty folder restores the real one.
 QString programFolder();
 void setProgramFolder(const QString& folder);
+// The folder the build names, set once by the program's start; empty: the executable's folder.
+void setBuildDataFolder(const QString& folder);
 
 // UTF-8 bytes of a secret in memory of its own (kept out of core dumps where the system
 // allows), wiped when released.

@@ -2,6 +2,8 @@
 
 #include "AnsiString.h"
 #include "LockFile.h"
+#include "TeacherAccess.h"
+#include "TestCatalog.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -156,6 +158,110 @@ QString rightCountReason(int rights) {
                        : QStringLiteral("правильных вариантов %1, а нужен ровно один").arg(rights);
 }
 
+// An answer as the file gives it, its markup already gone.
+struct Option {
+    QString text;
+    bool right = false;
+};
+
+// Picks the three variants of a question from its options: three with one right as they are,
+// four or more with one right cut to the right one and the first two wrong ones when the options
+// ask for it. Returns the reason to skip the question, else empty; `shortened` tells of a cut.
+QString threeVariants(const QList<Option>& options, const ImportOptions& importOptions, Question& q,
+                      bool& shortened) {
+    shortened = false;
+    const auto rights =
+        int(std::count_if(options.begin(), options.end(), [](const Option& o) { return o.right; }));
+    if (options.size() < 3 || (options.size() > 3 && !importOptions.keepThree))
+        return optionCountReason(options.size());
+    if (rights != 1)
+        return rightCountReason(rights);
+    QList<qsizetype> taken;
+    int wrong = 0;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        if (options[i].right) {
+            taken << i;
+        } else if (wrong < 2) {
+            taken << i;
+            ++wrong;
+        }
+    }
+    for (int v = 0; v < 3; ++v) {
+        const Option& o = options[taken[v]];
+        if (o.text.trimmed().isEmpty())
+            return QStringLiteral("вариант ответа %1 пустой").arg(taken[v] + 1);
+        q.variants[v] = o.text;
+        if (o.right)
+            q.right = quint8(v + 1);
+    }
+    shortened = options.size() > 3;
+    return {};
+}
+
+QString shortenedNote(qsizetype options) {
+    return QStringLiteral("сокращён до трёх вариантов: правильный и два первых неправильных из %1")
+        .arg(options);
+}
+
+// A text of the file (markup and all) that shows a picture the test file cannot hold.
+bool refersToPicture(QStringView raw) {
+    return raw.contains(QLatin1String("<img"), Qt::CaseInsensitive) ||
+           raw.contains(QLatin1String("@@PLUGINFILE@@"));
+}
+
+const QString& pictureNote() {
+    static const QString note =
+        QStringLiteral("текст ссылается на рисунок; рисунок не перенесён, вопрос взят без него");
+    return note;
+}
+
+// Moodle's question types by their Russian names in Moodle itself.
+QString moodleTypeName(const QString& type) {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("truefalse"), QStringLiteral("верно/неверно")},
+        {QStringLiteral("shortanswer"), QStringLiteral("короткий ответ")},
+        {QStringLiteral("numerical"), QStringLiteral("числовой ответ")},
+        {QStringLiteral("essay"), QStringLiteral("эссе")},
+        {QStringLiteral("matching"), QStringLiteral("на соответствие")},
+        {QStringLiteral("randomsamatch"), QStringLiteral("случайный вопрос на соответствие")},
+        {QStringLiteral("description"), QStringLiteral("описание")},
+        {QStringLiteral("cloze"), QStringLiteral("вложенные ответы")},
+        {QStringLiteral("multianswer"), QStringLiteral("вложенные ответы")},
+        {QStringLiteral("calculated"), QStringLiteral("вычисляемый")},
+        {QStringLiteral("calculatedsimple"), QStringLiteral("простой вычисляемый")},
+        {QStringLiteral("calculatedmulti"), QStringLiteral("множественный вычисляемый")},
+        {QStringLiteral("ddwtos"), QStringLiteral("перетаскивание в текст")},
+        {QStringLiteral("gapselect"), QStringLiteral("выбор пропущенных слов")},
+        {QStringLiteral("ddimageortext"), QStringLiteral("перетаскивание на изображение")},
+        {QStringLiteral("ddmarker"), QStringLiteral("перетаскивание маркеров")},
+        {QStringLiteral("ordering"), QStringLiteral("упорядочивание")},
+        {QStringLiteral("random"), QStringLiteral("случайный вопрос")},
+    };
+    const QString name = names.value(type, QStringLiteral("неизвестный тип"));
+    return type.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, type);
+}
+
+// Takes a question whose options the file gave, cutting or skipping it as threeVariants says, and
+// notes what the teacher should know of it.
+void takeOptions(ImportResult& result, int number, const QString& name, const QString& text,
+                 const QList<Option>& options, const ImportOptions& importOptions, bool picture) {
+    Question q;
+    q.text = text;
+    bool shortened = false;
+    if (const QString reason = threeVariants(options, importOptions, q, shortened); !reason.isEmpty()) {
+        skip(result, number, name, text, reason);
+        return;
+    }
+    const qsizetype before = result.questions.size();
+    take(result, number, name, std::move(q));
+    if (result.questions.size() == before)
+        return;
+    if (shortened)
+        result.notes.append({number, shortName(oneLine(name), oneLine(text)), shortenedNote(options.size())});
+    if (picture)
+        result.notes.append({number, shortName(oneLine(name), oneLine(text)), pictureNote()});
+}
+
 // Text of any bytes: the byte-order mark decides; without one, valid UTF-8 is UTF-8 and
 // anything else is Windows-1251, as our own test files are.
 QString decodeAny(const QByteArray& bytes) {
@@ -288,7 +394,7 @@ QString giftKind(const GiftText& block, QList<GiftAnswer>& answers) {
     return {};
 }
 
-void giftQuestion(ImportResult& result, int number, const GiftText& chunk) {
+void giftQuestion(ImportResult& result, int number, const GiftText& chunk, const ImportOptions& options) {
     GiftText rest = chunk.trimmed();
     QString name;
     if (rest.isMark(0, u':') && rest.isMark(1, u':')) {
@@ -328,9 +434,7 @@ void giftQuestion(ImportResult& result, int number, const GiftText& chunk) {
         skip(result, number, name, text, QStringLiteral("вопрос не с выбором ответа (%1)").arg(kind));
         return;
     }
-    int rights = 0;
-    Question q;
-    q.text = text;
+    QList<Option> found;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         GiftText a = answers[i].text;
         if (const qsizetype fb = a.find(u'#'); fb >= 0)
@@ -348,22 +452,9 @@ void giftQuestion(ImportResult& result, int number, const GiftText& chunk) {
             right = weight == 100;
             a = a.mid(end + 1).trimmed();
         }
-        if (right) {
-            ++rights;
-            q.right = quint8(i + 1);
-        }
-        if (i < 3)
-            q.variants[i] = plain(a);
+        found.append({plain(a), right});
     }
-    if (answers.size() != 3) {
-        skip(result, number, name, text, optionCountReason(answers.size()));
-        return;
-    }
-    if (rights != 1) {
-        skip(result, number, name, text, rightCountReason(rights));
-        return;
-    }
-    take(result, number, name, std::move(q));
+    takeOptions(result, number, name, text, found, options, refersToPicture(chunk.chars));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -429,12 +520,20 @@ QString lastCategory(const QString& path) {
     return oneLine(name);
 }
 
-void xmlQuestion(ImportResult& result, int number, const XmlNode& node) {
+// Moodle keeps a picture as a <file> element beside the text that refers to it.
+bool xmlRefersToPicture(const XmlNode& node) {
+    if (node.name == u"file" || refersToPicture(node.text))
+        return true;
+    return std::any_of(node.children.begin(), node.children.end(), xmlRefersToPicture);
+}
+
+void xmlQuestion(ImportResult& result, int number, const XmlNode& node, const ImportOptions& options) {
     const QString type = node.attributes.value(QStringLiteral("type")).toString();
     const QString name = node.textOf(u"name");
     const QString text = node.textOf(u"questiontext");
     if (type != u"multichoice") {
-        skip(result, number, name, text, QStringLiteral("вопрос не с выбором ответа (%1)").arg(type));
+        skip(result, number, name, text,
+             QStringLiteral("вопрос не с выбором ответа: %1").arg(moodleTypeName(type)));
         return;
     }
     const XmlNode* single = node.child(u"single");
@@ -442,9 +541,7 @@ void xmlQuestion(ImportResult& result, int number, const XmlNode& node) {
         skip(result, number, name, text, QStringLiteral("выбор нескольких ответов"));
         return;
     }
-    Question q;
-    q.text = text;
-    int answers = 0, rights = 0;
+    QList<Option> found;
     for (const XmlNode& a : node.children) {
         if (a.name != u"answer")
             continue;
@@ -458,20 +555,9 @@ void xmlQuestion(ImportResult& result, int number, const XmlNode& node) {
         const QString raw = t ? t->text : QString();
         const QString shown =
             a.attributes.value(QStringLiteral("format")) == u"html" ? htmlToText(raw) : joinLines(raw);
-        if (answers < 3)
-            q.variants[answers] = shown;
-        ++answers;
-        if (fraction == 100) {
-            ++rights;
-            q.right = quint8(answers);
-        }
+        found.append({shown, fraction == 100});
     }
-    if (answers != 3)
-        skip(result, number, name, text, optionCountReason(answers));
-    else if (rights != 1)
-        skip(result, number, name, text, rightCountReason(rights));
-    else
-        take(result, number, name, std::move(q));
+    takeOptions(result, number, name, text, found, options, xmlRefersToPicture(node));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -625,7 +711,7 @@ QString exchangeExtension(ExchangeFormat format) {
     return QStringLiteral("txt");
 }
 
-ImportResult importMoodleXml(const QByteArray& bytes) {
+ImportResult importMoodleXml(const QByteArray& bytes, const ImportOptions& options) {
     ImportResult result;
     QXmlStreamReader reader(bytes);
     if (!reader.readNextStartElement()) {
@@ -651,13 +737,13 @@ ImportResult importMoodleXml(const QByteArray& bytes) {
                 result.category = lastCategory(c->child(u"text")->text);
             continue;
         }
-        xmlQuestion(result, ++number, node);
+        xmlQuestion(result, ++number, node, options);
     }
     noQuestions(result);
     return result;
 }
 
-ImportResult importGift(const QByteArray& bytes) {
+ImportResult importGift(const QByteArray& bytes, const ImportOptions& options) {
     ImportResult result;
     QStringList lines = decodeAny(bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
     // Blank lines part the questions; a comment line is not part of anything.
@@ -683,19 +769,21 @@ ImportResult importGift(const QByteArray& bytes) {
             if (chunk.isEmpty())
                 continue;
         }
-        giftQuestion(result, ++number, GiftText::of(chunk.join(u'\n')));
+        giftQuestion(result, ++number, GiftText::of(chunk.join(u'\n')), options);
     }
     noQuestions(result);
     return result;
 }
 
-ImportResult importAiken(const QByteArray& bytes) {
+ImportResult importAiken(const QByteArray& bytes, const ImportOptions& importOptions) {
     ImportResult result;
     const QStringList lines = decodeAny(bytes).split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
     int number = 0;
     QString text;
     QList<QPair<QChar, QString>> options;
+    bool picture = false;
     const auto pendingLost = [&] {
+        picture = false;
         if (!text.isEmpty() || !options.isEmpty())
             skip(result, ++number, {}, text, QStringLiteral("нет строки \"ANSWER:\""));
         text.clear();
@@ -712,29 +800,29 @@ ImportResult importAiken(const QByteArray& bytes) {
             for (qsizetype i = 0; i < options.size(); ++i)
                 if (letter.size() == 1 && options[i].first == letter[0])
                     right = int(i + 1);
-            if (options.size() != 3)
-                skip(result, number, {}, text, optionCountReason(options.size()));
-            else if (right == 0)
+            const bool countFits = options.size() == 3 || (options.size() > 3 && importOptions.keepThree);
+            if (right == 0 && countFits) {
                 skip(result, number, {}, text,
                      QStringLiteral("ответ \"%1\" не назван среди вариантов").arg(letter));
-            else {
-                Question q;
-                q.text = text;
-                for (int v = 0; v < 3; ++v)
-                    q.variants[v] = options[v].second;
-                q.right = quint8(right);
-                take(result, number, {}, std::move(q));
+            } else {
+                QList<Option> found;
+                for (qsizetype i = 0; i < options.size(); ++i)
+                    found.append({options[i].second, i + 1 == right});
+                takeOptions(result, number, {}, text, found, importOptions, picture);
             }
+            picture = false;
             text.clear();
             options.clear();
             continue;
         }
         if (const auto m = aikenOption().match(line); m.hasMatch() && !text.isEmpty()) {
+            picture = picture || refersToPicture(line);
             options.append({m.captured(1)[0], oneLine(m.captured(2))});
             continue;
         }
         if (!options.isEmpty())
             pendingLost();
+        picture = picture || refersToPicture(line);
         text = text.isEmpty() ? oneLine(line) : text + u' ' + oneLine(line);
     }
     pendingLost();
@@ -742,16 +830,16 @@ ImportResult importAiken(const QByteArray& bytes) {
     return result;
 }
 
-ImportResult importQuestions(ExchangeFormat format, const QByteArray& bytes) {
+ImportResult importQuestions(ExchangeFormat format, const QByteArray& bytes, const ImportOptions& options) {
     switch (format) {
     case ExchangeFormat::MoodleXml:
-        return importMoodleXml(bytes);
+        return importMoodleXml(bytes, options);
     case ExchangeFormat::Gift:
-        return importGift(bytes);
+        return importGift(bytes, options);
     case ExchangeFormat::Aiken:
         break;
     }
-    return importAiken(bytes);
+    return importAiken(bytes, options);
 }
 
 ExchangeFormat exchangeFormatOf(const QString& path) {
@@ -812,17 +900,24 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 }
 
 int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions) {
+    teacher::requireTeacher(folder);
     const QByteArray bytes = encodeTestFile(title, questions);
-    QLockFile lock(QDir(folder).filePath(QStringLiteral("Test_new.lock")));
+    QLockFile lock(numberingLockPath(folder));
     if (!platform::lockWithin(lock, 5000))
-        throw EFCreateError(QDir(folder).filePath(QStringLiteral("Test_new.lock")),
+        throw EFCreateError(numberingLockPath(folder),
                             lock.error() == QLockFile::PermissionError
                                 ? QString::fromUtf16(platformtext::AccessDenied)
                                 : QStringLiteral("Another copy of the program is adding a test"));
+    // A renumbering a killed copy left would make the first free number a wrong one.
+    finishRenumbering(folder);
     int n = 0;
     while (QFileInfo::exists(testFilePath(folder, n)))
         ++n;
     textfile::writeBytes(testFilePath(folder, n), bytes);
+    // Every teacher edits it, everyone reads it, whatever this account's mask.
+    QFile::setPermissions(testFilePath(folder, n), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                       QFileDevice::ReadOther);
     return n;
 }
 

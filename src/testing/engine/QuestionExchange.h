@@ -32,6 +32,15 @@ struct ImportResult {
     QString category; // a category or title the file names, else empty
     QList<Question> questions;
     QList<SkippedQuestion> skipped;
+    // Questions taken with something the teacher should know: cut to three variants, or a
+    // picture the text refers to that did not come along. The reason says which.
+    QList<SkippedQuestion> notes;
+};
+
+struct ImportOptions {
+    // A question of four or more variants with one right is taken with the right one and the
+    // first two wrong ones, in the file's order, and noted as shortened; else it is skipped.
+    bool keepThree = false;
 };
 
 // Exports. Every question whose right-variant number is not 1, 2 or 3 has no right answer to
@@ -50,10 +59,13 @@ QString exchangeExtension(ExchangeFormat format);
 // bytes are valid UTF-8, else Windows-1251. Line breaks inside texts become blanks; a text that
 // would read as our question separator is skipped. Throws ExchangeError for bytes that are not
 // a file of the format (malformed XML, another root than <quiz>).
-ImportResult importMoodleXml(const QByteArray& bytes);
-ImportResult importGift(const QByteArray& bytes);
-ImportResult importAiken(const QByteArray& bytes);
-ImportResult importQuestions(ExchangeFormat format, const QByteArray& bytes);
+// A variant that is empty once its markup is gone skips its question; a text that refers to a
+// picture (an <img> element, Moodle's <file> or @@PLUGINFILE@@) is taken without it and noted.
+ImportResult importMoodleXml(const QByteArray& bytes, const ImportOptions& options = {});
+ImportResult importGift(const QByteArray& bytes, const ImportOptions& options = {});
+ImportResult importAiken(const QByteArray& bytes, const ImportOptions& options = {});
+ImportResult importQuestions(ExchangeFormat format, const QByteArray& bytes,
+                             const ImportOptions& options = {});
 
 // The format a file name's extension names: .xml, .gift, anything else Aiken (a plain .txt).
 ExchangeFormat exchangeFormatOf(const QString& path);

@@ -1,7 +1,9 @@
 #include "TestingSession.h"
 
 #include "ClassRecord.h"
+#include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "TestCatalog.h"
 #include "WorkPool.h"
 
 #include <QCoreApplication>
@@ -97,8 +99,7 @@ template <class Known> LoadOutcome readLog(history::HistoryLog& log, Known& know
 
 } // namespace
 
-TestingSession::TestingSession(QObject* parent)
-    : QObject(parent), m_testFolder(QCoreApplication::applicationDirPath()) {
+TestingSession::TestingSession(QObject* parent) : QObject(parent), m_testFolder(teacher::programFolder()) {
     qRegisterMetaType<quiz::LogOutcome>();
     // One task at a time, in the order asked: the log object is not shared between threads, and
     // a read asked for after a write sees that write.
@@ -123,6 +124,8 @@ template <class Result, class Work> QFuture<Result> TestingSession::runLogWork(W
 
 Discovery TestingSession::findTests(const std::function<void()>& perFile) {
     returnToIdle();
+    // A renumbering a killed copy left is finished first, so the list has no gap.
+    finishRenumberingAtStart(m_testFolder);
     Discovery found = discoverTests(m_testFolder, perFile);
     m_tests = found.entries;
     emit testsListed();
@@ -229,6 +232,13 @@ void TestingSession::addTest(const TestEntry& entry) {
             return;
     m_tests << entry;
     emit testsListed();
+}
+
+QString TestingSession::relistTests() {
+    Discovery found = discoverTests(m_testFolder);
+    m_tests = found.entries;
+    emit testsListed();
+    return found.error;
 }
 
 void TestingSession::answer(int chosen) {

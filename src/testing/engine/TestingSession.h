@@ -87,6 +87,9 @@ public:
     QString testSha256() const { return m_testSha256; }
     // A test written since the list was made (a generated or imported one) joins the list's end.
     void addTest(const TestEntry& entry);
+    // Lists the folder again after a teacher retitled, moved or deleted tests; a run goes on.
+    // Returns the error that ended the list early, else empty.
+    QString relistTests();
     // The answer to the question shown (1..3, 0 for none); the last one finishes the run, which
     // writes its result line in the background.
     void answer(int chosen);

@@ -1,0 +1,245 @@
+#include "ManageTests.h"
+
+#include "ConnectHandler.h"
+#include "Look.h"
+#include "MessageBox.h"
+#include "PasswordStore.h"
+#include "PlatformErrors.h"
+#include "TestingSession.h"
+#include "WorkPool.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+TManageTests* ManageTests = nullptr;
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int width) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, y, width, 25);
+    return b;
+}
+
+} // namespace
+
+TManageTests::TManageTests(QWidget* parent)
+    : TForm(QStringLiteral("ManageTests"), QStringLiteral("Тесты"), parent),
+      m_testFolder(teacher::programFolder()), m_session(&quiz::TestingSession::program()) {
+    setClientSize(560, 330);
+    setBorder(Border::Dialog);
+    setPosition(Position::MainFormCenter);
+    setFormColor(look::clHighlight());
+    QWidget* c = client();
+    c->setFont(look::tahoma(11));
+
+    TestTable = new QTableWidget(0, 4, c);
+    TestTable->setObjectName(QStringLiteral("TestTable"));
+    TestTable->setGeometry(8, 8, 544, 214);
+    TestTable->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Название"),
+                                          QStringLiteral("Вопросов"), QStringLiteral("Кодировка")});
+    TestTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TestTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    TestTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TestTable->verticalHeader()->hide();
+    TestTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    TestTable->setColumnWidth(0, 90);
+    TestTable->setColumnWidth(2, 70);
+    TestTable->setColumnWidth(3, 100);
+
+    look::placedLabel(c, "TitleLabel", QStringLiteral("Название:"), 8, 234, look::tahoma(11));
+    TitleEdit = new QLineEdit(c);
+    TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
+    TitleEdit->setGeometry(80, 230, 330, 21);
+    RenameButton = button(c, "RenameButton", QStringLiteral("Переименовать"), 418, 228, 134);
+    MoveUpButton = button(c, "MoveUpButton", QStringLiteral("Вверх"), 8, 262, 100);
+    MoveDownButton = button(c, "MoveDownButton", QStringLiteral("Вниз"), 114, 262, 100);
+    DeleteButton = button(c, "DeleteButton", QStringLiteral("Удалить…"), 220, 262, 100);
+    OpenButton = button(c, "OpenButton", QStringLiteral("Добавить вопросы…"), 392, 262, 160);
+    OpenButton->setToolTip(QStringLiteral("Открыть тест в окне добавления вопросов"));
+    ManageState = new QLabel(c);
+    ManageState->setObjectName(QStringLiteral("ManageState"));
+    ManageState->setGeometry(8, 294, 544, 30);
+    ManageState->setWordWrap(true);
+
+    platform::connectHandler(RenameButton, &QPushButton::clicked, this, &TManageTests::RenameButtonClick);
+    platform::connectHandler(MoveUpButton, &QPushButton::clicked, this, &TManageTests::MoveUpButtonClick);
+    platform::connectHandler(MoveDownButton, &QPushButton::clicked, this, &TManageTests::MoveDownButtonClick);
+    platform::connectHandler(DeleteButton, &QPushButton::clicked, this, &TManageTests::DeleteButtonClick);
+    platform::connectHandler(OpenButton, &QPushButton::clicked, this, &TManageTests::OpenButtonClick);
+    platform::connectHandler(TitleEdit, &QLineEdit::returnPressed, this, &TManageTests::RenameButtonClick);
+    platform::connectHandler(TestTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        const int row = TestTable->currentRow();
+        TitleEdit->setText(row >= 0 && TestTable->item(row, 1) ? TestTable->item(row, 1)->text() : QString());
+    });
+    platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, &TManageTests::finished);
+    setSession(m_session);
+}
+
+void TManageTests::setSession(quiz::TestingSession* session) {
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    // Tests another window added (an import, a generated test) show here too.
+    platform::connectHandler(m_session, &quiz::TestingSession::testsListed, this, [this] {
+        if (isVisible() && !m_relisting)
+            reload();
+    });
+}
+
+void TManageTests::FormShow() {
+    reload();
+}
+
+int TManageTests::selectedTest() const {
+    const int row = TestTable->currentRow();
+    if (row < 0 || !TestTable->item(row, 0))
+        return -1;
+    return TestTable->item(row, 0)->data(Qt::UserRole).toInt();
+}
+
+void TManageTests::selectTest(int number) {
+    for (int row = 0; row < TestTable->rowCount(); ++row)
+        if (TestTable->item(row, 0)->data(Qt::UserRole).toInt() == number) {
+            TestTable->selectRow(row);
+            return;
+        }
+}
+
+void TManageTests::reload() {
+    start({}, selectedTest());
+}
+
+void TManageTests::setWorking(bool working) {
+    m_working = working;
+    for (QPushButton* b : {RenameButton, MoveUpButton, MoveDownButton, DeleteButton})
+        b->setEnabled(!working);
+    if (working)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TManageTests::start(std::function<void()> change, int select) {
+    if (m_working) {
+        // A reading asked for while a change runs is the one that follows the change anyway.
+        if (change)
+            platform::showPlainMessage(QStringLiteral("Подождите: предыдущее изменение ещё выполняется."),
+                                       this);
+        return;
+    }
+    setWorking(true);
+    ManageState->setText(change ? QStringLiteral("Изменение…") : QStringLiteral("Чтение тестов…"));
+    m_work.setFuture(QtConcurrent::run(platform::workPool(), [folder = m_testFolder, change, select] {
+        Outcome out;
+        out.select = select;
+        try {
+            if (change) {
+                out.changed = true;
+                change();
+            }
+        } catch (...) {
+            out.error = currentErrorText();
+        }
+        try {
+            out.entries = quiz::listCatalog(folder);
+        } catch (...) {
+            if (out.error.isEmpty())
+                out.error = currentErrorText();
+        }
+        return out;
+    }));
+}
+
+void TManageTests::finished() {
+    setWorking(false);
+    const Outcome out = m_work.result();
+    showEntries(out.entries, out.select);
+    if (out.changed && m_session) {
+        // The testing tab and the other teacher windows list the tests anew at once.
+        m_relisting = true;
+        m_session->relistTests();
+        m_relisting = false;
+    }
+    emit workFinished();
+    if (!out.error.isEmpty())
+        platform::showErrorReport(out.error, this);
+}
+
+void TManageTests::showEntries(const QList<quiz::CatalogEntry>& entries, int select) {
+    TestTable->setRowCount(int(entries.size()));
+    QStringList problems;
+    for (int row = 0; row < entries.size(); ++row) {
+        const quiz::CatalogEntry& e = entries[row];
+        auto* file = new QTableWidgetItem(e.fileName);
+        file->setData(Qt::UserRole, e.number);
+        TestTable->setItem(row, 0, file);
+        TestTable->setItem(row, 1, new QTableWidgetItem(e.title));
+        auto* count = new QTableWidgetItem(QString::number(e.questions));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        TestTable->setItem(row, 2, count);
+        TestTable->setItem(row, 3, new QTableWidgetItem(e.encoding));
+        if (!e.problem.isEmpty()) {
+            file->setToolTip(e.problem);
+            problems << QStringLiteral("%1: %2").arg(e.fileName, e.problem);
+        }
+    }
+    ManageState->setText(problems.isEmpty() ? QStringLiteral("Тестов: %1").arg(entries.size())
+                                            : problems.join(QStringLiteral("; ")));
+    if (select >= 0)
+        selectTest(select);
+}
+
+void TManageTests::RenameButtonClick() {
+    const int number = selectedTest();
+    const QString title = TitleEdit->text().simplified();
+    if (number < 0 || title.isEmpty()) {
+        platform::showPlainMessage(QStringLiteral("Выберите тест и введите его новое название."), this);
+        return;
+    }
+    start([folder = m_testFolder, number, title] { quiz::retitleTest(folder, number, title); }, number);
+}
+
+void TManageTests::MoveUpButtonClick() {
+    const int number = selectedTest();
+    if (number <= 0)
+        return;
+    start([folder = m_testFolder, number] { quiz::moveTest(folder, number, -1); }, number - 1);
+}
+
+void TManageTests::MoveDownButtonClick() {
+    const int number = selectedTest();
+    if (number < 0 || number + 1 >= TestTable->rowCount())
+        return;
+    start([folder = m_testFolder, number] { quiz::moveTest(folder, number, +1); }, number + 1);
+}
+
+void TManageTests::DeleteButtonClick() {
+    const int number = selectedTest();
+    if (number < 0)
+        return;
+    const QString title = TestTable->item(TestTable->currentRow(), 1)->text();
+    const platform::MsgButton answer = platform::showMessage(
+        {QStringLiteral("Brovinta"),
+         QStringLiteral(
+             "Удалить тест «%1» (Test_%2.tr)? Файл будет перенесён в папку deleted, следующие тесты "
+             "получат номера на единицу меньше.")
+             .arg(title)
+             .arg(number),
+         platform::MsgIcon::Question, platform::MbYes | platform::MbNo},
+        this);
+    if (answer != platform::MbYes)
+        return;
+    start([folder = m_testFolder, number] { quiz::deleteTest(folder, number); }, number);
+}
+
+void TManageTests::OpenButtonClick() {
+    const int number = selectedTest();
+    if (number >= 0)
+        emit openRequested(QStringLiteral("Test_%1.tr").arg(number));
+}
