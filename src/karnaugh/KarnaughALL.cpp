@@ -8,6 +8,7 @@
 #include "Look.h"
 #include "MapFile.h"
 #include "MapGridModel.h"
+#include "MapGridView.h"
 #include "MapLayout.h"
 #include "MessageBox.h"
 #include "Minimiser.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,15 +26,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <optional>
 
 TKarnaughALL* KarnaughALL = nullptr;
 
 namespace {
-
-constexpr int kColumnPitch = 33; // column width and row height including the grid line
-constexpr int kRowPitch = 17;
 
 // The 16 x 16 arrow of the previous/next buttons.
 QIcon ArrowIcon(bool pointsRight) {
@@ -136,28 +132,17 @@ void TKarnaughALL::buildControls() {
     look::setBackground(Label1, QColor(0x00, 0xFF, 0xFF));
 
     addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
-    m_gridModel = new MapGridModel(m_state, this);
-    StringGrid1 = new QTableView(client());
+    m_gridModel = new MapGridModel(m_state.Map, MapGridModel::Align::Left, this);
+    StringGrid1 = new MapGridView(client());
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(m_gridModel);
     StringGrid1->move(158, 175);
     StringGrid1->setToolTip(QStringLiteral("Карта Карно"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-    }
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(kColumnPitch);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowPitch);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    StringGrid1->setFocusPolicy(Qt::NoFocus);
-    StringGrid1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    StringGrid1->setLineWidth(2);
-    look::setBaseBackground(StringGrid1, look::clWindow());
+    StringGrid1->setAccessibleName(QStringLiteral("Карта Карно"));
+    StringGrid1->setAccessibleDescription(
+        QStringLiteral("Стрелки выбирают клетку, пробел меняет её значение, как щелчок"));
+    platform::connectHandler(StringGrid1, &MapGridView::toggleRequested, this,
+                             &TKarnaughALL::StringGrid1KeyToggle);
     StringGrid1->viewport()->setMouseTracking(true);
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->hide();
@@ -223,8 +208,7 @@ void TKarnaughALL::showEngineState() {
     if (Memo1->toPlainText() != memo || m_state.Controls.Memo1.isEmpty())
         Memo1->setPlainText(memo);
     m_gridModel->refresh();
-    StringGrid1->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
-                              kRowPitch * m_gridModel->rowCount() + 5);
+    StringGrid1->fitToModel();
     StringGrid1->setVisible(m_state.Controls.GridVisible);
 }
 
@@ -328,6 +312,14 @@ void TKarnaughALL::StringGrid1MouseMove(int x, int y) {
 void TKarnaughALL::StringGrid1Click() {
     karnaugh::ToggleCellAtMouse(m_state);
     showEngineState();
+}
+
+void TKarnaughALL::StringGrid1KeyToggle(int column, int row) {
+    // The keyboard's change is a click at the middle of the cell: the same handlers, the same
+    // recompute, the same texts.
+    const QPoint at = StringGrid1->visualRect(m_gridModel->index(row, column)).center();
+    StringGrid1MouseMove(at.x(), at.y());
+    StringGrid1Click();
 }
 
 void TKarnaughALL::Nouveau1Click() {
