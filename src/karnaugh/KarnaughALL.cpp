@@ -96,6 +96,7 @@ void TKarnaughALL::buildControls() {
         ->setObjectName(QStringLiteral("ExpressionCaption"));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
+    Edit9->setAccessibleName(QStringLiteral("Введите выражение"));
     Edit9->setGeometry(157, 15, 571, 21);
     Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
     platform::connectHandler(Edit9, &QLineEdit::textChanged, this,
@@ -105,6 +106,7 @@ void TKarnaughALL::buildControls() {
     addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
     Memo1 = new QPlainTextEdit(client());
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Результат"));
     Memo1->setGeometry(157, 42, 571, 71);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -115,6 +117,7 @@ void TKarnaughALL::buildControls() {
     for (int i = 1; i <= 8; ++i) {
         auto* box = new QLineEdit(client());
         box->setObjectName(QStringLiteral("Edit%1").arg(i));
+        box->setAccessibleName(QStringLiteral("Имя переменной X%1").arg(i));
         box->setGeometry(lefts[i], 118, 30, 21);
         box->setMaxLength(3);
         platform::connectHandler(box, &QLineEdit::textChanged, this,
@@ -155,6 +158,7 @@ void TKarnaughALL::buildControls() {
 
     BitBtn1 = new QPushButton(ArrowIcon(false), QString(), client());
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAccessibleName(QStringLiteral("Предыдущая импликанта"));
     BitBtn1->setGeometry(157, 477, 65, 25);
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setToolTip(QStringLiteral("Предыдущая импликанта"));
@@ -162,6 +166,7 @@ void TKarnaughALL::buildControls() {
 
     BitBtn2 = new QPushButton(ArrowIcon(true), QString(), client());
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAccessibleName(QStringLiteral("Следующая импликанта"));
     BitBtn2->setGeometry(228, 477, 65, 25);
     BitBtn2->setIconSize(QSize(16, 16));
     BitBtn2->setToolTip(QStringLiteral("Следующая импликанта"));

@@ -166,6 +166,7 @@ void TTrainer::buildControls() {
     addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
     VarCountBox = new QSpinBox(client());
     VarCountBox->setObjectName(QStringLiteral("VarCountBox"));
+    VarCountBox->setAccessibleName(QStringLiteral("Переменных"));
     VarCountBox->setGeometry(96, 10, 45, 22);
     VarCountBox->setRange(2, 6);
     VarCountBox->setValue(4);
@@ -210,6 +211,7 @@ void TTrainer::buildControls() {
     addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
     AnswerEdit = new QLineEdit(client());
     AnswerEdit->setObjectName(QStringLiteral("AnswerEdit"));
+    AnswerEdit->setAccessibleName(QStringLiteral("Ваш ответ"));
     AnswerEdit->setGeometry(96, 376, 656, 22);
     AnswerEdit->setPlaceholderText(QStringLiteral("например, X1~.X2+X3"));
     AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "
@@ -249,6 +251,7 @@ void TTrainer::buildControls() {
     m_solutionsNote->setFixedWidth(744);
     SolutionsList = new QListWidget(client());
     SolutionsList->setObjectName(QStringLiteral("SolutionsList"));
+    SolutionsList->setAccessibleName(QStringLiteral("Минимальные формы"));
     SolutionsList->setGeometry(8, 512, 744, 100);
     SolutionsList->setToolTip(QStringLiteral("Выберите форму, чтобы увидеть её контуры на карте"));
     look::setBaseBackground(SolutionsList, look::clWindow());

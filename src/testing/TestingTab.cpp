@@ -41,6 +41,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
     m_testBox = new CloseUpComboBox(page);
     m_testBox->setObjectName(QStringLiteral("TestBox"));
+    m_testBox->setAccessibleName(QStringLiteral("Выбор теста"));
     m_testBox->setEditable(false);
     m_testBox->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
     m_testBox->setGeometry(105, 41, 233, 21);
@@ -102,6 +103,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     title->setObjectName(QStringLiteral("ResultTitle"));
     m_resultPane = new QTextEdit(result);
     m_resultPane->setObjectName(QStringLiteral("RichEdit4"));
+    m_resultPane->setAccessibleName(QStringLiteral("Результат теста"));
     m_resultPane->setReadOnly(true);
     m_resultPane->setFrameShape(QFrame::NoFrame);
     m_resultPane->setFont(look::tahoma(12, true));
