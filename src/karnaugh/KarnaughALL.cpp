@@ -1,5 +1,6 @@
 #include "KarnaughALL.h"
 
+#include "Announce.h"
 #include "AnsiString.h"
 #include "CalculatorCommands.h"
 #include "ConnectHandler.h"
@@ -287,21 +288,25 @@ void TKarnaughALL::Button1Click() {
         karnaugh::RecomputeFromGrid(m_state);
     m_state.Controls.GridVisible = true;
     showEngineState();
+    platform::announceChange(Memo1);
 }
 
 void TKarnaughALL::BitBtn1Click() {
     karnaugh::PreviousImplicant(m_state);
     showEngineState();
+    platform::announceChange(Label1);
 }
 
 void TKarnaughALL::BitBtn2Click() {
     karnaugh::NextImplicant(m_state);
     showEngineState();
+    platform::announceChange(Label1);
 }
 
 void TKarnaughALL::Button2Click() {
     karnaugh::InvertMap(m_state);
     showEngineState();
+    platform::announceChange(Memo1);
 }
 
 void TKarnaughALL::EditKeyUp(int box) {
@@ -317,6 +322,7 @@ void TKarnaughALL::StringGrid1MouseMove(int x, int y) {
 void TKarnaughALL::StringGrid1Click() {
     karnaugh::ToggleCellAtMouse(m_state);
     showEngineState();
+    platform::announceChange(Memo1);
 }
 
 void TKarnaughALL::StringGrid1KeyToggle(int column, int row) {

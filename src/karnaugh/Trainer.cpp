@@ -1,5 +1,6 @@
 #include "Trainer.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MapGridModel.h"
@@ -333,14 +334,14 @@ void TTrainer::CheckButtonClick() {
     m_check.start([task = m_task, text = AnswerEdit->text(),
                    k = kind()](const SearchControl& control) { return CheckAnswer(task, text, k, control); },
                   [this](const CheckResult& r) { showVerdict(r); });
-    VerdictLabel->setText(QStringLiteral("Идёт поиск минимальной формы для проверки…"));
+    platform::setLiveText(VerdictLabel, QStringLiteral("Идёт поиск минимальной формы для проверки…"));
     m_gridModel->setMarked(-1);
     showSearching();
 }
 
 void TTrainer::showVerdict(const CheckResult& r) {
     showSearching();
-    VerdictLabel->setText(r.message);
+    platform::setLiveText(VerdictLabel, r.message);
     m_gridModel->setMarked(r.verdict == Verdict::NotEquivalent ? r.differingMinterm : -1);
     if (r.verdict == Verdict::Malformed) {
         // A slip of the keyboard is not an answer: it costs no try.
@@ -367,7 +368,7 @@ void TTrainer::SolutionsButtonClick() {
                                                 : AllMinimumProductsOfSums(f, kListLimit, control);
         },
         [this](const MinimalForms& forms) { showForms(forms); });
-    m_solutionsNote->setText(QStringLiteral("Идёт поиск минимальных форм…"));
+    platform::setLiveText(m_solutionsNote, QStringLiteral("Идёт поиск минимальных форм…"));
     showSearching();
 }
 
@@ -381,15 +382,18 @@ void TTrainer::showForms(const MinimalForms& forms) {
     const QString what = m_formsKind == FormKind::SumOfProducts ? QStringLiteral("сумм произведений")
                                                                 : QStringLiteral("произведений сумм");
     if (m_forms.truncated)
-        m_solutionsNote->setText(
+        platform::setLiveText(
+            m_solutionsNote,
             QStringLiteral("Минимальных %1 больше %2; показаны первые %2.").arg(what).arg(kListLimit));
     else if (m_forms.stopped)
-        m_solutionsNote->setText(QStringLiteral("Поиск остановлен по времени: показано минимальных %1: %2; "
-                                                "могут быть и другие.")
-                                     .arg(what)
-                                     .arg(m_forms.covers.size()));
+        platform::setLiveText(m_solutionsNote,
+                              QStringLiteral("Поиск остановлен по времени: показано минимальных %1: %2; "
+                                             "могут быть и другие.")
+                                  .arg(what)
+                                  .arg(m_forms.covers.size()));
     else
-        m_solutionsNote->setText(QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
+        platform::setLiveText(m_solutionsNote,
+                              QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
     SolutionsList->setCurrentRow(0);
 }
 
@@ -399,9 +403,9 @@ void TTrainer::showSearching() {
 
 void TTrainer::stopSearches(bool say) {
     if (m_check.stop() && say)
-        VerdictLabel->setText(QStringLiteral("Проверка остановлена."));
+        platform::setLiveText(VerdictLabel, QStringLiteral("Проверка остановлена."));
     if (m_list.stop() && say)
-        m_solutionsNote->setText(QStringLiteral("Поиск минимальных форм остановлен."));
+        platform::setLiveText(m_solutionsNote, QStringLiteral("Поиск минимальных форм остановлен."));
     showSearching();
 }
 

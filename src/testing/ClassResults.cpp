@@ -1,5 +1,6 @@
 #include "ClassResults.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -399,6 +400,7 @@ void TClassResults::reload(const QString& folder) {
         }));
     m_progress->start();
     updateState();
+    platform::announceChange(LoadState);
 }
 
 void TClassResults::updateState() {
@@ -408,13 +410,13 @@ void TClassResults::updateState() {
     }
     m_progress->stop();
     if (m_folder.isEmpty()) {
-        LoadState->setText(QStringLiteral("Папка результатов класса не задана."));
+        platform::setLiveText(LoadState, QStringLiteral("Папка результатов класса не задана."));
         return;
     }
-    LoadState->setText(QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
-                           .arg(m_model->rowCount())
-                           .arg(m_filter->rowCount())
-                           .arg(m_problems));
+    platform::setLiveText(LoadState, QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
+                                         .arg(m_model->rowCount())
+                                         .arg(m_filter->rowCount())
+                                         .arg(m_problems));
 }
 
 void TClassResults::showLoaded() {

@@ -1,5 +1,6 @@
 #include "GenerateTest.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -192,7 +193,7 @@ void TGenerateTest::GenerateButtonClick() {
     platform::connectHandler(thread, &QThread::finished, this, [this, job] { finish(job); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     GenerateButton->setEnabled(false);
-    GenerateStatus->setText(QStringLiteral("Идёт генерация…"));
+    platform::setLiveText(GenerateStatus, QStringLiteral("Идёт генерация…"));
     thread->start();
 }
 
@@ -228,7 +229,7 @@ void TGenerateTest::finish(const std::shared_ptr<Job>& job) {
         report += QStringLiteral("\nGIFT: %1\nMoodle XML: %2")
                       .arg(QDir::toNativeSeparators(gift), QDir::toNativeSeparators(xml));
     }
-    GenerateStatus->setText(QStringLiteral("Записан Test_%1.tr").arg(number));
+    platform::setLiveText(GenerateStatus, QStringLiteral("Записан Test_%1.tr").arg(number));
     platform::showMessage(
         {QStringLiteral("Brovinta"), report, platform::MsgIcon::Information, platform::MbOk}, this);
 }

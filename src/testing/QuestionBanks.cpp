@@ -1,5 +1,6 @@
 #include "QuestionBanks.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -287,6 +288,7 @@ void TQuestionBanks::workEnded(const Outcome& outcome) {
         emit testWritten(outcome.number, outcome.title);
     if (!outcome.report.isNull())
         ImportReport->setPlainText(outcome.report);
+    platform::announceChange(ImportReport);
     if (outcome.number >= 0)
         listTests();
     if (outcome.plain)

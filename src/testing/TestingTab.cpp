@@ -1,5 +1,6 @@
 #include "TestingTab.h"
 
+#include "Announce.h"
 #include "Authentication.h"
 #include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
@@ -127,7 +128,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(m_loadingShown, &QTimer::timeout, this, [this] {
         if (!m_session.testLoading())
             return;
-        m_question->setText(QStringLiteral("Загрузка теста…"));
+        platform::setLiveText(m_question, QStringLiteral("Загрузка теста…"));
         m_answerGroup->clearItems();
         m_page->setCursor(Qt::BusyCursor);
     });
@@ -242,7 +243,7 @@ void TestingTab::LoadTest(int Index) {
 void TestingTab::LoadQuestion(int Index) {
     const quiz::Question& q = m_session.run().test().questions.at(Index);
     m_answerGroup->clearItems();
-    m_question->setText(q.text);
+    platform::setLiveText(m_question, q.text);
     for (const QString& variant : q.variants)
         m_answerGroup->addItem(variant);
 }
@@ -275,6 +276,7 @@ void TestingTab::runChanged() {
 
 void TestingTab::runFinished(int rightAnswers) {
     m_resultPane->setPlainText(QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(rightAnswers));
+    platform::announceChange(m_resultPane);
     m_testButton->setEnabled(false);
 }
 

@@ -1,7 +1,9 @@
 // What a screen reader gets, read through Qt's own accessibility interfaces (no bus needed):
 // every focusable control that shows has a name, the maps' cells name their input combination,
 // and focus shows on every control that takes it.
+#include "Announce.h"
 #include "Application.h"
+#include "ClassResults.h"
 #include "HelpWindow.h"
 #include "KarnaughALL.h"
 #include "Look.h"
@@ -11,8 +13,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -68,6 +72,8 @@ private slots:
     void everyControlNamed();
     void mapCellsNameTheirCombination_data();
     void mapCellsNameTheirCombination();
+    void changesAreAnnounced_data();
+    void changesAreAnnounced();
 
 private:
     QWidget* show(const QString& window, int tab);
@@ -225,6 +231,42 @@ void AccessibilityTest::mapCellsNameTheirCombination() {
         }
     w->hide();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void AccessibilityTest::changesAreAnnounced_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("announced");
+    QTest::newRow("trainer's verdict") << QStringLiteral("Trainer") << QStringLiteral("VerdictLabel");
+    QTest::newRow("calculator's result") << QStringLiteral("KarnaughALL") << QStringLiteral("Memo1");
+    QTest::newRow("class results' state") << QStringLiteral("ClassResults") << QStringLiteral("LoadState");
+}
+
+// A text that appears away from the focus raises the event a screen reader announces, with the
+// text the control shows once the work is done.
+void AccessibilityTest::changesAreAnnounced() {
+    QFETCH(QString, window);
+    QFETCH(QString, announced);
+    QList<std::pair<QWidget*, QString>> said;
+    platform::setAnnouncementObserver([&](QWidget* w, const QString& text) { said.append({w, text}); });
+    const auto quiet = qScopeGuard([] { platform::setAnnouncementObserver({}); });
+    QWidget* w = show(window, -1);
+    QVERIFY(w);
+    if (window == QLatin1String("Trainer")) {
+        Trainer->AnswerEdit->setText(QStringLiteral("X1"));
+        QTest::keyClick(Trainer->AnswerEdit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Trainer->searching(), 20000);
+    } else if (window == QLatin1String("ClassResults")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!ClassResults->isLoading(), 20000);
+    }
+    auto* target = w->findChild<QWidget*>(announced);
+    QVERIFY(target);
+    const QString shown = QAccessible::queryAccessibleInterface(target)->text(
+        qobject_cast<QLabel*>(target) ? QAccessible::Name : QAccessible::Value);
+    w->hide();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(!said.isEmpty(), "nothing announced");
+    QCOMPARE(said.last().first, target);
+    QCOMPARE(said.last().second, shown);
 }
 
 QTEST_MAIN(AccessibilityTest)

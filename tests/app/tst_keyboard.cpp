@@ -1,6 +1,7 @@
 // The program from the keyboard alone: the trainer from a new task to a minimal answer, a test
 // run from choosing the test to its result, and the calculator's map changed with Space. Each
 // walk counts the mouse events delivered meanwhile: there must be none.
+#include "Announce.h"
 #include "AnsiString.h"
 #include "CloseUpComboBox.h"
 #include "ExactMinimiser.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -175,6 +177,11 @@ void KeyboardTest::testRunToResult() {
     QVERIFY(box && answers && next && result);
     MainForm->pageControl()->setFocus();
     MouseCounter mouse;
+    // A reader hears each new question and the result where they appear, away from the focus.
+    QStringList said;
+    platform::setAnnouncementObserver(
+        [&](QWidget* w, const QString& text) { said << w->objectName() + ": " + text; });
+    const auto quiet = qScopeGuard([] { platform::setAnnouncementObserver({}); });
 
     // The list opens with F4 and closes with Return on the chosen test.
     QVERIFY(tabTo(box));
@@ -198,6 +205,11 @@ void KeyboardTest::testRunToResult() {
     }
     QTRY_VERIFY(result->toPlainText().contains(QStringLiteral("Правильных ответов: 2")));
     QCOMPARE(mouse.count, 0);
+    QVERIFY2(said.contains(QStringLiteral("Question: Первый вопрос")), qPrintable(said.join(u'\n')));
+    QVERIFY2(said.contains(QStringLiteral("Question: Второй вопрос")), qPrintable(said.join(u'\n')));
+    QVERIFY2(said.last().startsWith(QStringLiteral("RichEdit4: Тест завершен!")) &&
+                 said.last().contains(QStringLiteral("Правильных ответов: 2")),
+             qPrintable(said.join(u'\n')));
 }
 
 void KeyboardTest::calculatorSpaceIsClick_data() {
