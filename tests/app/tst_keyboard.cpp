@@ -5,16 +5,20 @@
 #include "AnsiString.h"
 #include "CloseUpComboBox.h"
 #include "ExactMinimiser.h"
+#include "History.h"
 #include "KarnaughALL.h"
+#include "LinkLabel.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "ProgramWindows.h"
 #include "RadioGroup.h"
+#include "StudentInfo.h"
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "Trainer.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCommandLinkButton>
 #include <QDir>
@@ -84,6 +88,8 @@ private slots:
     void trainerToMinimalAnswer_data();
     void trainerToMinimalAnswer();
     void testRunToResult();
+    void linksTakeKeys_data();
+    void linksTakeKeys();
     void calculatorSpaceIsClick_data();
     void calculatorSpaceIsClick();
 
@@ -210,6 +216,41 @@ void KeyboardTest::testRunToResult() {
     QVERIFY2(said.last().startsWith(QStringLiteral("RichEdit4: Тест завершен!")) &&
                  said.last().contains(QStringLiteral("Правильных ответов: 2")),
              qPrintable(said.join(u'\n')));
+}
+
+void KeyboardTest::linksTakeKeys_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("student, Return") << "Label277" << int(Qt::Key_Return) << "StudentInfo";
+    QTest::newRow("history, Space") << "HistoryLabel" << int(Qt::Key_Space) << "History";
+}
+
+// The testing tab's links are reached with Tab and followed with Space or Return; a screen
+// reader gets a link it can press.
+void KeyboardTest::linksTakeKeys() {
+    QFETCH(QString, link);
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+    QVERIFY(activate(MainForm));
+    MainForm->pageControl()->setCurrentIndex(4);
+    auto* label = MainForm->findChild<LinkLabel*>(link);
+    QVERIFY(label);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(iface->role(), QAccessible::Link);
+    QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    MainForm->pageControl()->setFocus();
+    MouseCounter mouse;
+    QVERIFY(tabTo(label));
+    keyToFocus(key);
+    QWidget* opened = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == opens)
+            opened = top;
+    QVERIFY(opened);
+    QTRY_VERIFY(opened->isVisible());
+    opened->hide();
+    QCOMPARE(mouse.count, 0);
 }
 
 void KeyboardTest::calculatorSpaceIsClick_data() {
