@@ -41,6 +41,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
+    m_browser->setAccessibleName(QStringLiteral("Справка"));
     m_browser->setFont(look::tahoma(13));
     // Pages link to each other inside the guide; anything outside it goes to the desktop.
     m_browser->setOpenLinks(false);

@@ -110,6 +110,7 @@ void TMainForm::buildFrame() {
         s->setAutoFillBackground(true);
     m_pageControl = new QTabWidget(client());
     m_pageControl->setObjectName(QStringLiteral("PageControl1"));
+    m_pageControl->setAccessibleName(QStringLiteral("Разделы программы"));
     m_pageControl->setAutoFillBackground(true);
     middle->addWidget(left);
     middle->addWidget(m_pageControl, 1);

@@ -91,6 +91,7 @@ TAdditionally::TAdditionally(QWidget* parent)
     setFont(look::tahoma(11));
 
     PageControl1 = place<QTabWidget>(client(), "PageControl1", 0, 0, 676, 495);
+    PageControl1->setAccessibleName(QStringLiteral("Разделы"));
     TabSheet1 = tabSheet(PageControl1, "TabSheet1", QStringLiteral("Построение таблицы истинности"));
     TabSheet2 = tabSheet(PageControl1, "TabSheet2", QStringLiteral("Проверка эквивалентности"));
     TabSheet3 = tabSheet(PageControl1, "TabSheet3", QStringLiteral("Построение СДНФ и СКНФ"));
@@ -112,12 +113,14 @@ void TAdditionally::buildTruthTableTab() {
     layout->addWidget(panel);
     boldLabel(panel, "TruthTableLabel", QStringLiteral("Введите формулу:"), 0, 8, 15);
     formula = place<QLineEdit>(panel, "formula", 151, 6, 409, 21);
+    formula->setAccessibleName(QStringLiteral("Введите формулу"));
     Button1 = button(panel, "Button1", QStringLiteral("OK"), 575, 6, 75, 25);
 
     truthTable = new TruthTableModel(this);
     truthTable->setObjectName(QStringLiteral("TruthTableModel"));
     StringGrid1 = new LongTableView(TabSheet1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setAccessibleName(QStringLiteral("Таблица истинности"));
     StringGrid1->setModel(truthTable);
     layout->addWidget(StringGrid1, 1);
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TAdditionally::Button1Click);
@@ -129,7 +132,9 @@ void TAdditionally::buildEquivalenceTab() {
     boldLabel(TabSheet2, "Formula1Label", QStringLiteral("Формула №1 :"), 3, 56, 13);
     boldLabel(TabSheet2, "Formula2Label", QStringLiteral("Формула №2 :"), 3, 97, 13);
     Edit1 = place<QLineEdit>(TabSheet2, "Edit1", 108, 55, 549, 21);
+    Edit1->setAccessibleName(QStringLiteral("Формула №1"));
     Edit3 = place<QLineEdit>(TabSheet2, "Edit3", 108, 96, 549, 21);
+    Edit3->setAccessibleName(QStringLiteral("Формула №2"));
     Button2 = button(TabSheet2, "Button2", QStringLiteral("Проверить"), 423, 123, 75, 25);
     Button4 = button(TabSheet2, "Button4", QStringLiteral("Добавить переменные"), 504, 123, 153, 25);
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TAdditionally::Button2Click);
@@ -139,8 +144,11 @@ void TAdditionally::buildEquivalenceTab() {
 void TAdditionally::buildPerfectFormsTab() {
     boldLabel(TabSheet3, "PerfectFormsLabel", QStringLiteral("Введите формулу:"), 3, 17, 15);
     Edit2 = place<QLineEdit>(TabSheet3, "Edit2", 154, 16, 447, 21);
+    Edit2->setAccessibleName(QStringLiteral("Введите формулу"));
     Memo1 = memo(TabSheet3, "Memo1", 154, 49, 447, 89, false);
+    Memo1->setAccessibleName(QStringLiteral("СДНФ"));
     Memo2 = memo(TabSheet3, "Memo2", 154, 160, 447, 89, false);
+    Memo2->setAccessibleName(QStringLiteral("СКНФ"));
     CheckBox1 = place<QCheckBox>(TabSheet3, "CheckBox1", 51, 80, 97, 17);
     CheckBox1->setText(QStringLiteral("СДНФ"));
     CheckBox2 = place<QCheckBox>(TabSheet3, "CheckBox2", 51, 192, 97, 17);
@@ -181,9 +189,11 @@ void TAdditionally::buildHelpTab() {
     };
     boldLabel(TabSheet4, "EnteringLabel", QStringLiteral("Ввод формул:"), 3, 6, 13);
     Memo3 = memo(TabSheet4, "Memo3", 3, 26, 662, 203, true);
+    Memo3->setAccessibleName(QStringLiteral("Ввод формул"));
     Memo3->setPlainText(entering.join(u'\n'));
     boldLabel(TabSheet4, "EquivalenceHelpLabel", QStringLiteral("Проверка эквивалентности:"), 3, 240, 13);
     Memo4 = memo(TabSheet4, "Memo4", 3, 260, 662, 124, true);
+    Memo4->setAccessibleName(QStringLiteral("Проверка эквивалентности"));
     Memo4->setPlainText(equivalence.join(u'\n'));
 }
 

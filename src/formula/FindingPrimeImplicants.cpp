@@ -64,7 +64,9 @@ TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
     boldLabel(Panel1, "ConjunctionsLabel", QStringLiteral("Введите конъюнкции"), 24);
     boldLabel(Panel1, "ImplicantsLabel", QStringLiteral("Простые импликанты"), 216);
     Memo1 = codeMemo(Panel1, "Memo1", 8);
+    Memo1->setAccessibleName(QStringLiteral("Введите конъюнкции"));
     Memo2 = codeMemo(Panel1, "Memo2", 199);
+    Memo2->setAccessibleName(QStringLiteral("Простые импликанты"));
     FindingPrimeButton = new QPushButton(QStringLiteral("Найти простые импликанты"), Panel1);
     FindingPrimeButton->setObjectName(QStringLiteral("FindingPrimeButton"));
     FindingPrimeButton->setGeometry(8, 263, 376, 25);

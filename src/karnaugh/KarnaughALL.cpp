@@ -1,5 +1,6 @@
 #include "KarnaughALL.h"
 
+#include "Announce.h"
 #include "AnsiString.h"
 #include "CalculatorCommands.h"
 #include "ConnectHandler.h"
@@ -8,6 +9,7 @@
 #include "Look.h"
 #include "MapFile.h"
 #include "MapGridModel.h"
+#include "MapGridView.h"
 #include "MapLayout.h"
 #include "MessageBox.h"
 #include "Minimiser.h"
@@ -17,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,15 +27,11 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <optional>
 
 TKarnaughALL* KarnaughALL = nullptr;
 
 namespace {
-
-constexpr int kColumnPitch = 33; // column width and row height including the grid line
-constexpr int kRowPitch = 17;
 
 // The 16 x 16 arrow of the previous/next buttons.
 QIcon ArrowIcon(bool pointsRight) {
@@ -100,6 +97,7 @@ void TKarnaughALL::buildControls() {
         ->setObjectName(QStringLiteral("ExpressionCaption"));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
+    Edit9->setAccessibleName(QStringLiteral("Введите выражение"));
     Edit9->setGeometry(157, 15, 571, 21);
     Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
     platform::connectHandler(Edit9, &QLineEdit::textChanged, this,
@@ -109,6 +107,7 @@ void TKarnaughALL::buildControls() {
     addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
     Memo1 = new QPlainTextEdit(client());
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Результат"));
     Memo1->setGeometry(157, 42, 571, 71);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -119,6 +118,7 @@ void TKarnaughALL::buildControls() {
     for (int i = 1; i <= 8; ++i) {
         auto* box = new QLineEdit(client());
         box->setObjectName(QStringLiteral("Edit%1").arg(i));
+        box->setAccessibleName(QStringLiteral("Имя переменной X%1").arg(i));
         box->setGeometry(lefts[i], 118, 30, 21);
         box->setMaxLength(3);
         platform::connectHandler(box, &QLineEdit::textChanged, this,
@@ -136,28 +136,17 @@ void TKarnaughALL::buildControls() {
     look::setBackground(Label1, QColor(0x00, 0xFF, 0xFF));
 
     addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
-    m_gridModel = new MapGridModel(m_state, this);
-    StringGrid1 = new QTableView(client());
+    m_gridModel = new MapGridModel(m_state.Map, MapGridModel::Align::Left, this);
+    StringGrid1 = new MapGridView(client());
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(m_gridModel);
     StringGrid1->move(158, 175);
     StringGrid1->setToolTip(QStringLiteral("Карта Карно"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    for (QHeaderView* header : {StringGrid1->horizontalHeader(), StringGrid1->verticalHeader()}) {
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-    }
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(kColumnPitch);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(kRowPitch);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    StringGrid1->setFocusPolicy(Qt::NoFocus);
-    StringGrid1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    StringGrid1->setLineWidth(2);
-    look::setBaseBackground(StringGrid1, look::clWindow());
+    StringGrid1->setAccessibleName(QStringLiteral("Карта Карно"));
+    StringGrid1->setAccessibleDescription(
+        QStringLiteral("Стрелки выбирают клетку, пробел меняет её значение, как щелчок"));
+    platform::connectHandler(StringGrid1, &MapGridView::toggleRequested, this,
+                             &TKarnaughALL::StringGrid1KeyToggle);
     StringGrid1->viewport()->setMouseTracking(true);
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->hide();
@@ -170,6 +159,7 @@ void TKarnaughALL::buildControls() {
 
     BitBtn1 = new QPushButton(ArrowIcon(false), QString(), client());
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAccessibleName(QStringLiteral("Предыдущая импликанта"));
     BitBtn1->setGeometry(157, 477, 65, 25);
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setToolTip(QStringLiteral("Предыдущая импликанта"));
@@ -177,6 +167,7 @@ void TKarnaughALL::buildControls() {
 
     BitBtn2 = new QPushButton(ArrowIcon(true), QString(), client());
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAccessibleName(QStringLiteral("Следующая импликанта"));
     BitBtn2->setGeometry(228, 477, 65, 25);
     BitBtn2->setIconSize(QSize(16, 16));
     BitBtn2->setToolTip(QStringLiteral("Следующая импликанта"));
@@ -223,8 +214,7 @@ void TKarnaughALL::showEngineState() {
     if (Memo1->toPlainText() != memo || m_state.Controls.Memo1.isEmpty())
         Memo1->setPlainText(memo);
     m_gridModel->refresh();
-    StringGrid1->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
-                              kRowPitch * m_gridModel->rowCount() + 5);
+    StringGrid1->fitToModel();
     StringGrid1->setVisible(m_state.Controls.GridVisible);
 }
 
@@ -298,21 +288,25 @@ void TKarnaughALL::Button1Click() {
         karnaugh::RecomputeFromGrid(m_state);
     m_state.Controls.GridVisible = true;
     showEngineState();
+    platform::announceChange(Memo1);
 }
 
 void TKarnaughALL::BitBtn1Click() {
     karnaugh::PreviousImplicant(m_state);
     showEngineState();
+    platform::announceChange(Label1);
 }
 
 void TKarnaughALL::BitBtn2Click() {
     karnaugh::NextImplicant(m_state);
     showEngineState();
+    platform::announceChange(Label1);
 }
 
 void TKarnaughALL::Button2Click() {
     karnaugh::InvertMap(m_state);
     showEngineState();
+    platform::announceChange(Memo1);
 }
 
 void TKarnaughALL::EditKeyUp(int box) {
@@ -328,6 +322,15 @@ void TKarnaughALL::StringGrid1MouseMove(int x, int y) {
 void TKarnaughALL::StringGrid1Click() {
     karnaugh::ToggleCellAtMouse(m_state);
     showEngineState();
+    platform::announceChange(Memo1);
+}
+
+void TKarnaughALL::StringGrid1KeyToggle(int column, int row) {
+    // The keyboard's change is a click at the middle of the cell: the same handlers, the same
+    // recompute, the same texts.
+    const QPoint at = StringGrid1->visualRect(m_gridModel->index(row, column)).center();
+    StringGrid1MouseMove(at.x(), at.y());
+    StringGrid1Click();
 }
 
 void TKarnaughALL::Nouveau1Click() {

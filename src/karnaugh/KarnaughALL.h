@@ -1,5 +1,6 @@
 #pragma once
 #include "Form.h"
+#include "MapGridView.h"
 
 #include "TrainerTask.h"
 #include "lesvariables.h"
@@ -12,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableView;
 
 // The Karnaugh-map calculator. Its handlers call the engine and then show the engine's control
 // values; typing in the boxes is copied to the engine as it happens.
@@ -33,7 +33,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr;
     std::array<QLineEdit*, 9> Edits{}; // Edit1..Edit8 at 1..8
     QLabel* Label1 = nullptr;
-    QTableView* StringGrid1 = nullptr;
+    MapGridView* StringGrid1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
@@ -59,6 +59,8 @@ public slots:
     void Edit8KeyUp() { EditKeyUp(8); }
     void StringGrid1MouseMove(int x, int y);
     void StringGrid1Click();
+    // Space on the current cell of the map.
+    void StringGrid1KeyToggle(int column, int row);
     void Nouveau1Click();
     void pressepapier1Click();
     void Quitter1Click();

@@ -1,14 +1,15 @@
 #include "Trainer.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
+#include "MapGridModel.h"
+#include "MapGridView.h"
 #include "WorkPool.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QFutureWatcher>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,13 +74,7 @@ template <class Result> bool OffThreadSearch<Result>::stop() {
 
 namespace {
 
-constexpr int kColumnPitch = 33; // the calculator's cell pitch, grid line included
-constexpr int kRowPitch = 17;
 constexpr int kListLimit = 50;
-
-QColor MarkedCellColor() {
-    return QColor(0xFF, 0xA8, 0xA8);
-}
 
 // Loop colours far apart in hue and dark enough to stand out on white cells.
 QColor LoopColor(int k) {
@@ -87,54 +82,6 @@ QColor LoopColor(int k) {
 }
 
 } // namespace
-
-// The task's map in the calculator's layout; line 0 and column 0 hold the Gray-code headers.
-class TrainerGridModel : public QAbstractTableModel {
-public:
-    TrainerGridModel(const TrainerTask& task, QObject* parent) : QAbstractTableModel(parent), m_task(task) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_task.map.shape().rows + 1;
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_task.map.shape().cols + 1;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
-            return {};
-        const int c = index.column(), r = index.row();
-        const int n = m_task.map.variables();
-        const bool header = c == 0 || r == 0;
-        const bool marked = !header && m_marked >= 0 && int(MintermAtCell(n, c, r)) == m_marked;
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_task.map.text(c, r);
-        case Qt::BackgroundRole:
-            return header ? look::clBtnFace() : marked ? MarkedCellColor() : look::clWindow();
-        case Qt::ForegroundRole:
-            return look::clBlack();
-        case Qt::TextAlignmentRole:
-            // Centred, so that a loop rings the digit instead of crossing it.
-            return int(header ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-        default:
-            return {};
-        }
-    }
-
-    void setMarked(int minterm) {
-        m_marked = minterm;
-        refresh();
-    }
-    int marked() const { return m_marked; }
-    void refresh() {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    const TrainerTask& m_task;
-    int m_marked = -1;
-};
 
 // The loops of one form, painted over the map's cells; clicks pass through to the map.
 class TrainerLoops : public QWidget {
@@ -226,6 +173,7 @@ void TTrainer::buildControls() {
     addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
     VarCountBox = new QSpinBox(client());
     VarCountBox->setObjectName(QStringLiteral("VarCountBox"));
+    VarCountBox->setAccessibleName(QStringLiteral("Переменных"));
     VarCountBox->setGeometry(96, 10, 45, 22);
     VarCountBox->setRange(2, 6);
     VarCountBox->setValue(4);
@@ -252,28 +200,16 @@ void TTrainer::buildControls() {
     m_axes->setGeometry(8, 40, 744, 28);
     m_axes->setTextFormat(Qt::PlainText);
 
-    TrainerGrid = new QTableView(client());
+    TrainerGrid = new MapGridView(client());
     TrainerGrid->setObjectName(QStringLiteral("TrainerGrid"));
-    m_gridModel = new TrainerGridModel(m_task, this);
+    m_gridModel = new MapGridModel(m_task.map, MapGridModel::Align::Centre, this);
     TrainerGrid->setModel(m_gridModel);
     TrainerGrid->move(8, 72);
     TrainerGrid->setToolTip(QStringLiteral("Карта Карно: щелчок по клетке меняет её значение"));
-    TrainerGrid->horizontalHeader()->hide();
-    TrainerGrid->verticalHeader()->hide();
-    for (QHeaderView* header : {TrainerGrid->horizontalHeader(), TrainerGrid->verticalHeader()}) {
-        header->setMinimumSectionSize(1);
-        header->setSectionResizeMode(QHeaderView::Fixed);
-    }
-    TrainerGrid->horizontalHeader()->setDefaultSectionSize(kColumnPitch);
-    TrainerGrid->verticalHeader()->setDefaultSectionSize(kRowPitch);
-    TrainerGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TrainerGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TrainerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TrainerGrid->setSelectionMode(QAbstractItemView::NoSelection);
-    TrainerGrid->setFocusPolicy(Qt::NoFocus);
-    TrainerGrid->setFrameStyle(QFrame::Box | QFrame::Plain);
-    TrainerGrid->setLineWidth(2);
-    look::setBaseBackground(TrainerGrid, look::clWindow());
+    TrainerGrid->setAccessibleName(QStringLiteral("Карта Карно задачи"));
+    TrainerGrid->setAccessibleDescription(
+        QStringLiteral("Стрелки выбирают клетку, пробел меняет её значение, как щелчок"));
+    platform::connectHandler(TrainerGrid, &MapGridView::toggleRequested, this, &TTrainer::TrainerGridClick);
     platform::connectHandler(TrainerGrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
         TrainerGridClick(index.column(), index.row());
     });
@@ -282,6 +218,7 @@ void TTrainer::buildControls() {
     addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
     AnswerEdit = new QLineEdit(client());
     AnswerEdit->setObjectName(QStringLiteral("AnswerEdit"));
+    AnswerEdit->setAccessibleName(QStringLiteral("Ваш ответ"));
     AnswerEdit->setGeometry(96, 376, 656, 22);
     AnswerEdit->setPlaceholderText(QStringLiteral("например, X1~.X2+X3"));
     AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "
@@ -321,6 +258,7 @@ void TTrainer::buildControls() {
     m_solutionsNote->setFixedWidth(744);
     SolutionsList = new QListWidget(client());
     SolutionsList->setObjectName(QStringLiteral("SolutionsList"));
+    SolutionsList->setAccessibleName(QStringLiteral("Минимальные формы"));
     SolutionsList->setGeometry(8, 512, 744, 100);
     SolutionsList->setToolTip(QStringLiteral("Выберите форму, чтобы увидеть её контуры на карте"));
     look::setBaseBackground(SolutionsList, look::clWindow());
@@ -340,8 +278,7 @@ void TTrainer::setTask(const TrainerTask& task) {
     m_task = task;
     const int n = m_task.map.variables();
     m_gridModel->refresh();
-    TrainerGrid->setFixedSize(kColumnPitch * m_gridModel->columnCount() + 5,
-                              kRowPitch * m_gridModel->rowCount() + 5);
+    TrainerGrid->fitToModel();
 
     // Header digits read, left to right, variables 7, 5, 3, 1 along the columns and 8, 6, 4, 2
     // along the rows, as many as the map has.
@@ -354,7 +291,7 @@ void TTrainer::setTask(const TrainerTask& task) {
     QString axes = QStringLiteral("Столбцы: %1").arg(columns.join(u' '));
     if (!rows.isEmpty())
         axes += QStringLiteral("; строки: %1").arg(rows.join(u' '));
-    axes += QStringLiteral(". Щелчок по клетке меняет её значение.");
+    axes += QStringLiteral(". Щелчок по клетке или пробел на ней меняет её значение.");
     QStringList renamed;
     for (int v = 1; v <= n && v <= m_task.names.size(); ++v)
         if (!m_task.names[v - 1].isEmpty() && m_task.names[v - 1] != QStringLiteral("X%1").arg(v))
@@ -403,14 +340,14 @@ void TTrainer::CheckButtonClick() {
     m_check.start([task = m_task, text = AnswerEdit->text(),
                    k = kind()](const SearchControl& control) { return CheckAnswer(task, text, k, control); },
                   [this](const CheckResult& r) { showVerdict(r); });
-    VerdictLabel->setText(QStringLiteral("Идёт поиск минимальной формы для проверки…"));
+    platform::setLiveText(VerdictLabel, QStringLiteral("Идёт поиск минимальной формы для проверки…"));
     m_gridModel->setMarked(-1);
     showSearching();
 }
 
 void TTrainer::showVerdict(const CheckResult& r) {
     showSearching();
-    VerdictLabel->setText(r.message);
+    platform::setLiveText(VerdictLabel, r.message);
     m_gridModel->setMarked(r.verdict == Verdict::NotEquivalent ? r.differingMinterm : -1);
     if (r.verdict == Verdict::Malformed) {
         // A slip of the keyboard is not an answer: it costs no try.
@@ -437,7 +374,7 @@ void TTrainer::SolutionsButtonClick() {
                                                 : AllMinimumProductsOfSums(f, kListLimit, control);
         },
         [this](const MinimalForms& forms) { showForms(forms); });
-    m_solutionsNote->setText(QStringLiteral("Идёт поиск минимальных форм…"));
+    platform::setLiveText(m_solutionsNote, QStringLiteral("Идёт поиск минимальных форм…"));
     showSearching();
 }
 
@@ -451,15 +388,18 @@ void TTrainer::showForms(const MinimalForms& forms) {
     const QString what = m_formsKind == FormKind::SumOfProducts ? QStringLiteral("сумм произведений")
                                                                 : QStringLiteral("произведений сумм");
     if (m_forms.truncated)
-        m_solutionsNote->setText(
+        platform::setLiveText(
+            m_solutionsNote,
             QStringLiteral("Минимальных %1 больше %2; показаны первые %2.").arg(what).arg(kListLimit));
     else if (m_forms.stopped)
-        m_solutionsNote->setText(QStringLiteral("Поиск остановлен по времени: показано минимальных %1: %2; "
-                                                "могут быть и другие.")
-                                     .arg(what)
-                                     .arg(m_forms.covers.size()));
+        platform::setLiveText(m_solutionsNote,
+                              QStringLiteral("Поиск остановлен по времени: показано минимальных %1: %2; "
+                                             "могут быть и другие.")
+                                  .arg(what)
+                                  .arg(m_forms.covers.size()));
     else
-        m_solutionsNote->setText(QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
+        platform::setLiveText(m_solutionsNote,
+                              QStringLiteral("Минимальных %1: %2.").arg(what).arg(m_forms.covers.size()));
     SolutionsList->setCurrentRow(0);
 }
 
@@ -469,9 +409,9 @@ void TTrainer::showSearching() {
 
 void TTrainer::stopSearches(bool say) {
     if (m_check.stop() && say)
-        VerdictLabel->setText(QStringLiteral("Проверка остановлена."));
+        platform::setLiveText(VerdictLabel, QStringLiteral("Проверка остановлена."));
     if (m_list.stop() && say)
-        m_solutionsNote->setText(QStringLiteral("Поиск минимальных форм остановлен."));
+        platform::setLiveText(m_solutionsNote, QStringLiteral("Поиск минимальных форм остановлен."));
     showSearching();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "Form.h"
+#include "MapGridView.h"
 
 #include "TrainerTask.h"
 
@@ -17,7 +18,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTableView;
-class TrainerGridModel;
+class MapGridModel;
 class TrainerLoops;
 
 // One search at a time run off the window's thread. Starting another or stopping raises the
@@ -67,7 +68,7 @@ public:
 
     QSpinBox* VarCountBox = nullptr;
     QPushButton* NewTaskButton = nullptr;
-    QTableView* TrainerGrid = nullptr;
+    MapGridView* TrainerGrid = nullptr;
     QLineEdit* AnswerEdit = nullptr;
     QCheckBox* ProductOfSumsBox = nullptr;
     QPushButton* CheckButton = nullptr;
@@ -110,7 +111,7 @@ private:
     bool m_firstTry = true;
     int m_solvedAtFirstTry = 0;
     std::mt19937 m_rng;
-    TrainerGridModel* m_gridModel = nullptr;
+    MapGridModel* m_gridModel = nullptr;
     TrainerLoops* m_loops = nullptr;
     QLabel* m_axes = nullptr;
     QLabel* m_progress = nullptr;

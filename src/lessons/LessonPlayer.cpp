@@ -93,6 +93,7 @@ void condenseCrowdedLabels(QWidget* tab) {
 QTextEdit* createCommentPane(const Item& item, QWidget* parent) {
     auto* pane = new QTextEdit(parent);
     pane->setReadOnly(true);
+    pane->setAccessibleName(QStringLiteral("Комментарии"));
     pane->setFrameShape(QFrame::NoFrame);
     pane->setFont(look::tahoma(item.font.px, item.font.bold));
     look::setBaseBackground(pane, Qt::white);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -39,12 +40,14 @@ TAddQuestion::TAddQuestion(QWidget* parent)
     newLabel("Label1", QStringLiteral("Выбор теста:"), c, 8, 16, 16, true);
     ComboBox1 = new QComboBox(c);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setAccessibleName(QStringLiteral("Выбор теста"));
     ComboBox1->setEditable(true);
     // The typed name is used as it stands: no completion to another file, no growing list.
     ComboBox1->setCompleter(nullptr);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setToolTip(QStringLiteral("Выбор файла вопроса для добавления новых данных"));
     ComboBox1->setGeometry(125, 16, 376, 21);
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Выбор теста"));
 
     newLabel("Label2", QStringLiteral("Пример добавления вопроса"), c, 264, 43, 11);
     const struct {
@@ -64,6 +67,7 @@ TAddQuestion::TAddQuestion(QWidget* parent)
 
     RichEdit1 = new QPlainTextEdit(c);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAccessibleName(QStringLiteral("Новые вопросы"));
     RichEdit1->setGeometry(194, 68, 307, 127);
     RichEdit1->setFont(look::tahoma(11));
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -54,9 +54,11 @@ TAuthentication::TAuthentication(QWidget* parent)
     Label3->move(90, 48);
     Edit1 = new QLineEdit(c);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("Пользователь"));
     Edit1->setGeometry(8, 67, 257, 21);
     Label4 = newLabel("Label4", QStringLiteral("Пароль:"), c, 8, 102);
     Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
+    Edit2->setAccessibleName(QStringLiteral("Пароль"));
     Edit2->setGeometry(8, 121, 257, 21);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));

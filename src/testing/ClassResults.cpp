@@ -1,5 +1,6 @@
 #include "ClassResults.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -239,21 +240,26 @@ TClassResults::TClassResults(QWidget* parent)
 
     GroupFilter = new QComboBox(c);
     GroupFilter->setObjectName(QStringLiteral("GroupFilter"));
+    GroupFilter->setAccessibleName(QStringLiteral("Группа"));
     GroupFilter->setMinimumContentsLength(10);
     TestFilter = new QComboBox(c);
     TestFilter->setObjectName(QStringLiteral("TestFilter"));
+    TestFilter->setAccessibleName(QStringLiteral("Тест"));
     TestFilter->setMinimumContentsLength(22);
     TestFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DateFrom = new QDateEdit(c);
     DateFrom->setObjectName(QStringLiteral("DateFrom"));
+    DateFrom->setAccessibleName(QStringLiteral("Дата с"));
     DateFrom->setCalendarPopup(true);
     DateFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     DateTo = new QDateEdit(c);
     DateTo->setObjectName(QStringLiteral("DateTo"));
+    DateTo->setAccessibleName(QStringLiteral("Дата по"));
     DateTo->setCalendarPopup(true);
     DateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     NameFilter = new QLineEdit(c);
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
+    NameFilter->setAccessibleName(QStringLiteral("Студент"));
     NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
 
@@ -270,6 +276,7 @@ TClassResults::TClassResults(QWidget* parent)
     m_filter->setSortRole(Qt::UserRole);
     ResultsTable = new QTableView(c);
     ResultsTable->setObjectName(QStringLiteral("ResultsTable"));
+    ResultsTable->setAccessibleName(QStringLiteral("Результаты"));
     ResultsTable->setModel(m_filter);
     ResultsTable->setSortingEnabled(true);
     ResultsTable->sortByColumn(classui::When, Qt::DescendingOrder);
@@ -285,6 +292,7 @@ TClassResults::TClassResults(QWidget* parent)
 
     QuestionTable = new QTableWidget(0, 4, c);
     QuestionTable->setObjectName(QStringLiteral("QuestionTable"));
+    QuestionTable->setAccessibleName(QStringLiteral("По вопросам выбранного теста"));
     QuestionTable->setHorizontalHeaderLabels({QStringLiteral("Вопрос в файле"), QStringLiteral("Ответов"),
                                               QStringLiteral("Верно, %"),
                                               QStringLiteral("Чаще всего выбран неверный вариант")});
@@ -295,6 +303,7 @@ TClassResults::TClassResults(QWidget* parent)
     QuestionTable->setColumnWidth(2, 90);
     ProblemList = new QTableWidget(0, 2, c);
     ProblemList->setObjectName(QStringLiteral("ProblemList"));
+    ProblemList->setAccessibleName(QStringLiteral("Нечитаемые файлы"));
     ProblemList->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Причина")});
     ProblemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ProblemList->verticalHeader()->hide();
@@ -303,6 +312,7 @@ TClassResults::TClassResults(QWidget* parent)
 
     auto* tabs = new QTabWidget(c);
     tabs->setObjectName(QStringLiteral("ClassTabs"));
+    tabs->setAccessibleName(QStringLiteral("Подробности"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
 
@@ -390,6 +400,7 @@ void TClassResults::reload(const QString& folder) {
         }));
     m_progress->start();
     updateState();
+    platform::announceChange(LoadState);
 }
 
 void TClassResults::updateState() {
@@ -399,13 +410,13 @@ void TClassResults::updateState() {
     }
     m_progress->stop();
     if (m_folder.isEmpty()) {
-        LoadState->setText(QStringLiteral("Папка результатов класса не задана."));
+        platform::setLiveText(LoadState, QStringLiteral("Папка результатов класса не задана."));
         return;
     }
-    LoadState->setText(QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
-                           .arg(m_model->rowCount())
-                           .arg(m_filter->rowCount())
-                           .arg(m_problems));
+    platform::setLiveText(LoadState, QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
+                                         .arg(m_model->rowCount())
+                                         .arg(m_filter->rowCount())
+                                         .arg(m_problems));
 }
 
 void TClassResults::showLoaded() {

@@ -1,5 +1,6 @@
 #include "GenerateTest.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -82,16 +83,20 @@ TGenerateTest::TGenerateTest(QWidget* parent)
     }
     newLabel(c, "QuestionCountLabel", QStringLiteral("Число вопросов:"), 8, 150);
     QuestionCount = newSpin(c, "QuestionCount", 1, quiz::MaxQuestions, 20, 170, 146, 80);
+    QuestionCount->setAccessibleName(QStringLiteral("Число вопросов"));
     newLabel(c, "VariableCountLabel", QStringLiteral("Число переменных:"), 8, 176);
     VariableCount = newSpin(c, "VariableCount", quiz::MinGeneratedVariables, quiz::MaxGeneratedVariables, 4,
                             170, 172, 80);
+    VariableCount->setAccessibleName(QStringLiteral("Число переменных"));
     newLabel(c, "SeedLabel", QStringLiteral("Зерно случайных чисел:"), 8, 202);
     Seed = newSpin(c, "Seed", 0, std::numeric_limits<int>::max(),
                    QRandomGenerator::global()->bounded(1, 1000000), 170, 198, 120);
     Seed->setToolTip(QStringLiteral("То же зерно даёт те же вопросы"));
+    Seed->setAccessibleName(QStringLiteral("Зерно случайных чисел"));
     newLabel(c, "TestTitleLabel", QStringLiteral("Название теста:"), 8, 228);
     TestTitle = new QLineEdit(QStringLiteral("Сгенерированный тест"), c);
     TestTitle->setObjectName(QStringLiteral("TestTitle"));
+    TestTitle->setAccessibleName(QStringLiteral("Название теста"));
     TestTitle->setGeometry(170, 224, 282, 21);
 
     AlsoExport = new QCheckBox(QStringLiteral("Сохранить те же вопросы в GIFT и Moodle XML в папку:"), c);
@@ -99,9 +104,11 @@ TGenerateTest::TGenerateTest(QWidget* parent)
     AlsoExport->setGeometry(8, 252, 444, 20);
     ExportFolder = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), c);
     ExportFolder->setObjectName(QStringLiteral("ExportFolder"));
+    ExportFolder->setAccessibleName(QStringLiteral("Папка для GIFT и Moodle XML"));
     ExportFolder->setGeometry(8, 274, 410, 21);
     ChooseExportFolder = new QPushButton(QStringLiteral("…"), c);
     ChooseExportFolder->setObjectName(QStringLiteral("ChooseExportFolder"));
+    ChooseExportFolder->setAccessibleName(QStringLiteral("Выбрать папку"));
     ChooseExportFolder->setGeometry(424, 273, 28, 23);
 
     GenerateButton = new QPushButton(QStringLiteral("Сгенерировать"), c);
@@ -187,7 +194,7 @@ void TGenerateTest::GenerateButtonClick() {
     platform::connectHandler(thread, &QThread::finished, this, [this, job] { finish(job); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     GenerateButton->setEnabled(false);
-    GenerateStatus->setText(QStringLiteral("Идёт генерация…"));
+    platform::setLiveText(GenerateStatus, QStringLiteral("Идёт генерация…"));
     thread->start();
 }
 
@@ -223,7 +230,7 @@ void TGenerateTest::finish(const std::shared_ptr<Job>& job) {
         report += QStringLiteral("\nGIFT: %1\nMoodle XML: %2")
                       .arg(QDir::toNativeSeparators(gift), QDir::toNativeSeparators(xml));
     }
-    GenerateStatus->setText(QStringLiteral("Записан Test_%1.tr").arg(number));
+    platform::setLiveText(GenerateStatus, QStringLiteral("Записан Test_%1.tr").arg(number));
     platform::showMessage(
         {QStringLiteral("Brovinta"), report, platform::MsgIcon::Information, platform::MbOk}, this);
 }

@@ -121,6 +121,7 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     m_items = new HistoryListModel(this);
     m_list = new QListView(client());
     m_list->setObjectName(QStringLiteral("ListBox1"));
+    m_list->setAccessibleName(QStringLiteral("История тестирования"));
     m_list->setModel(m_items);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true);
@@ -137,6 +138,7 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     // Plain text, laid out only where it is seen: a log of a million lines fits.
     m_search = new QPlainTextEdit(client());
     m_search->setObjectName(QStringLiteral("RichEdit1"));
+    m_search->setAccessibleName(QStringLiteral("Найденные записи"));
     m_search->setReadOnly(true);
     m_search->setUndoRedoEnabled(false);
     m_search->setFixedHeight(89);

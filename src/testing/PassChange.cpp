@@ -37,9 +37,11 @@ TPassChange::TPassChange(QWidget* parent)
     Label1->move((260 - Label1->width()) / 2, 12);
     Label2 = newLabel("Label2", QStringLiteral("Старый пароль:"), c, 8, 38);
     Edit1 = teacher::newSecretBox(QStringLiteral("Edit1"), c);
+    Edit1->setAccessibleName(QStringLiteral("Старый пароль"));
     Edit1->setGeometry(8, 57, 241, 21);
     Label3 = newLabel("Label3", QStringLiteral("Новый пароль:"), c, 8, 84);
     Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
+    Edit2->setAccessibleName(QStringLiteral("Новый пароль"));
     Edit2->setGeometry(8, 103, 241, 21);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -1,5 +1,6 @@
 #include "QuestionBanks.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -80,6 +81,7 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     client()->setFont(look::tahoma(11));
     ExchangeTabs = new QTabWidget(client());
     ExchangeTabs->setObjectName(QStringLiteral("ExchangeTabs"));
+    ExchangeTabs->setAccessibleName(QStringLiteral("Импорт и экспорт"));
     ExchangeTabs->setGeometry(8, 8, 464, 284);
 
     auto* out = new QWidget;
@@ -88,11 +90,14 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     newLabel(out, "ExportTestLabel", QStringLiteral("Тест:"), 8, 12);
     ExportTest = new QComboBox(out);
     ExportTest->setObjectName(QStringLiteral("ExportTest"));
+    ExportTest->setAccessibleName(QStringLiteral("Тест"));
     ExportTest->setGeometry(110, 8, 338, 22);
     newLabel(out, "ExportFormatLabel", QStringLiteral("Формат:"), 8, 42);
     ExportFormat = formatBox(out, "ExportFormat", 110, 38);
+    ExportFormat->setAccessibleName(QStringLiteral("Формат"));
     newLabel(out, "ExportFileLabel", QStringLiteral("Файл:"), 8, 72);
     ExportFile = fileBox(out, "ExportFile", ChooseExportFile, "ChooseExportFile", 68);
+    ExportFile->setAccessibleName(QStringLiteral("Файл"));
     ExportButton = button(out, "ExportButton", QStringLiteral("Экспортировать"), 100);
 
     auto* in = new QWidget;
@@ -100,16 +105,20 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     ExchangeTabs->addTab(in, QStringLiteral("Импорт вопросов"));
     newLabel(in, "ImportFileLabel", QStringLiteral("Файл:"), 8, 12);
     ImportFile = fileBox(in, "ImportFile", ChooseImportFile, "ChooseImportFile", 8);
+    ImportFile->setAccessibleName(QStringLiteral("Файл"));
     newLabel(in, "ImportFormatLabel", QStringLiteral("Формат:"), 8, 42);
     ImportFormat = formatBox(in, "ImportFormat", 110, 38);
+    ImportFormat->setAccessibleName(QStringLiteral("Формат"));
     newLabel(in, "ImportTitleLabel", QStringLiteral("Название теста:"), 8, 72);
     ImportTitle = new QLineEdit(in);
     ImportTitle->setObjectName(QStringLiteral("ImportTitle"));
+    ImportTitle->setAccessibleName(QStringLiteral("Название теста"));
     ImportTitle->setGeometry(110, 68, 338, 21);
     ImportTitle->setPlaceholderText(QStringLiteral("как в файле"));
     ImportButton = button(in, "ImportButton", QStringLiteral("Импортировать"), 98);
     ImportReport = new QPlainTextEdit(in);
     ImportReport->setObjectName(QStringLiteral("ImportReport"));
+    ImportReport->setAccessibleName(QStringLiteral("Отчёт об импорте"));
     ImportReport->setReadOnly(true);
     ImportReport->setGeometry(8, 130, 440, 118);
 
@@ -286,6 +295,7 @@ void TQuestionBanks::workEnded(const Outcome& outcome) {
         emit testWritten(outcome.number, outcome.title);
     if (!outcome.report.isNull())
         ImportReport->setPlainText(outcome.report);
+    platform::announceChange(ImportReport);
     if (outcome.number >= 0)
         listTests();
     if (outcome.plain)

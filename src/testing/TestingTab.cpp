@@ -1,5 +1,6 @@
 #include "TestingTab.h"
 
+#include "Announce.h"
 #include "Authentication.h"
 #include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
@@ -42,6 +43,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
     m_testBox = new CloseUpComboBox(page);
     m_testBox->setObjectName(QStringLiteral("TestBox"));
+    m_testBox->setAccessibleName(QStringLiteral("Выбор теста"));
     m_testBox->setEditable(false);
     m_testBox->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
     m_testBox->setGeometry(105, 41, 233, 21);
@@ -103,6 +105,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     title->setObjectName(QStringLiteral("ResultTitle"));
     m_resultPane = new QTextEdit(result);
     m_resultPane->setObjectName(QStringLiteral("RichEdit4"));
+    m_resultPane->setAccessibleName(QStringLiteral("Результат теста"));
     m_resultPane->setReadOnly(true);
     m_resultPane->setFrameShape(QFrame::NoFrame);
     m_resultPane->setFont(look::tahoma(12, true));
@@ -126,7 +129,7 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(m_loadingShown, &QTimer::timeout, this, [this] {
         if (!m_session.testLoading())
             return;
-        m_question->setText(QStringLiteral("Загрузка теста…"));
+        platform::setLiveText(m_question, QStringLiteral("Загрузка теста…"));
         m_answerGroup->clearItems();
         m_page->setCursor(Qt::BusyCursor);
     });
@@ -259,7 +262,7 @@ void TestingTab::LoadTest(int Index) {
 void TestingTab::LoadQuestion(int Index) {
     const quiz::Question& q = m_session.run().test().questions.at(Index);
     m_answerGroup->clearItems();
-    m_question->setText(q.text);
+    platform::setLiveText(m_question, q.text);
     for (const QString& variant : q.variants)
         m_answerGroup->addItem(variant);
 }
@@ -292,6 +295,7 @@ void TestingTab::runChanged() {
 
 void TestingTab::runFinished(int rightAnswers) {
     m_resultPane->setPlainText(QStringLiteral("Тест завершен!\rПравильных ответов: %1").arg(rightAnswers));
+    platform::announceChange(m_resultPane);
     m_testButton->setEnabled(false);
 }
 
