@@ -129,6 +129,9 @@ void ExchangeTest::awkwardTextsRoundTrip() {
                  QStringLiteral("\\n и \\\\"), QStringLiteral("::имя::"), 3),
         question(QStringLiteral("X1~.X2+X3  два пробела"), QStringLiteral("{}"), QStringLiteral("1 -> 2"),
                  QStringLiteral("// не комментарий"), 1),
+        // Variants the writer marks as HTML: their own markup is text.
+        question(QStringLiteral("Разметка в вариантах"), QStringLiteral("<b>жирный</b> &amp; x"),
+                 QStringLiteral("a<b"), QStringLiteral("c > d"), 2),
     };
     const QString title = QStringLiteral("Тест / с косой чертой");
     const quiz::ImportResult back = quiz::importQuestions(format, quiz::exportQuestions(format, title, qs));
@@ -235,6 +238,18 @@ void ExchangeTest::handWrittenFiles_data() {
     QTest::newRow("gift: Windows-1251 without a mark")
         << gift << ansi::fromUnicode(QStringLiteral("Вопрос {=да ~нет ~может быть}\r\n"))
         << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
+    const QString utf16Text = QStringLiteral("::Имя:: Вопрос {=да ~нет ~может быть}\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : utf16Text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("gift: UTF-16LE with a mark")
+        << gift << le << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
+    QTest::newRow("gift: UTF-16BE with a mark")
+        << gift << be << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
 
     QTest::newRow("aiken: dots, brackets, counts, answers")
         << aiken
@@ -279,6 +294,10 @@ void ExchangeTest::handWrittenFiles_data() {
   <question type="multichoice"><name><text>Two right</text></name><questiontext><text>Q</text></questiontext>
     <answer fraction="100"><text>a</text></answer><answer fraction="100"><text>b</text></answer>
     <answer fraction="0"><text>c</text></answer></question>
+  <question type="multichoice"><name><text>Zero</text></name><questiontext><text>Q</text></questiontext>
+    <single>0</single>
+    <answer fraction="100"><text>a</text></answer><answer fraction="0"><text>b</text></answer>
+    <answer fraction="0"><text>c</text></answer></question>
   <question type="multichoice"><name><text>Plain</text></name>
     <questiontext format="plain_text"><text>Line one
   line two &lt;b&gt;</text></questiontext>
@@ -286,9 +305,9 @@ void ExchangeTest::handWrittenFiles_data() {
     <answer fraction="100"><text>z</text></answer></question>
 </quiz>
 )") << QStringList{"Что такое импликанта?|<ничего>|произведение|сумма|2", "Line one line two <b>|x|y|z|3"}
-        << QStringList{"2: вопрос не с выбором ответа (truefalse)", "3: выбор нескольких ответов",
-                       "4: вариантов ответа 4, а нужно ровно три", "5: варианты с частичными баллами",
-                       "6: правильных вариантов 2, а нужен ровно один"}
+        << QStringList{"2: вопрос не с выбором ответа (truefalse)",     "3: выбор нескольких ответов",
+                       "4: вариантов ответа 4, а нужно ровно три",      "5: варианты с частичными баллами",
+                       "6: правильных вариантов 2, а нужен ровно один", "7: выбор нескольких ответов"}
         << "Раздел/подраздел";
 }
 
