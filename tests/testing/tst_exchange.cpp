@@ -8,9 +8,15 @@
 #include "TextFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -81,6 +87,7 @@ private slots:
     void newTestTakesFirstFreeNumberAndLoads_data();
     void newTestTakesFirstFreeNumberAndLoads();
     void newTestFailureLeavesNothing();
+    void newTestWaitsForAnotherCopysNumbering();
 };
 
 void ExchangeTest::shippedTestsRoundTrip_data() {
@@ -421,6 +428,53 @@ void ExchangeTest::newTestFailureLeavesNothing() {
         QVERIFY2(e.message().contains(QStringLiteral("Disk full")), qPrintable(e.message()));
     }
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Test_*")}, QDir::Files), QStringList());
+}
+
+// Another copy numbering a test of its own holds the folder's lock: a new test waits for it, and
+// past the limit says so and writes nothing, so that two copies never take one number.
+void ExchangeTest::newTestWaitsForAnotherCopysNumbering() {
+    QTemporaryDir dir;
+    const QString lockPath = QDir(dir.path()).filePath("Test_new.lock");
+    const auto holdFor = [&lockPath](int ms, std::promise<void>& held) {
+        return std::thread([&lockPath, &held, ms] {
+            QLockFile other(lockPath);
+            other.tryLock(5000);
+            held.set_value();
+            QThread::msleep(ms);
+        });
+    };
+    const QList<quiz::Question> qs = {question("q", "a", "b", "c", 1)};
+
+    std::promise<void> held;
+    std::thread briefly = holdFor(400, held);
+    held.get_future().wait();
+    QElapsedTimer waited;
+    waited.start();
+    int number = -1;
+    QString message;
+    try {
+        number = quiz::writeNewTest(dir.path(), "t", qs);
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    const qint64 waitedMs = waited.elapsed();
+    briefly.join();
+    QCOMPARE(message, QString());
+    QCOMPARE(number, 0);
+    QVERIFY2(waitedMs >= 300, qPrintable(QString::number(waitedMs)));
+
+    std::promise<void> heldLong;
+    std::thread long_ = holdFor(1000, heldLong);
+    heldLong.get_future().wait();
+    try {
+        quiz::writeNewTest(dir.path(), "t", qs, 200);
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    long_.join();
+    QVERIFY2(message.contains("Another copy of the program is adding a test"), qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Test_*.tr")}, QDir::Files),
+             QStringList{"Test_0.tr"});
 }
 
 QTEST_GUILESS_MAIN(ExchangeTest)

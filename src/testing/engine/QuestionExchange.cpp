@@ -811,10 +811,11 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
     return textfile::encode(lines, lossy ? textfile::Encoding::Utf8 : textfile::Encoding::Ansi);
 }
 
-int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions) {
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
+                 int lockWaitMs) {
     const QByteArray bytes = encodeTestFile(title, questions);
     QLockFile lock(QDir(folder).filePath(QStringLiteral("Test_new.lock")));
-    if (!platform::lockWithin(lock, 5000))
+    if (!platform::lockWithin(lock, lockWaitMs))
         throw EFCreateError(QDir(folder).filePath(QStringLiteral("Test_new.lock")),
                             lock.error() == QLockFile::PermissionError
                                 ? QString::fromUtf16(platformtext::AccessDenied)
