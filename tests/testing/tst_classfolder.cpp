@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,7 @@ private slots:
     void damagedRecordsAreRefused_data();
     void damagedRecordsAreRefused();
     void deliveryMovesTheRecordOnce();
+    void recordReachesTheDiskBeforeItsName();
     void unreachableFolderKeepsTheRecord_data();
     void unreachableFolderKeepsTheRecord();
     void fullDiskKeepsTheRecord();
@@ -227,6 +230,33 @@ void ClassFolderTest::fullDiskKeepsTheRecord() {
     QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
     QCOMPARE(deliverOutbox(outbox.path(), folder).delivered, 1);
     QCOMPARE(records(folder), QStringList{r.id + ".json"});
+}
+
+// A teacher's program never finds a record by its name before its bytes are on the disk: the
+// record is synced before it is given the name.
+void ClassFolderTest::recordReachesTheDiskBeforeItsName() {
+    QTemporaryDir outbox, folder;
+    const ClassRecord r = sampleRecord();
+    keepRecord(outbox.path(), r);
+    const QString final = folder.filePath(r.id + ".json");
+    struct Sync {
+        ino_t inode;
+        bool named;
+    };
+    QList<Sync> syncs;
+    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
+                                                       struct stat st {};
+                                                       ::fstat(fd, &st);
+                                                       syncs << Sync{st.st_ino, QFile::exists(final)};
+                                                       return ::fsync(fd);
+                                                   },
+                                                   {}});
+    const auto restore = qScopeGuard([] { textfile::setWriterCalls(std::nullopt); });
+    QCOMPARE(deliverOutbox(outbox.path(), folder.path()).delivered, 1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(final).constData(), &st), 0);
+    QVERIFY(std::any_of(syncs.begin(), syncs.end(),
+                        [&](const Sync& s) { return s.inode == st.st_ino && !s.named; }));
 }
 
 void ClassFolderTest::twoCopiesOfOneRecordLeaveItOnce() {
