@@ -1,7 +1,7 @@
 #include "ColorSchemes.h"
 
+#include "Form.h"
 #include "Look.h"
-#include "ProgramWindows.h"
 
 QColor ColorScheme::color() const {
     return rgb == 0 ? look::clHighlight() : QColor::fromRgb(rgb);
@@ -29,13 +29,12 @@ void paint(QWidget* w, const QColor& color) {
 }
 } // namespace
 
-void applyColorScheme(const QColor& color) {
-    for (const ProgramWindow& w : programWindows()) {
-        TForm* form = w.instance();
-        if (!w.followsColorScheme || !form)
+void applyColorScheme(const QColor& color, const std::vector<RecolouredWindow>& windows) {
+    for (const RecolouredWindow& w : windows) {
+        if (!w.form)
             continue;
-        paint(form, color);
-        for (const QString& panel : w.colouredPanels)
-            paint(form->findChild<QWidget*>(panel), color);
+        paint(w.form, color);
+        for (const QString& panel : w.panels)
+            paint(w.form->findChild<QWidget*>(panel), color);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QStringList>
 #include <vector>
+
+class TForm;
 
 // The eight colour schemes of the "Вид" menu; each recolours the same thirteen surfaces.
 struct ColorScheme {
@@ -12,4 +15,11 @@ struct ColorScheme {
 
 const std::vector<ColorScheme>& colorSchemes();
 
-void applyColorScheme(const QColor& color);
+// A window the schemes recolour, and the child panels recoloured along with it.
+struct RecolouredWindow {
+    TForm* form;
+    QStringList panels;
+};
+
+// Recolours the windows handed in (the program's window table says which they are).
+void applyColorScheme(const QColor& color, const std::vector<RecolouredWindow>& windows);

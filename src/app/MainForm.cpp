@@ -240,7 +240,8 @@ void TMainForm::buildMenu() {
         QAction* a = addItem(view, scheme.itemName, QString::fromUtf16(scheme.caption), {},
                              I(MenuIcon::Scheme), nullptr);
         const QColor color = scheme.color();
-        platform::connectHandler(a, &QAction::triggered, this, [color] { applyColorScheme(color); });
+        platform::connectHandler(a, &QAction::triggered, this,
+                                 [this, color] { emit colorSchemeChosen(color); });
     }
 
     QMenu* help = bar->addMenu(QStringLiteral("Справка"));

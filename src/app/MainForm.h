@@ -2,6 +2,8 @@
 #include "Form.h"
 #include "TestRun.h"
 
+#include <QColor>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -50,6 +52,10 @@ public:
     // program loses the focus to another application). FormActivate runs when the main window
     // becomes the program's active window after another window of the program was.
     void programWindowActivated(QWidget* window);
+
+signals:
+    // A scheme of the "Вид" menu was chosen; the program's window table recolours its windows.
+    void colorSchemeChosen(const QColor& color);
 
 public slots:
     void N14Click();

@@ -5,6 +5,7 @@
 #include "Additionally.h"
 #include "Authentication.h"
 #include "ClassResults.h"
+#include "ColorSchemes.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -81,6 +82,15 @@ void createWindows() {
     g_creationLog.clear();
     for (const ProgramWindow& w : programWindows())
         w.create();
+    if (!MainForm)
+        return;
+    platform::connectHandler(MainForm, &TMainForm::colorSchemeChosen, MainForm, [](const QColor& color) {
+        std::vector<RecolouredWindow> windows;
+        for (const ProgramWindow& w : programWindows())
+            if (w.followsColorScheme)
+                windows.push_back({w.instance(), w.colouredPanels});
+        applyColorScheme(color, windows);
+    });
 }
 
 void destroyWindows() {

@@ -271,6 +271,10 @@ void writeFilesTogether(const std::vector<FileBytes>& files) {
     }
 }
 
+int syncFile(int fd) {
+    return syncCall(fd);
+}
+
 void setWriteFault(std::optional<WriteFault> fault) {
     writeFault() = fault;
 }

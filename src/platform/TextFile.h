@@ -87,5 +87,8 @@ struct WriterCalls {
     std::function<int(const char* from, const char* to)> rename;
 };
 void setWriterCalls(std::optional<WriterCalls> calls);
+// fsync by the call in place (the system's, or a test's): for every writer that trusts the disk
+// once it returns, so that a test sees each of them made.
+int syncFile(int fd);
 
 } // namespace textfile

@@ -10,15 +10,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 class PlatformEngineTest : public QObject {
     Q_OBJECT
@@ -53,6 +58,7 @@ private slots:
     void delay_realClock();
     void lockWithin_data();
     void lockWithin();
+    void lockWithinNeverTwoHolders();
 };
 
 void PlatformEngineTest::cp1251_matchesSystemDecoder() {
@@ -546,7 +552,6 @@ void PlatformEngineTest::delay_realClock() {
     QVERIFY(t.elapsed() < 1500);
 }
 
-QTEST_GUILESS_MAIN(PlatformEngineTest)
 void PlatformEngineTest::lockWithin_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("ageMs");
@@ -592,6 +597,93 @@ void PlatformEngineTest::lockWithin() {
         QCOMPARE(lock.error(), QLockFile::LockFailedError);
         QVERIFY(QFileInfo::exists(path));
     }
+}
+
+namespace {
+
+constexpr char kLockRacer[] = "--lock-racer"; // <lock> <holder file> <rounds> <tag>
+
+// A copy of the program that takes the lock `rounds` times. Inside, it claims the holder file and
+// checks that nobody else did meanwhile; then it leaves the lock as a copy killed while taking it
+// would: an empty, old file, its QLockFile never let go. Ends with 0 when it was alone each time.
+[[noreturn]] void runLockRacer(char** argv) {
+    const QString lockPath = QString::fromLocal8Bit(argv[2]), holderPath = QString::fromLocal8Bit(argv[3]);
+    const int rounds = QByteArray(argv[4]).toInt();
+    const QByteArray tag = QByteArray(argv[5]) + '\n';
+    std::vector<std::unique_ptr<QLockFile>> kept; // never destroyed: that would remove a later lock
+    int code = 0;
+    for (int i = 0; i < rounds && code == 0; ++i) {
+        auto& lock = kept.emplace_back(std::make_unique<QLockFile>(lockPath));
+        if (!platform::lockWithin(*lock, 20000)) {
+            code = 2;
+            break;
+        }
+        QFile holder(holderPath);
+        if (!holder.open(QIODevice::ReadWrite | QIODevice::Append)) {
+            code = 3;
+            break;
+        }
+        holder.write(tag);
+        holder.flush();
+        const qint64 mine = holder.size();
+        QThread::usleep(500);
+        // Another holder meanwhile would have written its line after ours.
+        if (QFileInfo(holderPath).size() != mine)
+            code = 1;
+        QFile left(lockPath);
+        if (!left.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !left.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime))
+            code = 4;
+    }
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
+} // namespace
+
+// Copies of the program crowd an empty lock file left by a killed copy, again and again: whoever
+// removes it does so only after looking again under a lock of its own, so the lock never has two
+// holders at once.
+void PlatformEngineTest::lockWithinNeverTwoHolders() {
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath("x.lock"), holderPath = dir.filePath("holders");
+    {
+        QFile left(lockPath);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        QVERIFY(
+            left.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    }
+    constexpr int kCopies = 8, kRounds = 50;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    const auto stopAll = qScopeGuard([&] {
+        for (auto& c : copies)
+            if (c->state() != QProcess::NotRunning) {
+                c->kill();
+                c->waitForFinished(5000);
+            }
+    });
+    for (int i = 0; i < kCopies; ++i) {
+        auto& copy = copies.emplace_back(std::make_unique<QProcess>());
+        copy->start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kLockRacer), lockPath, holderPath, QString::number(kRounds),
+                     QStringLiteral("copy%1").arg(i)});
+    }
+    for (auto& copy : copies) {
+        QVERIFY(copy->waitForFinished(60000));
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy->exitCode(), 0);
+    }
+    QFile holders(holderPath);
+    QVERIFY(holders.open(QIODevice::ReadOnly));
+    QCOMPARE(holders.readAll().count('\n'), kCopies * kRounds);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 6 && qstrcmp(argv[1], kLockRacer) == 0)
+        runLockRacer(argv);
+    QCoreApplication app(argc, argv);
+    PlatformEngineTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_platform_engine.moc"

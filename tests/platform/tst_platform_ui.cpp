@@ -19,6 +19,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
 class PlatformUiTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,6 +40,8 @@ private slots:
     void associationFailureReplacesNothing();
     void handlerErrorsAreReportedAtTheSlot_data();
     void handlerErrorsAreReportedAtTheSlot();
+    void memberHandlerErrorsOfEveryKind_data();
+    void memberHandlerErrorsOfEveryKind();
     void formBorderFixesSize_data();
     void formBorderFixesSize();
     void formPositionCentres_data();
@@ -56,6 +63,11 @@ public:
         ++calls;
         lastText = text;
         throw std::runtime_error("bad text");
+    }
+    std::function<void()> thrower;
+    void throwsGiven() {
+        ++calls;
+        thrower();
     }
 };
 
@@ -230,6 +242,53 @@ void PlatformUiTest::handlerErrorsAreReportedAtTheSlot() {
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].text, shown);
     QCOMPARE(int(seen[0].icon), int(platform::MsgIcon::Error));
+}
+
+void PlatformUiTest::memberHandlerErrorsOfEveryKind_data() {
+    QTest::addColumn<std::function<void()>>("thrower");
+    QTest::addColumn<QString>("shown"); // how the report begins
+    QTest::newRow("out_of_range") << std::function<void()>([] { throw std::out_of_range("за пределами"); })
+                                  << "за пределами";
+    QTest::newRow("bad_alloc") << std::function<void()>([] { throw std::bad_alloc(); }) << "std::bad_alloc";
+    QTest::newRow("logic_error") << std::function<void()>([] { throw std::logic_error("logic"); }) << "logic";
+    QTest::newRow("invalid_argument")
+        << std::function<void()>([] { throw std::invalid_argument("arg"); }) << "arg";
+    QTest::newRow("bad_function_call")
+        << std::function<void()>([] { throw std::bad_function_call(); }) << "bad_function_call";
+    QTest::newRow("system_error") << std::function<void()>([] {
+        throw std::system_error(std::make_error_code(std::errc::no_space_on_device), "write");
+    }) << "write";
+    QTest::newRow("not an exception class") << std::function<void()>([] { throw 5; }) << "Unknown error";
+}
+
+// A member handler's error of any kind ends at the slot with the standard error report, and the
+// next signal reaches the handler again.
+void PlatformUiTest::memberHandlerErrorsOfEveryKind() {
+    QFETCH(std::function<void()>, thrower);
+    QFETCH(QString, shown);
+    QList<platform::MessageRequest> seen;
+    platform::setMessageInterceptor([&](const platform::MessageRequest& r) {
+        seen << r;
+        return platform::MbOk;
+    });
+    const auto restore = qScopeGuard([] { platform::setMessageInterceptor({}); });
+    QObject sender;
+    Handlers handlers;
+    handlers.thrower = thrower;
+    platform::connectHandler(&sender, &QObject::objectNameChanged, &handlers, &Handlers::throwsGiven);
+    for (const char* name : {"first", "second"}) {
+        try {
+            sender.setObjectName(QString::fromLatin1(name));
+        } catch (...) {
+            QFAIL("the handler's error went through the signal");
+        }
+    }
+    QCOMPARE(handlers.calls, 2);
+    QCOMPARE(seen.size(), 2);
+    for (const platform::MessageRequest& r : seen) {
+        QVERIFY2(r.text.startsWith(shown), qPrintable(r.text));
+        QCOMPARE(int(r.icon), int(platform::MsgIcon::Error));
+    }
 }
 
 void PlatformUiTest::formBorderFixesSize_data() {

@@ -301,8 +301,12 @@ void ClassDeliveryTest::finishDeliversTheRun() {
     QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
     QCOMPARE(r.testSha256, sha256Hex(kTest));
     QVERIFY(r.studentNamed);
+    // Each of the dialog's fields where it belongs.
     QCOMPARE(r.student[Surname], QStringLiteral("Сидоров"));
+    QCOMPARE(r.student[GivenName], QStringLiteral("Иван"));
+    QCOMPARE(r.student[Patronymic], QStringLiteral("Петрович"));
     QCOMPARE(r.student[Course], QStringLiteral("2"));
+    QCOMPARE(r.student[Group], QStringLiteral("ИВТ-21"));
     QCOMPARE(r.student[Subgroup], QStringLiteral("1"));
     QCOMPARE(r.questionCount, 3);
     QCOMPARE(r.rightCount, run.rightCount());
@@ -469,8 +473,9 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     const QDateTime day(QDate(2026, 12, 14), QTime(10, 0), Qt::OffsetFromUTC, 3 * 3600);
-    const ClassRecord a = record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"),
-                                 QStringLiteral("Логика"), 1, day, {{0, 1, 1}, {1, 3, 2}});
+    ClassRecord a = record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 1,
+                           day, {{0, 1, 1}, {1, 3, 2}});
+    a.account = QStringLiteral("anna.k");
     const ClassRecord b = record(QStringLiteral("Петров; \"мл.\""), QStringLiteral("ИВТ-21"),
                                  QStringLiteral("Логика"), 1, day.addDays(1), {{0, 2, 1}, {1, 2, 2}});
     const ClassRecord c = record(QStringLiteral("Сидоров"), QStringLiteral("ПМ-11"), QStringLiteral("Карты"),
@@ -523,6 +528,10 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
 
     window.NameFilter->setText(QStringLiteral("сидор"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    // An account, which no surname holds.
+    window.NameFilter->setText(QStringLiteral("Anna.K"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QVERIFY(window.ResultsTable->model()->index(0, 0).data().toString().contains(QStringLiteral("Иванова")));
     window.NameFilter->clear();
     window.GroupFilter->setCurrentText(QStringLiteral("ИВТ-21"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 2);
@@ -534,6 +543,9 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QCOMPARE(window.QuestionTable->rowCount(), 0);
     window.TestFilter->setCurrentText(QStringLiteral("Логика"));
     QCOMPARE(window.QuestionTable->rowCount(), 2);
+    // Numbered as the teacher counts, from 1.
+    QCOMPARE(window.QuestionTable->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(window.QuestionTable->item(1, 0)->text(), QStringLiteral("2"));
     QCOMPARE(window.QuestionTable->item(0, 2)->text(), QLocale().toString(50.0, 'f', 1));
     QVERIFY(window.QuestionTable->item(0, 3)->text().startsWith(u'2'));
     QCOMPARE(window.QuestionTable->item(1, 2)->text(), QLocale().toString(50.0, 'f', 1));
@@ -544,8 +556,15 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     classui::setSaveFileChooser([csv](QWidget*) { return csv; });
     const auto restore = qScopeGuard([] { classui::setSaveFileChooser({}); });
     QTest::mouseClick(window.ExportButton, Qt::LeftButton);
-    QCOMPARE(fileBytes(csv), classCsv({b, a}));
-    QVERIFY(fileBytes(csv).contains("\"Петров; \"\"мл.\"\"\""));
+    const QList<QByteArray> rows = fileBytes(csv).split('\n');
+    QCOMPARE(rows.size(), 4); // the heading, two records, nothing after the last line end
+    QVERIFY(rows[0].startsWith("\xEF\xBB\xBF"
+                               "Фамилия;Имя;"));
+    QVERIFY2(rows[1].startsWith("\"Петров; \"\"мл.\"\"\";Анна;"), rows[1].constData());
+    QVERIFY2(rows[1].endsWith(b.id.toUtf8() + '\r'), rows[1].constData());
+    QVERIFY2(rows[2].startsWith("Иванова;Анна;"), rows[2].constData());
+    QVERIFY2(rows[2].endsWith(a.id.toUtf8() + '\r'), rows[2].constData());
+    QCOMPARE(rows[3], QByteArray());
     QVERIFY(m_messages.isEmpty());
     // A file that cannot be written: a message, and no file.
     QVERIFY(!window.exportTo(m_dir->filePath(QStringLiteral("nowhere/out.csv"))));

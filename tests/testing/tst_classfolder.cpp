@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,13 +68,15 @@ private slots:
     void damagedRecordsAreRefused_data();
     void damagedRecordsAreRefused();
     void deliveryMovesTheRecordOnce();
+    void recordReachesTheDiskBeforeItsName();
     void unreachableFolderKeepsTheRecord_data();
     void unreachableFolderKeepsTheRecord();
     void fullDiskKeepsTheRecord();
-    void twoCopiesAtOnceLeaveTwoRecords();
+    void twoCopiesOfOneRecordLeaveItOnce();
     void teacherReadsEverythingReadable();
     void questionStatsShowTheBadQuestion();
     void csvForSpreadsheets();
+    void csvQuotesLineBreaks();
 };
 
 void ClassFolderTest::recordRoundTrip() {
@@ -80,6 +84,10 @@ void ClassFolderTest::recordRoundTrip() {
     const QByteArray json = recordToJson(r);
     QVERIFY(json.contains("\"started\":\"2026-12-14T09:05:07+03:00\""));
     QVERIFY(json.contains("\"chosen\":null"));
+    // The fields under their own names, as other programs read them.
+    QVERIFY(json.contains("\"givenName\":\"Мария\""));
+    QVERIFY(json.contains("\"patronymic\":\"Петровна\""));
+    QVERIFY(json.contains("\"surname\":\"Иванова\""));
     const ClassRecord back = recordFromJson(json);
     QCOMPARE(back.id, r.id);
     QCOMPARE(back.student, r.student);
@@ -118,6 +126,8 @@ void ClassFolderTest::damagedRecordsAreRefused_data() {
     QTest::newRow("variant 4") << QByteArray(good).replace("\"chosen\":2", "\"chosen\":4");
     QTest::newRow("more right than asked")
         << QByteArray(good).replace("\"rightCount\":2", "\"rightCount\":5");
+    QTest::newRow("more answers than questions")
+        << QByteArray(good).replace("\"questionCount\":3", "\"questionCount\":2");
     QTest::newRow("no id") << QByteArray(good).replace("\"id\"", "\"ident\"");
     QTest::newRow("bad time") << QByteArray(good).replace("2026-12-14T09:05:07", "yesterday");
 }
@@ -222,9 +232,40 @@ void ClassFolderTest::fullDiskKeepsTheRecord() {
     QCOMPARE(records(folder), QStringList{r.id + ".json"});
 }
 
-void ClassFolderTest::twoCopiesAtOnceLeaveTwoRecords() {
+// A teacher's program never finds a record by its name before its bytes are on the disk: the
+// record is synced before it is given the name.
+void ClassFolderTest::recordReachesTheDiskBeforeItsName() {
+    QTemporaryDir outbox, folder;
+    const ClassRecord r = sampleRecord();
+    keepRecord(outbox.path(), r);
+    const QString final = folder.filePath(r.id + ".json");
+    struct Sync {
+        ino_t inode;
+        bool named;
+    };
+    QList<Sync> syncs;
+    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
+                                                       struct stat st {};
+                                                       ::fstat(fd, &st);
+                                                       syncs << Sync{st.st_ino, QFile::exists(final)};
+                                                       return ::fsync(fd);
+                                                   },
+                                                   {}});
+    const auto restore = qScopeGuard([] { textfile::setWriterCalls(std::nullopt); });
+    QCOMPARE(deliverOutbox(outbox.path(), folder.path()).delivered, 1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(final).constData(), &st), 0);
+    QVERIFY(std::any_of(syncs.begin(), syncs.end(),
+                        [&](const Sync& s) { return s.inode == st.st_ino && !s.named; }));
+}
+
+void ClassFolderTest::twoCopiesOfOneRecordLeaveItOnce() {
     QTemporaryDir a, b, folder;
-    const ClassRecord first = sampleRecord(), second = sampleRecord(QStringLiteral("Петров"));
+    // The same record id from two copies (a record kept twice, or ids that met): whatever names the
+    // copies write under on the way, the folder ends with one whole record.
+    const ClassRecord first = sampleRecord();
+    ClassRecord second = sampleRecord(QStringLiteral("Петров"));
+    second.id = first.id;
     keepRecord(a.path(), first);
     keepRecord(b.path(), second);
     QProcess one, two;
@@ -240,11 +281,9 @@ void ClassFolderTest::twoCopiesAtOnceLeaveTwoRecords() {
     QVERIFY(finished);
     QCOMPARE(one.exitCode(), 0);
     QCOMPARE(two.exitCode(), 0);
-    QStringList names = records(folder.path());
-    names.sort();
-    QStringList expected{first.id + ".json", second.id + ".json"};
-    expected.sort();
-    QCOMPARE(names, expected);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{first.id + ".json"});
+    const QByteArray arrived = fileBytes(folder.filePath(first.id + ".json"));
+    QVERIFY2(arrived == recordToJson(first) || arrived == recordToJson(second), arrived.constData());
 }
 
 // Valid records are read whatever lies beside them; each other file is listed with its reason.
@@ -322,6 +361,26 @@ void ClassFolderTest::csvForSpreadsheets() {
         "\"Иванова; \"\"Мария\"\"\";Мария;Петровна;2;ИВТ-21;1;mivanova;Карты Карно;Test_0.tr;2;3;66,7;"
         "14.12.2026 09:05:07;14.12.2026 09:15:07;lab-07;0d4c7a4e-5b7b-4b47-9d59-3c5d4c1c2a10\r\n";
     QCOMPARE(csv, expected);
+}
+
+// A line break inside a field is quoted, so that a spreadsheet keeps one row per record.
+void ClassFolderTest::csvQuotesLineBreaks() {
+    ClassRecord r = sampleRecord();
+    r.host = QStringLiteral("lab\r\n07");
+    r.testTitle = QStringLiteral("Карты\nКарно");
+    const QByteArray csv = classCsv({r, sampleRecord()});
+    QVERIFY(csv.contains(";\"Карты\nКарно\";"));
+    QVERIFY(csv.contains(";\"lab\r\n07\";"));
+    // Rows as a spreadsheet counts them: line ends outside quotes.
+    int rows = 0;
+    bool quoted = false;
+    for (char c : csv) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '\n' && !quoted)
+            ++rows;
+    }
+    QCOMPARE(rows, 3);
 }
 
 int main(int argc, char** argv) {

@@ -8,9 +8,15 @@
 #include "TextFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <future>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -83,6 +89,7 @@ private slots:
     void newTestTakesFirstFreeNumberAndLoads_data();
     void newTestTakesFirstFreeNumberAndLoads();
     void newTestFailureLeavesNothing();
+    void newTestWaitsForAnotherCopysNumbering();
 };
 
 void ExchangeTest::shippedTestsRoundTrip_data() {
@@ -131,6 +138,9 @@ void ExchangeTest::awkwardTextsRoundTrip() {
                  QStringLiteral("\\n и \\\\"), QStringLiteral("::имя::"), 3),
         question(QStringLiteral("X1~.X2+X3  два пробела"), QStringLiteral("{}"), QStringLiteral("1 -> 2"),
                  QStringLiteral("// не комментарий"), 1),
+        // Variants the writer marks as HTML: their own markup is text.
+        question(QStringLiteral("Разметка в вариантах"), QStringLiteral("<b>жирный</b> &amp; x"),
+                 QStringLiteral("a<b"), QStringLiteral("c > d"), 2),
     };
     const QString title = QStringLiteral("Тест / с косой чертой");
     const quiz::ImportResult back = quiz::importQuestions(format, quiz::exportQuestions(format, title, qs));
@@ -237,6 +247,18 @@ void ExchangeTest::handWrittenFiles_data() {
     QTest::newRow("gift: Windows-1251 without a mark")
         << gift << ansi::fromUnicode(QStringLiteral("Вопрос {=да ~нет ~может быть}\r\n"))
         << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
+    const QString utf16Text = QStringLiteral("::Имя:: Вопрос {=да ~нет ~может быть}\r\n");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : utf16Text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("gift: UTF-16LE with a mark")
+        << gift << le << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
+    QTest::newRow("gift: UTF-16BE with a mark")
+        << gift << be << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
 
     QTest::newRow("aiken: dots, brackets, counts, answers")
         << aiken
@@ -281,6 +303,10 @@ void ExchangeTest::handWrittenFiles_data() {
   <question type="multichoice"><name><text>Two right</text></name><questiontext><text>Q</text></questiontext>
     <answer fraction="100"><text>a</text></answer><answer fraction="100"><text>b</text></answer>
     <answer fraction="0"><text>c</text></answer></question>
+  <question type="multichoice"><name><text>Zero</text></name><questiontext><text>Q</text></questiontext>
+    <single>0</single>
+    <answer fraction="100"><text>a</text></answer><answer fraction="0"><text>b</text></answer>
+    <answer fraction="0"><text>c</text></answer></question>
   <question type="multichoice"><name><text>Plain</text></name>
     <questiontext format="plain_text"><text>Line one
   line two &lt;b&gt;</text></questiontext>
@@ -289,8 +315,11 @@ void ExchangeTest::handWrittenFiles_data() {
 </quiz>
 )") << QStringList{"Что такое импликанта?|<ничего>|произведение|сумма|2", "Line one line two <b>|x|y|z|3"}
         << QStringList{"2: вопрос не с выбором ответа: верно/неверно (truefalse)",
-                       "3: выбор нескольких ответов", "4: вариантов ответа 4, а нужно ровно три",
-                       "5: варианты с частичными баллами", "6: правильных вариантов 2, а нужен ровно один"}
+                       "3: выбор нескольких ответов",
+                       "4: вариантов ответа 4, а нужно ровно три",
+                       "5: варианты с частичными баллами",
+                       "6: правильных вариантов 2, а нужен ровно один",
+                       "7: выбор нескольких ответов"}
         << "Раздел/подраздел";
 }
 
@@ -481,6 +510,53 @@ void ExchangeTest::newTestFailureLeavesNothing() {
         QVERIFY2(e.message().contains(QStringLiteral("Disk full")), qPrintable(e.message()));
     }
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Test_*")}, QDir::Files), QStringList());
+}
+
+// Another copy numbering a test of its own holds the folder's lock: a new test waits for it, and
+// past the limit says so and writes nothing, so that two copies never take one number.
+void ExchangeTest::newTestWaitsForAnotherCopysNumbering() {
+    QTemporaryDir dir;
+    const QString lockPath = QDir(dir.path()).filePath("Test_new.lock");
+    const auto holdFor = [&lockPath](int ms, std::promise<void>& held) {
+        return std::thread([&lockPath, &held, ms] {
+            QLockFile other(lockPath);
+            other.tryLock(5000);
+            held.set_value();
+            QThread::msleep(ms);
+        });
+    };
+    const QList<quiz::Question> qs = {question("q", "a", "b", "c", 1)};
+
+    std::promise<void> held;
+    std::thread briefly = holdFor(400, held);
+    held.get_future().wait();
+    QElapsedTimer waited;
+    waited.start();
+    int number = -1;
+    QString message;
+    try {
+        number = quiz::writeNewTest(dir.path(), "t", qs);
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    const qint64 waitedMs = waited.elapsed();
+    briefly.join();
+    QCOMPARE(message, QString());
+    QCOMPARE(number, 0);
+    QVERIFY2(waitedMs >= 300, qPrintable(QString::number(waitedMs)));
+
+    std::promise<void> heldLong;
+    std::thread long_ = holdFor(1000, heldLong);
+    heldLong.get_future().wait();
+    try {
+        quiz::writeNewTest(dir.path(), "t", qs, 200);
+    } catch (const EFCreateError& e) {
+        message = e.message();
+    }
+    long_.join();
+    QVERIFY2(message.contains("Another copy of the program is adding a test"), qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("Test_*.tr")}, QDir::Files),
+             QStringList{"Test_0.tr"});
 }
 
 QTEST_GUILESS_MAIN(ExchangeTest)

@@ -11,11 +11,13 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -90,6 +92,7 @@ private slots:
     void resultLine();
 
     void firstRunCreatesOneLine();
+    void linesReachTheDiskBeforeTheLockGoes();
     void runsAppendInOrderUntilCleared();
     void clearWithoutLogIsSilent();
     void encodingFollowsLastRead_data();
@@ -194,6 +197,36 @@ void HistoryLogTest::firstRunCreatesOneLine() {
     QCOMPARE(fileBytes("history.bin"), QByteArray("\xD2\xE5\xF1\xF2: \xEE\xE4\xE8\xED\r\n"));
     QCOMPARE(log.path(), QDir(m_dir->path()).filePath("history.bin"));
     QVERIFY(!QFile::exists("history.bin.lock"));
+}
+
+// The first line (which makes the file) and a later one are each on the disk before another
+// copy may read the log: the file is synced while its lock is still held.
+void HistoryLogTest::linesReachTheDiskBeforeTheLockGoes() {
+    struct Sync {
+        ino_t inode;
+        bool locked;
+    };
+    QList<Sync> syncs;
+    textfile::setWriterCalls(
+        textfile::WriterCalls{[&](int fd) {
+                                  struct stat st {};
+                                  ::fstat(fd, &st);
+                                  syncs << Sync{st.st_ino, QFile::exists("history.bin.lock")};
+                                  return ::fsync(fd);
+                              },
+                              {}});
+    const auto restore = qScopeGuard([] { textfile::setWriterCalls(std::nullopt); });
+    HistoryLog log;
+    for (const char* line : {"first", "second"}) {
+        syncs.clear();
+        log.appendLine(QString::fromLatin1(line));
+        struct stat st {};
+        QCOMPARE(::stat("history.bin", &st), 0);
+        const bool synced = std::any_of(syncs.begin(), syncs.end(),
+                                        [&](const Sync& s) { return s.inode == st.st_ino && s.locked; });
+        QVERIFY2(synced, line);
+    }
+    QCOMPARE(fileBytes("history.bin"), QByteArray("first\r\nsecond\r\n"));
 }
 
 void HistoryLogTest::runsAppendInOrderUntilCleared() {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -86,6 +87,7 @@ void TestingSessionTest::runFromListToLogLine() {
     connect(&session, &TestingSession::testLoaded, this, [&](const QString& t) { events << "loaded " + t; });
     connect(&session, &TestingSession::runFinished, this,
             [&](int n) { events << "finished " + QString::number(n); });
+    connect(&session, &TestingSession::resultLogged, this, [&] { events << "logged"; });
 
     const quiz::Discovery found = session.findTests();
     QCOMPARE(found.error, QString());
@@ -108,9 +110,15 @@ void TestingSessionTest::runFromListToLogLine() {
              qPrintable(logged->line));
     QCOMPARE(session.historyLines(), QStringList{logged->line});
     QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
-    // Answers after the end change nothing.
+    // Answers after the end change nothing: the run is not finished, nor its line written, again.
+    QCOMPARE(events, (QStringList{"loaded Дроби", "finished 2", "logged"}));
+    QSignalSpy runChanged(&session, &TestingSession::runChanged);
     session.answer(1);
+    QVERIFY(!nextLogged(session, 500));
     QCOMPARE(session.run().rightCount(), 2);
+    QCOMPARE(events, (QStringList{"loaded Дроби", "finished 2", "logged"}));
+    QCOMPARE(runChanged.size(), 0);
+    QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
 }
 
 void TestingSessionTest::studentPartOfLine_data() {
@@ -134,9 +142,9 @@ void TestingSessionTest::studentPartOfLine() {
     if (named)
         session.setStudent(student);
     QCOMPARE(changes, named ? 1 : 0);
+    // What the session keeps shows in the line below; the class record's test reads the fields the
+    // line leaves out.
     QCOMPARE(session.student().has_value(), named);
-    if (named)
-        QCOMPARE(*session.student(), student);
     QVERIFY2(session.resultLine("T", 4).startsWith("Тест: T " + part + " - правильных ответов: 4 Дата: "),
              qPrintable(session.resultLine("T", 4)));
 }

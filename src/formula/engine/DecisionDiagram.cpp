@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -41,11 +42,14 @@ struct Tables {
 };
 constexpr std::size_t RetainedNodes = 1 << 16;
 
+std::atomic_bool g_levelBlindLookup{false};
+
 class Manager {
 public:
     Manager(Tables& tables, int levels, std::size_t budget, const Poll& poll)
         : m_nodes(tables.nodes), m_unique(tables.unique), m_cache(tables.cache),
-          m_budget(std::max<std::size_t>(budget, 1)), m_poll(poll) {
+          m_budget(std::max<std::size_t>(budget, 1)), m_poll(poll),
+          m_levelShift(g_levelBlindLookup.load(std::memory_order_relaxed) ? 64 : 58) {
         m_nodes.clear();
         m_nodes.push_back(Node{std::uint32_t(levels), One, One});
         resizeTables(1 << 10);
@@ -111,7 +115,8 @@ private:
         return mix((std::uint64_t(a) << 32) | b) & (m_cache.size() - 1);
     }
     std::size_t uniqueIndex(std::uint32_t level, Edge low, Edge high) const {
-        return mix(((std::uint64_t(low) << 32) | high) + (std::uint64_t(level) << 58)) & m_mask;
+        const std::uint64_t levelBits = m_levelShift < 64 ? std::uint64_t(level) << m_levelShift : 0;
+        return mix(((std::uint64_t(low) << 32) | high) + levelBits) & m_mask;
     }
 
     // The high edge is kept regular, so every function has exactly one node.
@@ -162,6 +167,7 @@ private:
     std::size_t m_mask = 0;
     std::size_t m_budget;
     const Poll& m_poll;
+    const int m_levelShift;
 };
 
 class Builder {
@@ -243,6 +249,10 @@ Verdict compare(const Formula& first, const Formula& second, const QByteArray& v
     if (tables.nodes.capacity() > RetainedNodes)
         tables = Tables{};
     return verdict;
+}
+
+void setLevelBlindLookup(bool on) {
+    g_levelBlindLookup = on;
 }
 
 std::size_t nodeBudgetFor(int variableCount) {

@@ -25,6 +25,11 @@ constexpr std::size_t MaxNodes = std::size_t(1) << 16;
 Verdict compare(const Formula& first, const Formula& second, const QByteArray& variables,
                 std::size_t nodeBudget, const Poll& poll = {});
 
+// For tests: while set, where the unique table looks for a node does not depend on the node's
+// level, so nodes with the same children at different levels always meet there, as they may in
+// a crowded table.
+void setLevelBlindLookup(bool on);
+
 // The budget for a pair of n variables when nothing else runs meanwhile: random formulas of 255
 // characters need at most a few thousand nodes, and a diagram that outgrows it costs about as
 // much as comparing the rows would have.

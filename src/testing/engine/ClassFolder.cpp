@@ -111,7 +111,7 @@ QString deliverOne(const QString& folder, const QString& name, const QByteArray&
         return systemReason(errno);
     // The teachers' group reads the records whatever the student's umask.
     bool ok = ::fchmod(fd, 0640) == 0 || errno == EPERM || errno == ENOTSUP;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, bytes) && textfile::syncFile(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -5,6 +5,7 @@
 #include "LockFile.h"
 #include "PlatformErrors.h"
 #include "RegularFile.h"
+#include "TextFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -372,7 +373,7 @@ void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSiz
         const auto syncFault = injectedFault(WriteStep::Sync);
         if (syncFault)
             error = *syncFault;
-        else if (::fsync(fd) != 0)
+        else if (textfile::syncFile(fd) != 0)
             error = errno;
     }
     if (error) {

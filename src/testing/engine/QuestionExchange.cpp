@@ -899,11 +899,12 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
     return textfile::encode(lines, lossy ? textfile::Encoding::Utf8 : textfile::Encoding::Ansi);
 }
 
-int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions) {
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
+                 int lockWaitMs) {
     teacher::requireTeacher(folder);
     const QByteArray bytes = encodeTestFile(title, questions);
     QLockFile lock(numberingLockPath(folder));
-    if (!platform::lockWithin(lock, 5000))
+    if (!platform::lockWithin(lock, lockWaitMs))
         throw EFCreateError(numberingLockPath(folder),
                             lock.error() == QLockFile::PermissionError
                                 ? QString::fromUtf16(platformtext::AccessDenied)

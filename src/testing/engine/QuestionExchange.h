@@ -80,8 +80,10 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 
 // Writes a new test file Test_<n>.tr in `folder` with the first free number n (the one the
 // test list reaches next), all or nothing, under a lock beside the files so that two copies of
-// the program never take the same number. Returns n. Throws EFCreateError when it cannot write.
-int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions);
+// the program never take the same number. Returns n. Throws EFCreateError when it cannot write,
+// or when the lock is still held by another copy after `lockWaitMs`.
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
+                 int lockWaitMs = 5000);
 
 // A title or text made fit for one line of a test file: line breaks and tabs become blanks,
 // NULs and other control characters go, blanks at the ends are trimmed.

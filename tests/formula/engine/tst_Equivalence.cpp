@@ -149,6 +149,14 @@ void EquivalenceTest::agreesWithRows_data() {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<Equivalence>("result");
+    // Small pairs where the diagram's own tables could mix things up: nodes of one pair of children
+    // at two levels, operands in either order, conjunction and sum modulo two of one pair.
+    QTest::newRow("a and b") << QByteArray("a&(b+!b)") << QByteArray("b&(a+!a)")
+                             << Equivalence::NotEquivalent;
+    QTest::newRow("a&b and b&a") << QByteArray("a&b") << QByteArray("b&a") << Equivalence::Equivalent;
+    QTest::newRow("a&b+(a@b) and a+b")
+        << QByteArray("a&b+(a@b)") << QByteArray("a+b") << Equivalence::Equivalent;
+    QTest::newRow("a@b and a&b") << QByteArray("(a@b)+0") << QByteArray("a&b") << Equivalence::NotEquivalent;
     RandomFormula rng(20261216);
     int rewritings = 0, nearMisses = 0;
     while (rewritings < 30 || nearMisses < 30) {
@@ -176,6 +184,11 @@ void EquivalenceTest::agreesWithRows() {
     QCOMPARE(CheckEquivalenceByRows(first, second), result); // the pair is what it claims to be
     QCOMPARE(CheckEquivalence(first, second), result);
     QCOMPARE(CheckEquivalence(second, first, 1), result);
+    // Nodes with the same children at different levels meet in the table: still told apart.
+    bdd::setLevelBlindLookup(true);
+    const bdd::Verdict crowded = bdd::compare(first, second, CollectVariables(first), bdd::MaxNodes);
+    bdd::setLevelBlindLookup(false);
+    QCOMPARE(crowded, result == Equivalence::Equivalent ? bdd::Verdict::Same : bdd::Verdict::Differ);
 }
 
 void EquivalenceTest::diagramGivesUpPastItsBudget() {
