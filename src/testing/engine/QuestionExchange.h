@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -82,6 +83,10 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 // test list reaches next), all or nothing, under a lock beside the files so that two copies of
 // the program never take the same number. Returns n. Throws EFCreateError when it cannot write.
 int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions);
+
+// The title with " (2)", " (3)", ... added, the first that none of `used` has; the title itself
+// when it is free.
+QString freeTitle(const QString& title, const QStringList& used);
 
 // A title or text made fit for one line of a test file: line breaks and tabs become blanks,
 // NULs and other control characters go, blanks at the ends are trimmed.
