@@ -6,8 +6,10 @@
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "QuestionBanks.h"
 #include "QuestionExchange.h"
 #include "TeacherGuard.h"
+#include "TestingSession.h"
 #include "TextFile.h"
 
 #include <QCheckBox>
@@ -102,7 +104,7 @@ TGenerateTest::TGenerateTest(QWidget* parent)
     AlsoExport = new QCheckBox(QStringLiteral("Сохранить те же вопросы в GIFT и Moodle XML в папку:"), c);
     AlsoExport->setObjectName(QStringLiteral("AlsoExport"));
     AlsoExport->setGeometry(8, 252, 444, 20);
-    ExportFolder = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), c);
+    ExportFolder = new QLineEdit(banks::exportFolderFor(QString()), c);
     ExportFolder->setObjectName(QStringLiteral("ExportFolder"));
     ExportFolder->setAccessibleName(QStringLiteral("Папка для GIFT и Moodle XML"));
     ExportFolder->setGeometry(8, 274, 410, 21);
@@ -170,6 +172,23 @@ void TGenerateTest::GenerateButtonClick() {
     if (job->title.isEmpty()) {
         platform::showPlainMessage(QStringLiteral("Введите название теста."), this);
         return;
+    }
+    // Two tests of one title cannot be told apart in the list.
+    QStringList used;
+    for (const quiz::TestEntry& e : quiz::TestingSession::program().tests())
+        used << e.title;
+    if (used.contains(job->title)) {
+        const QString free = quiz::freeTitle(job->title, used);
+        switch (teacherui::askAboutUsedTitle(job->title, free, this)) {
+        case teacherui::TitleChoice::Changed:
+            job->title = free;
+            TestTitle->setText(free);
+            break;
+        case teacherui::TitleChoice::Kept:
+            break;
+        case teacherui::TitleChoice::Cancelled:
+            return;
+        }
     }
     if (AlsoExport->isChecked()) {
         job->exportFolder = ExportFolder->text().trimmed();

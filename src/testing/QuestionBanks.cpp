@@ -13,6 +13,7 @@
 #include "TextFile.h"
 #include "WorkPool.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -24,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 TQuestionBanks* QuestionBanks = nullptr;
 
@@ -74,7 +77,7 @@ void information(const QString& text, QWidget* parent) {
 TQuestionBanks::TQuestionBanks(QWidget* parent)
     : TForm(QStringLiteral("QuestionBanks"), QStringLiteral("Импорт и экспорт вопросов"), parent),
       m_testFolder(teacher::programFolder()) {
-    setClientSize(480, 300);
+    setClientSize(600, 300);
     setBorder(Border::Dialog);
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
@@ -82,7 +85,7 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     ExchangeTabs = new QTabWidget(client());
     ExchangeTabs->setObjectName(QStringLiteral("ExchangeTabs"));
     ExchangeTabs->setAccessibleName(QStringLiteral("Импорт и экспорт"));
-    ExchangeTabs->setGeometry(8, 8, 464, 284);
+    ExchangeTabs->setGeometry(8, 8, 584, 284);
 
     auto* out = new QWidget;
     out->setObjectName(QStringLiteral("ExportPage"));
@@ -115,12 +118,17 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     ImportTitle->setAccessibleName(QStringLiteral("Название теста"));
     ImportTitle->setGeometry(110, 68, 338, 21);
     ImportTitle->setPlaceholderText(QStringLiteral("как в файле"));
-    ImportButton = button(in, "ImportButton", QStringLiteral("Импортировать"), 98);
+    KeepThree = new QCheckBox(
+        QStringLiteral("Брать вопросы с четырьмя и более вариантами: правильный и два первых неправильных"),
+        in);
+    KeepThree->setObjectName(QStringLiteral("KeepThree"));
+    KeepThree->setGeometry(8, 94, 568, 20);
+    ImportButton = button(in, "ImportButton", QStringLiteral("Импортировать"), 118);
     ImportReport = new QPlainTextEdit(in);
     ImportReport->setObjectName(QStringLiteral("ImportReport"));
     ImportReport->setAccessibleName(QStringLiteral("Отчёт об импорте"));
     ImportReport->setReadOnly(true);
-    ImportReport->setGeometry(8, 130, 440, 118);
+    ImportReport->setGeometry(8, 148, 560, 100);
 
     platform::connectHandler(ExportButton, &QPushButton::clicked, this, &TQuestionBanks::ExportButtonClick);
     platform::connectHandler(ImportButton, &QPushButton::clicked, this, &TQuestionBanks::ImportButtonClick);
@@ -166,14 +174,28 @@ void TQuestionBanks::listTests() {
     suggestExportFile();
 }
 
+namespace banks {
+
+QString exportFolderFor(const QString& current, const QString& documents, const QString& home) {
+    if (!current.isEmpty() && QFileInfo(QFileInfo(current).absolutePath()).isDir())
+        return QFileInfo(current).absolutePath();
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return home;
+}
+
+QString exportFolderFor(const QString& current) {
+    return exportFolderFor(current, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                           QDir::homePath());
+}
+
+} // namespace banks
+
 // Test_<n> with the format's extension, in the folder last used (the documents folder at first).
 void TQuestionBanks::suggestExportFile() {
     if (!ExportTest->currentData().isValid())
         return;
-    const QString current = ExportFile->text().trimmed();
-    const QString folder = current.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                               : QFileInfo(current).absolutePath();
+    const QString folder = banks::exportFolderFor(ExportFile->text().trimmed());
     ExportFile->setText(QDir(folder).filePath(QStringLiteral("Test_%1.%2")
                                                   .arg(ExportTest->currentData().toInt())
                                                   .arg(quiz::exchangeExtension(formatOf(ExportFormat)))));
@@ -236,11 +258,17 @@ void TQuestionBanks::ImportButtonClick() {
     const quiz::ExchangeFormat format = formatOf(ImportFormat);
     const QString typedTitle = ImportTitle->text();
     const QString folder = m_testFolder;
-    startWork([path, format, typedTitle, folder] {
+    quiz::ImportOptions options;
+    options.keepThree = KeepThree->isChecked();
+    const bool keepUsedTitle = std::exchange(m_keepUsedTitle, false);
+    startWork([path, format, typedTitle, folder, options, keepUsedTitle] {
         Outcome done;
-        const quiz::ImportResult result = quiz::importQuestions(format, quiz::readQuestionFile(path));
+        const quiz::ImportResult result =
+            quiz::importQuestions(format, quiz::readQuestionFile(path), options);
         QStringList lines;
         for (const quiz::SkippedQuestion& s : result.skipped)
+            lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
+        for (const quiz::SkippedQuestion& s : result.notes)
             lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
         if (result.questions.isEmpty()) {
             done.report =
@@ -256,11 +284,23 @@ void TQuestionBanks::ImportButtonClick() {
         QString title = quiz::oneLine(typedTitle);
         if (title.isEmpty())
             title = result.category.isEmpty() ? QFileInfo(path).completeBaseName() : result.category;
+        if (!keepUsedTitle) {
+            QStringList used;
+            for (const quiz::TestEntry& e : quiz::discoverTests(folder).entries)
+                used << e.title;
+            if (used.contains(title)) {
+                done.usedTitle = title;
+                done.title = quiz::freeTitle(title, used);
+                return done;
+            }
+        }
         done.number = quiz::writeNewTest(folder, title, result.questions);
         done.title = title;
         done.message = QStringLiteral("Создан тест «%1» (Test_%2.tr): вопросов %3, пропущено %4.")
                            .arg(title, QString::number(done.number), QString::number(result.questions.size()),
                                 QString::number(result.skipped.size()));
+        if (!result.notes.isEmpty())
+            done.message += QStringLiteral(" Замечаний: %1, они в отчёте.").arg(result.notes.size());
         done.report = (QStringList{done.message} + lines).join(u'\n');
         return done;
     });
@@ -289,6 +329,22 @@ void TQuestionBanks::workEnded(const Outcome& outcome) {
     unsetCursor();
     if (!outcome.error.isEmpty()) {
         platform::showErrorReport(outcome.error, this);
+        return;
+    }
+    if (!outcome.usedTitle.isEmpty()) {
+        switch (teacherui::askAboutUsedTitle(outcome.usedTitle, outcome.title, this)) {
+        case teacherui::TitleChoice::Changed:
+            ImportTitle->setText(outcome.title);
+            ImportButtonClick();
+            break;
+        case teacherui::TitleChoice::Kept:
+            ImportTitle->setText(outcome.usedTitle);
+            m_keepUsedTitle = true;
+            ImportButtonClick();
+            break;
+        case teacherui::TitleChoice::Cancelled:
+            break;
+        }
         return;
     }
     if (outcome.number >= 0)

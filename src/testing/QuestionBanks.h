@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +37,7 @@ public:
     QPushButton* ChooseImportFile = nullptr;
     QComboBox* ImportFormat = nullptr;
     QLineEdit* ImportTitle = nullptr;
+    QCheckBox* KeepThree = nullptr;
     QPushButton* ImportButton = nullptr;
     QPlainTextEdit* ImportReport = nullptr;
 
@@ -60,6 +62,7 @@ private:
         QString report;  // for the import's report pane, unless null
         int number = -1; // the test an import wrote
         QString title;
+        QString usedTitle; // an import held back: a test of this title is there already
     };
 
     void listTests();
@@ -68,8 +71,18 @@ private:
     void workEnded(const Outcome& outcome);
 
     QString m_testFolder;
+    // The teacher chose to keep a title another test has.
+    bool m_keepUsedTitle = false;
     QFutureWatcher<Outcome> m_work;
     bool m_working = false;
 };
 
 extern TQuestionBanks* QuestionBanks;
+
+namespace banks {
+// The folder an export file is suggested in: that of `current` while it exists, else the
+// documents folder when there is one, else home.
+QString exportFolderFor(const QString& current, const QString& documents, const QString& home);
+// The same with the system's documents folder and home.
+QString exportFolderFor(const QString& current);
+} // namespace banks

@@ -130,7 +130,7 @@ QList<Sample> samples(const QWidget* w) {
 const char* const kOtherWindows[] = {"About",        "AddQuestion",  "History",      "FindingPrimeImplicants",
                                      "StudentInfo",  "KarnaughALL",  "KarnaughALL2", "Authentication",
                                      "PassChange",   "Additionally", "Trainer",      "QuestionBanks",
-                                     "GenerateTest", "ClassResults", "HelpWindow"};
+                                     "GenerateTest", "ClassResults", "ManageTests",  "HelpWindow"};
 
 QString describe(const QWidget* w) {
     QString text;

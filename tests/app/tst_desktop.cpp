@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,6 +85,7 @@ private slots:
     void cleanup();
     void helpLinksResolve();
     void helpWindowNavigates();
+    void helpTableListsEveryMenuItem();
     void f1OpensHelp_data();
     void f1OpensHelp();
     void f1TwiceKeepsOneHelpWindow();
@@ -160,6 +162,44 @@ void DesktopTest::helpLinksResolve() {
             }
     for (const QString& page : pages)
         QVERIFY2(reached.contains(page), qPrintable(page + " cannot be reached from the contents"));
+}
+
+// The guide's table of menu commands names every item of every menu of the main window, so that
+// an item added without its line in the guide is caught.
+void DesktopTest::helpTableListsEveryMenuItem() {
+    QFile page(QDir(helpFolder()).filePath(QStringLiteral("window.html")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const qsizetype start = html.indexOf(QStringLiteral("<table"));
+    const QString table = html.mid(start, html.indexOf(QStringLiteral("</table>"), start) - start);
+    QStringList missing;
+    int items = 0;
+    // The menus of the main window's own bar; the other windows have menus of their own.
+    QList<QMenu*> menus;
+    for (QAction* a : MainForm->menuBar()->actions())
+        if (a->menu())
+            menus << a->menu();
+    while (!menus.isEmpty()) {
+        QMenu* menu = menus.takeFirst();
+        // The menu itself, as the table's first column or a "submenu →" prefix names it.
+        if (!table.contains(menu->title()))
+            missing << menu->title();
+        for (QAction* a : menu->actions()) {
+            if (a->menu()) {
+                menus << a->menu();
+                continue;
+            }
+            if (a->isSeparator())
+                continue;
+            ++items;
+            QString caption = a->text();
+            caption.remove(u'&');
+            if (!table.contains(caption))
+                missing << menu->title() + QStringLiteral(" → ") + caption;
+        }
+    }
+    QVERIFY(items > 20);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
 }
 
 void DesktopTest::helpWindowNavigates() {

@@ -12,6 +12,7 @@
 #include "KarnaughALL2.h"
 #include "Look.h"
 #include "MainForm.h"
+#include "ManageTests.h"
 #include "MessageBox.h"
 #include "PassChange.h"
 #include "PlatformErrors.h"
@@ -104,7 +105,8 @@ void MainFormTest::cleanupTestCase() {
                                                            {"Trainer", Trainer},
                                                            {"QuestionBanks", QuestionBanks},
                                                            {"GenerateTest", GenerateTest},
-                                                           {"ClassResults", ClassResults}};
+                                                           {"ClassResults", ClassResults},
+                                                           {"ManageTests", ManageTests}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -115,7 +117,8 @@ void MainFormTest::startCreatesWindowsInOrder() {
     const QStringList order = {
         "MainForm",     "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
         "StudentInfo",  "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
-        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults"};
+        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults",
+        "ManageTests"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
@@ -165,9 +168,10 @@ void MainFormTest::windows_data() {
         {"PassChange", {"Сменить пароль", {260, 166}}},
         {"Additionally", {"Дискретная математика", {676, 495}}},
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
-        {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
+        {"QuestionBanks", {"Импорт и экспорт вопросов", {600, 300}}},
         {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
         {"ClassResults", {"Результаты класса", {900, 600}}},
+        {"ManageTests", {"Тесты", {560, 330}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())

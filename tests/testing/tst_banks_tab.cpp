@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -59,6 +60,8 @@ class BanksTabTest : public QObject {
     Q_OBJECT
 
     QList<platform::MessageRequest> m_boxes;
+    // How a question with "Да" is answered.
+    platform::MsgButton m_answer = platform::MbCancel;
     QTemporaryDir m_cwd;
     QTemporaryDir m_folder;
     QTemporaryDir m_outside;
@@ -98,7 +101,7 @@ private slots:
     void initTestCase() {
         platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
             m_boxes << r;
-            return platform::MbOk;
+            return (r.buttons & platform::MbYes) ? m_answer : platform::MbOk;
         });
         QVERIFY(QDir::setCurrent(m_cwd.path()));
         teacher::setHashCost(teacher::minimumHashCost());
@@ -217,6 +220,7 @@ private slots:
 
         m_boxes.clear();
         GenerateTest->QuestionCount->setValue(quiz::MaxQuestions);
+        GenerateTest->TestTitle->setText(QStringLiteral("Ещё один")); // a used title would be asked about
         QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
         QVERIFY(GenerateTest->generating());
         GenerateTest->hide();
@@ -277,6 +281,124 @@ private slots:
         // Waiting on the window's thread would stop the ticks for as long as the lock is held.
         QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
         QuestionBanks->hide();
+    }
+
+    // Real banks have four or more variants: taken, shortened and listed in the report only when
+    // the teacher asks for it.
+    void importTakesLongerQuestionsWhenAsked_data() {
+        QTest::addColumn<bool>("keepThree");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("questions");
+        QTest::newRow("unchecked, as before")
+            << false
+            << QStringLiteral("Создан тест «bank» (Test_1.tr): вопросов 1, пропущено 1.\n"
+                              "№ 2 «Четыре»: вариантов ответа 4, а нужно ровно три")
+            << QStringLiteral("Три|a|b|c|1");
+        QTest::newRow("checked")
+            << true
+            << QStringLiteral(
+                   "Создан тест «bank» (Test_1.tr): вопросов 2, пропущено 0. Замечаний: 1, они в отчёте.\n"
+                   "№ 2 «Четыре»: сокращён до трёх вариантов: правильный и два первых неправильных из 4")
+            << QStringLiteral("Три|a|b|c|1\nЧетыре|w|x|z|3");
+    }
+
+    void importTakesLongerQuestionsWhenAsked() {
+        QFETCH(bool, keepThree);
+        QFETCH(QString, report);
+        QFETCH(QString, questions);
+        const QString source = QDir(m_outside.path()).filePath("bank.gift");
+        writeFile(source,
+                  QStringLiteral("::Три:: Три {=a ~b ~c}\n\n::Четыре:: Четыре {~w ~x ~y =z}\n").toUtf8());
+        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QCOMPARE(QuestionBanks->KeepThree->text(),
+                 QStringLiteral(
+                     "Брать вопросы с четырьмя и более вариантами: правильный и два первых неправильных"));
+        QuestionBanks->KeepThree->setChecked(keepThree);
+        QuestionBanks->ImportFile->setText(source);
+        QuestionBanks->ImportTitle->clear();
+        QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
+        QCOMPARE(QuestionBanks->ImportReport->toPlainText(), report);
+        QCOMPARE(flat(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions), questions);
+        QuestionBanks->KeepThree->setChecked(false);
+        QuestionBanks->hide();
+    }
+
+    // A new test named like one of the list: the teacher takes the changed title, keeps the
+    // title, or creates nothing.
+    void usedTitleIsAskedAbout_data() {
+        QTest::addColumn<bool>("generate");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("import, changed title")
+            << false << int(platform::MbYes) << QStringList{"Исходный", "Исходный (2)"};
+        QTest::newRow("import, same title")
+            << false << int(platform::MbNo) << QStringList{"Исходный", "Исходный"};
+        QTest::newRow("import, cancelled") << false << int(platform::MbCancel) << QStringList{"Исходный"};
+        QTest::newRow("generation, changed title")
+            << true << int(platform::MbYes) << QStringList{"Исходный", "Исходный (2)"};
+        QTest::newRow("generation, cancelled") << true << int(platform::MbCancel) << QStringList{"Исходный"};
+    }
+
+    void usedTitleIsAskedAbout() {
+        QFETCH(bool, generate);
+        QFETCH(int, answer);
+        QFETCH(QStringList, list);
+        m_answer = platform::MsgButton(answer);
+        const auto restore = qScopeGuard([this] { m_answer = platform::MbCancel; });
+        if (generate) {
+            viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+            GenerateTest->QuestionCount->setValue(2);
+            GenerateTest->AlsoExport->setChecked(false);
+            GenerateTest->TestTitle->setText(QStringLiteral("Исходный"));
+            QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
+            QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+            if (answer != platform::MbCancel)
+                QVERIFY(done.wait(60000));
+            GenerateTest->hide();
+        } else {
+            const QString source = QDir(m_outside.path()).filePath("bank.gift");
+            writeFile(source, QStringLiteral("::Q:: Сколько? {~1 ~2 =3}\n").toUtf8());
+            viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+            QuestionBanks->ImportFile->setText(source);
+            QuestionBanks->ImportTitle->setText(QStringLiteral("Исходный"));
+            QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
+            QuestionBanks->hide();
+        }
+        QVERIFY2(m_boxes.first().text.startsWith(QStringLiteral("Тест с названием «Исходный» уже есть")),
+                 qPrintable(boxTexts()));
+        QVERIFY(m_boxes.first().text.contains(QStringLiteral("Назвать новый тест «Исходный (2)»?")));
+        QCOMPARE(listed(), list);
+        QCOMPARE(testFiles().size(), list.size());
+    }
+
+    // The suggested export file lies in a folder that is there: the one last used while it
+    // exists, else the documents folder, else home (a fresh account often has no documents).
+    void exportIsSuggestedInAFolderThatExists_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("documents");
+        QTest::addColumn<QString>("expected"); // "current", "documents" or "home"
+        QTest::newRow("last used folder") << "existing/out.xml" << true << "current";
+        QTest::newRow("last used folder gone") << "gone/out.xml" << true << "documents";
+        QTest::newRow("nothing typed") << "" << true << "documents";
+        QTest::newRow("no documents folder") << "" << false << "home";
+        QTest::newRow("neither") << "gone/out.xml" << false << "home";
+    }
+
+    void exportIsSuggestedInAFolderThatExists() {
+        QFETCH(QString, current);
+        QFETCH(bool, documents);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        QVERIFY(dir.mkpath("existing") && dir.mkpath("home"));
+        if (documents)
+            QVERIFY(dir.mkpath("documents"));
+        const QString typed = current.isEmpty() ? QString() : dir.filePath(current);
+        const QString folder = banks::exportFolderFor(typed, dir.filePath("documents"), dir.filePath("home"));
+        QCOMPARE(folder, expected == u"current" ? QFileInfo(typed).absolutePath() : dir.filePath(expected));
+        QVERIFY(QFileInfo(folder).isDir());
     }
 
     void unreadableImportCreatesNothing_data() {

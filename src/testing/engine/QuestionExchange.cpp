@@ -577,6 +577,13 @@ const QRegularExpression& aikenAnswer() {
 
 // ----------------------------------------------------------------------------------------------
 
+QString freeTitle(const QString& title, const QStringList& used) {
+    QString candidate = title;
+    for (int n = 2; used.contains(candidate); ++n)
+        candidate = QStringLiteral("%1 (%2)").arg(title).arg(n);
+    return candidate;
+}
+
 QString oneLine(const QString& text) {
     QString out;
     out.reserve(text.size());

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -84,6 +85,10 @@ QByteArray encodeTestFile(const QString& title, const QList<Question>& questions
 // or when the lock is still held by another copy after `lockWaitMs`.
 int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
                  int lockWaitMs = 5000);
+
+// The title with " (2)", " (3)", ... added, the first that none of `used` has; the title itself
+// when it is free.
+QString freeTitle(const QString& title, const QStringList& used);
 
 // A title or text made fit for one line of a test file: line breaks and tabs become blanks,
 // NULs and other control characters go, blanks at the ends are trimmed.
