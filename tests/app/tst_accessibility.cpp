@@ -72,6 +72,8 @@ private slots:
     void everyControlNamed();
     void mapCellsNameTheirCombination_data();
     void mapCellsNameTheirCombination();
+    void picturesSayWhatTheyShow_data();
+    void picturesSayWhatTheyShow();
     void changesAreAnnounced_data();
     void changesAreAnnounced();
 
@@ -231,6 +233,52 @@ void AccessibilityTest::mapCellsNameTheirCombination() {
         }
     w->hide();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void AccessibilityTest::picturesSayWhatTheyShow_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("map heading") << 0 << "Karno_col2"
+                                 << "не X1, X2";
+    QTest::newRow("map corner") << 0 << "Karno_corner"
+                                << "Столбцы: X1 X2; строки: X3 X4";
+    QTest::newRow("map grid") << 0 << "Karno_map"
+                              << "";
+    QTest::newRow("circuit's output") << 3 << "Bulya_or2"
+                                      << "Элемент ИЛИ, выход схемы: F = X1*X2i + X1*X3*X2i + X1*X2*X4i";
+    QTest::newRow("inverter") << 3 << "Bulya_invB"
+                              << "Инвертор: X4i из X4";
+    QTest::newRow("wire") << 3 << "Bulya_W5"
+                          << "";
+    QTest::newRow("bus") << 3 << "Bulya_bus1"
+                         << "";
+}
+
+// A picture that carries meaning has a text; one that only decorates (empty text here) is
+// hidden: neither named nor reported visible.
+void AccessibilityTest::picturesSayWhatTheyShow() {
+    QFETCH(int, tab);
+    QFETCH(QString, picture);
+    QFETCH(QString, text);
+    QWidget* page = MainForm->pageControl()->widget(tab);
+    auto* label = page->findChild<QLabel*>(picture);
+    QVERIFY(label);
+    QVERIFY(!label->pixmap().isNull());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), text);
+    // Shown or not (a lesson reveals its pictures step by step), a decoration is never visible.
+    if (text.isEmpty()) {
+        MainForm->pageControl()->setCurrentIndex(tab);
+        const bool wasHidden = label->isHidden();
+        label->show();
+        const bool invisible = iface->state().invisible;
+        label->setHidden(wasHidden);
+        QVERIFY(invisible);
+    } else {
+        QCOMPARE(iface->role(), QAccessible::Graphic);
+    }
 }
 
 void AccessibilityTest::changesAreAnnounced_data() {
