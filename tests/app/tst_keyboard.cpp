@@ -202,8 +202,11 @@ void KeyboardTest::testRunToResult() {
         QTRY_COMPARE(answers->count(), 3);
         QVERIFY(tabTo(answers));
         // The arrows move through the variants, checking each; the one reading "1" is taken.
-        for (int i = 0; i < 3 && qobject_cast<QRadioButton*>(QApplication::focusWidget())->text() != "1"; ++i)
+        const auto focused = [] { return qobject_cast<QRadioButton*>(QApplication::focusWidget()); };
+        QVERIFY(focused());
+        for (int i = 0; i < 3 && focused() && focused()->text() != QLatin1String("1"); ++i)
             keyToFocus(Qt::Key_Down);
+        QVERIFY(focused());
         keyToFocus(Qt::Key_Space);
         QCOMPARE(answers->button(answers->itemIndex())->text(), QStringLiteral("1"));
         QVERIFY(tabTo(next));
