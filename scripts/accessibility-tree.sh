@@ -5,12 +5,17 @@
 #   scripts/accessibility-tree.sh [path/to/brovinta] [seconds to wait for the start]
 # Needs: xvfb at-spi2-core python3-pyatspi dbus-x11 (Debian packages).
 set -eu
-program=${1:-build/check/src/app/brovinta}
+program=${1:-build/check/brovinta}
 wait=${2:-5}
-for tool in Xvfb dbus-run-session python3; do
+for tool in Xvfb dbus-run-session; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
-python3 -c 'import pyatspi' 2>/dev/null || { echo "missing: python3-pyatspi" >&2; exit 1; }
+# The system's Python has the distribution's pyatspi; another one first in PATH may not.
+python=
+for candidate in /usr/bin/python3 python3; do
+    if "$candidate" -c 'import pyatspi' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] || { echo "missing: python3-pyatspi" >&2; exit 1; }
 
 display=:$(( $$ % 500 + 100 ))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
@@ -27,7 +32,7 @@ dbus-run-session -- sh -c '
     "$1" &
     app=$!
     sleep "$2"
-    python3 - <<PY
+    "$3" - <<PY
 import pyatspi
 
 def show(node, depth=0):
@@ -51,4 +56,4 @@ for app in desktop:
         show(app)
 PY
     kill "$app" 2>/dev/null || true
-' sh "$program" "$wait"
+' sh "$program" "$wait" "$python"

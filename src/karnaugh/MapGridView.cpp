@@ -57,7 +57,13 @@ void MapGridView::moveTo(int column, int row) {
     selectionModel()->setCurrentIndex(model()->index(row, column), QItemSelectionModel::NoUpdate);
 }
 
+void MapGridView::mousePressEvent(QMouseEvent* event) {
+    m_keyboardUse = false;
+    QTableView::mousePressEvent(event);
+}
+
 void MapGridView::focusInEvent(QFocusEvent* event) {
+    m_keyboardUse = event->reason() != Qt::MouseFocusReason;
     // The keyboard starts on the first data cell, not on a header.
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !isDataCell(current.column(), current.row())) {
@@ -69,6 +75,10 @@ void MapGridView::focusInEvent(QFocusEvent* event) {
 }
 
 void MapGridView::keyPressEvent(QKeyEvent* event) {
+    if (!m_keyboardUse) {
+        m_keyboardUse = true;
+        viewport()->update();
+    }
     const QModelIndex current = currentIndex();
     int column = current.isValid() ? current.column() : 1;
     int row = current.isValid() ? current.row() : 1;
@@ -113,7 +123,8 @@ void MapGridView::keyPressEvent(QKeyEvent* event) {
 void MapGridView::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid())
+    // As the style does with its focus frames: shown while the keyboard is in use, not after a click.
+    if (!hasFocus() || !current.isValid() || !m_keyboardUse)
         return;
     // The cells keep their fixed light colours in every theme, so the focus ring has a fixed
     // dark colour of its own instead of the palette's highlight.

@@ -22,6 +22,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -29,6 +30,7 @@ private:
     bool isDataCell(int column, int row) const;
     void moveTo(int column, int row);
 
+    bool m_keyboardUse = false;
     // The current cell kept over a model reset (each change of the map resets the model).
     int m_keptColumn = -1;
     int m_keptRow = -1;

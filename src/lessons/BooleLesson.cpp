@@ -52,17 +52,29 @@ Picture element(PictureKind kind) {
 }
 
 void addElements(Lesson& l) {
+    // Each element says what it makes of what, so the circuit is read without its wires.
     const struct {
         const char* name;
         PictureKind kind;
         QPoint at;
-    } elements[9] = {{"invA", PictureKind::Inverter, {97, 128}},  {"and1", PictureKind::AndGate, {211, 94}},
-                     {"and2", PictureKind::AndGate, {211, 183}},  {"and4", PictureKind::AndGate, {211, 256}},
-                     {"invB", PictureKind::Inverter, {211, 319}}, {"and3", PictureKind::AndGate, {336, 191}},
-                     {"and5", PictureKind::AndGate, {336, 288}},  {"or1", PictureKind::OrGate, {472, 112}},
-                     {"or2", PictureKind::OrGate, {600, 208}}};
-    for (const auto& e : elements)
-        l.items << picture(n(e.name), {}, e.at, element(e.kind));
+        const char16_t* alt;
+    } elements[9] = {{"invA", PictureKind::Inverter, {97, 128}, u"Инвертор: X2i из X2"},
+                     {"and1", PictureKind::AndGate, {211, 94}, u"Элемент И: X1*X2i из X1 и X2i"},
+                     {"and2", PictureKind::AndGate, {211, 183}, u"Элемент И: X1*X3 из X1 и X3"},
+                     {"and4", PictureKind::AndGate, {211, 256}, u"Элемент И: X1*X2 из X1 и X2"},
+                     {"invB", PictureKind::Inverter, {211, 319}, u"Инвертор: X4i из X4"},
+                     {"and3", PictureKind::AndGate, {336, 191}, u"Элемент И: X1*X3*X2i из X1*X3 и X2i"},
+                     {"and5", PictureKind::AndGate, {336, 288}, u"Элемент И: X1*X2*X4i из X1*X2 и X4i"},
+                     {"or1", PictureKind::OrGate, {472, 112}, u"Элемент ИЛИ: X1*X2i + X1*X3*X2i"},
+                     {"or2",
+                      PictureKind::OrGate,
+                      {600, 208},
+                      u"Элемент ИЛИ, выход схемы: F = X1*X2i + X1*X3*X2i + X1*X2*X4i"}};
+    for (const auto& e : elements) {
+        Item gate = picture(n(e.name), {}, e.at, element(e.kind));
+        gate.alt = QString::fromUtf16(e.alt);
+        l.items << gate;
+    }
 }
 
 Picture wire(QSize size, QList<QList<QPoint>> paths, QList<QPoint> dots = {}) {

@@ -85,6 +85,9 @@ struct Item {
     bool enabled = true;       // buttons
     bool rightAligned = false; // an autosized label that keeps its right edge when its text changes
     QString hint;
+    // A picture's text for a screen reader; empty: said by its kind, or hidden when it only
+    // decorates (grids, lines, wires).
+    QString alt;
     Bevel bevel = Bevel::None;
     std::optional<Rgb> background; // panels, always opaque (none: the colour of the tab); labels
     Picture picture;

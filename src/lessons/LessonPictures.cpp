@@ -148,4 +148,29 @@ QPixmap drawPicture(const Picture& picture, QPoint place) {
     return pixmap;
 }
 
+QString pictureText(const Picture& picture) {
+    const auto variable = [](int v, bool negated) {
+        return (negated ? QStringLiteral("не X%1") : QStringLiteral("X%1")).arg(v);
+    };
+    switch (picture.kind) {
+    case PictureKind::MapCorner:
+        return QStringLiteral("Столбцы: X1 X2; строки: X3 X4");
+    case PictureKind::MapHeading:
+        return variable(picture.firstVariable, picture.firstNegated) + QStringLiteral(", ") +
+               variable(picture.firstVariable + 1, picture.secondNegated);
+    case PictureKind::Inverter:
+        return QStringLiteral("Инвертор");
+    case PictureKind::AndGate:
+        return QStringLiteral("Элемент И");
+    case PictureKind::OrGate:
+        return QStringLiteral("Элемент ИЛИ");
+    case PictureKind::None:
+    case PictureKind::Grid:
+    case PictureKind::VerticalLine:
+    case PictureKind::Wire:
+        break;
+    }
+    return {};
+}
+
 } // namespace lessons

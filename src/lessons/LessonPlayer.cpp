@@ -1,5 +1,6 @@
 #include "LessonPlayer.h"
 
+#include "Announce.h"
 #include "ConnectHandler.h"
 #include "Delay.h"
 #include "LessonPictures.h"
@@ -161,6 +162,11 @@ QWidget* LessonPlayer::createItem(const Item& item, QWidget* parent) {
         picture->setGeometry(item.box);
         // Pictures never take clicks away from what lies under them.
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const QString text = item.alt.isEmpty() ? pictureText(item.picture) : item.alt;
+        if (text.isEmpty())
+            platform::hideFromScreenReaders(picture);
+        else
+            picture->setAccessibleName(text);
         return picture;
     }
     case ItemKind::Button: {

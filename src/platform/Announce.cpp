@@ -1,6 +1,7 @@
 #include "Announce.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 
 namespace platform {
@@ -29,6 +30,36 @@ void announceChange(QWidget* widget) {
     }
     if (observer())
         observer()(widget, text);
+}
+
+namespace {
+
+constexpr char kDecorative[] = "brovintaDecorative";
+
+class HiddenAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.invisible = true;
+        return s;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
+QAccessibleInterface* hiddenFactory(const QString&, QObject* object) {
+    if (object && object->isWidgetType() && object->property(kDecorative).toBool())
+        return new HiddenAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void hideFromScreenReaders(QWidget* widget) {
+    QAccessible::installFactory(hiddenFactory);
+    widget->setProperty(kDecorative, true);
 }
 
 void setLiveText(QLabel* label, const QString& text) {

@@ -15,6 +15,10 @@ void announceChange(QWidget* widget);
 // Sets a label's text and announces it (a repeated verdict is said again).
 void setLiveText(QLabel* label, const QString& text);
 
+// Takes a purely decorative control (a rule, a grid's lines, a wire) out of what a screen reader
+// reads: it is reported as neither visible nor named.
+void hideFromScreenReaders(QWidget* widget);
+
 // Tests see each announcement here: Qt hands events on only while a screen reader listens.
 using AnnouncementObserver = std::function<void(QWidget* widget, const QString& text)>;
 void setAnnouncementObserver(AnnouncementObserver observer);

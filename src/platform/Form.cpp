@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "FocusRing.h"
 #include "Look.h"
 
 #include <QEventLoop>
@@ -20,6 +21,7 @@ TForm::TForm(const QString& formName, const QString& caption, QWidget* parent) :
     m_client->setObjectName(formName + QStringLiteral("_client"));
     m_client->setAutoFillBackground(true);
     setCentralWidget(m_client);
+    platform::installFocusRing();
 }
 
 void TForm::setClientSize(int width, int height) {

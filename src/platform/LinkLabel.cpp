@@ -5,7 +5,6 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 
 namespace {
 
@@ -70,14 +69,4 @@ void LinkLabel::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QLabel::keyPressEvent(event);
-}
-
-void LinkLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (!hasFocus())
-        return;
-    // Dotted in the link's own colour, which the label keeps whatever the desktop palette.
-    QPainter p(this);
-    p.setPen(QPen(look::fontColor(this), 1, Qt::DotLine));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -72,6 +72,10 @@ private slots:
     void everyControlNamed();
     void mapCellsNameTheirCombination_data();
     void mapCellsNameTheirCombination();
+    void focusShows_data();
+    void focusShows();
+    void picturesSayWhatTheyShow_data();
+    void picturesSayWhatTheyShow();
     void changesAreAnnounced_data();
     void changesAreAnnounced();
 
@@ -231,6 +235,134 @@ void AccessibilityTest::mapCellsNameTheirCombination() {
         }
     w->hide();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void AccessibilityTest::focusShows_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char* palette = dark ? "dark" : "light";
+        for (int tab = 0; tab < 6; ++tab)
+            QTest::addRow("MainForm tab %d, %s", tab + 1, palette)
+                << QStringLiteral("MainForm") << tab << dark;
+        for (const ProgramWindow& pw : programWindows())
+            if (qstrcmp(pw.formName, "MainForm") != 0)
+                QTest::addRow("%s, %s", pw.formName, palette)
+                    << QString::fromLatin1(pw.formName) << -1 << dark;
+    }
+}
+
+// Every control that takes the focus looks different with it, under a light and a dark desktop
+// palette and on the panels painted in fixed colours.
+void AccessibilityTest::focusShows() {
+    QFETCH(QString, window);
+    QFETCH(int, tab);
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(before);
+        QCoreApplication::sendPostedEvents();
+    });
+    if (dark) {
+        QPalette p = before;
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+            p.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+            p.setColor(group, QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+            p.setColor(group, QPalette::Text, QColor(0xee, 0xee, 0xee));
+            p.setColor(group, QPalette::Button, QColor(0x3c, 0x3c, 0x3c));
+            p.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        }
+        QApplication::setPalette(p);
+        QCoreApplication::sendPostedEvents();
+    }
+    QWidget* w = show(window, tab);
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QTRY_COMPARE(QApplication::activeWindow(), w);
+    QStringList unseen;
+    int checked = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(w) || !c->isEnabled() || c->window() != w || !(c->focusPolicy() & Qt::TabFocus) ||
+            c->focusProxy())
+            continue;
+        // The widget with a margin around it, where a focus ring of the panel's would lie.
+        const auto look = [c] {
+            QWidget* panel = c->parentWidget();
+            return panel ? panel->grab(c->geometry().adjusted(-4, -4, 4, 4)).toImage() : c->grab().toImage();
+        };
+        w->setFocus();
+        QCoreApplication::processEvents();
+        const QImage without = look();
+        c->setFocus(Qt::TabFocusReason);
+        if (!c->hasFocus())
+            continue;
+        // As after a Tab: the styles draw some focus frames only once the keyboard moved the focus.
+        w->setAttribute(Qt::WA_KeyboardFocusChange);
+        QCoreApplication::processEvents();
+        const QImage with = look();
+        ++checked;
+        // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./accessibility_test focusShows
+        if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+            with.save(QStringLiteral("%1/focus-%2-%3-%4.png")
+                          .arg(dir, window, c->objectName(),
+                               dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        if (with == without)
+            unseen << QStringLiteral("%1 '%2'").arg(QString::fromLatin1(c->metaObject()->className()),
+                                                    c->objectName());
+    }
+    if (w != MainForm)
+        w->hide();
+    QVERIFY(checked > 0);
+    QVERIFY2(unseen.isEmpty(),
+             qPrintable(QStringLiteral("focus not seen: ") + unseen.join(QStringLiteral(", "))));
+}
+
+void AccessibilityTest::picturesSayWhatTheyShow_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("map heading") << 0 << "Karno_col2"
+                                 << "не X1, X2";
+    QTest::newRow("map corner") << 0 << "Karno_corner"
+                                << "Столбцы: X1 X2; строки: X3 X4";
+    QTest::newRow("map grid") << 0 << "Karno_map"
+                              << "";
+    QTest::newRow("circuit's output") << 3 << "Bulya_or2"
+                                      << "Элемент ИЛИ, выход схемы: F = X1*X2i + X1*X3*X2i + X1*X2*X4i";
+    QTest::newRow("inverter") << 3 << "Bulya_invB"
+                              << "Инвертор: X4i из X4";
+    QTest::newRow("wire") << 3 << "Bulya_W5"
+                          << "";
+    QTest::newRow("bus") << 3 << "Bulya_bus1"
+                         << "";
+}
+
+// A picture that carries meaning has a text; one that only decorates (empty text here) is
+// hidden: neither named nor reported visible.
+void AccessibilityTest::picturesSayWhatTheyShow() {
+    QFETCH(int, tab);
+    QFETCH(QString, picture);
+    QFETCH(QString, text);
+    QWidget* page = MainForm->pageControl()->widget(tab);
+    auto* label = page->findChild<QLabel*>(picture);
+    QVERIFY(label);
+    QVERIFY(!label->pixmap().isNull());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), text);
+    // Shown or not (a lesson reveals its pictures step by step), a decoration is never visible.
+    if (text.isEmpty()) {
+        MainForm->pageControl()->setCurrentIndex(tab);
+        const bool wasHidden = label->isHidden();
+        label->show();
+        const bool invisible = iface->state().invisible;
+        label->setHidden(wasHidden);
+        QVERIFY(invisible);
+    } else {
+        QCOMPARE(iface->role(), QAccessible::Graphic);
+    }
 }
 
 void AccessibilityTest::changesAreAnnounced_data() {

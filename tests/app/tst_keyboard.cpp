@@ -31,11 +31,23 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
 namespace {
+
+// Whether the focus frame of a map (its fixed dark blue) is drawn in a cell.
+bool cellFramed(QTableView* grid, int column, int row) {
+    const QImage image =
+        grid->viewport()->grab(grid->visualRect(grid->model()->index(row, column))).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(0x00, 0x00, 0xC0))
+                return true;
+    return false;
+}
 
 // Counts the mouse presses and releases any widget gets while it lives.
 class MouseCounter : public QObject {
@@ -202,8 +214,11 @@ void KeyboardTest::testRunToResult() {
         QTRY_COMPARE(answers->count(), 3);
         QVERIFY(tabTo(answers));
         // The arrows move through the variants, checking each; the one reading "1" is taken.
-        for (int i = 0; i < 3 && qobject_cast<QRadioButton*>(QApplication::focusWidget())->text() != "1"; ++i)
+        const auto focused = [] { return qobject_cast<QRadioButton*>(QApplication::focusWidget()); };
+        QVERIFY(focused());
+        for (int i = 0; i < 3 && focused() && focused()->text() != QLatin1String("1"); ++i)
             keyToFocus(Qt::Key_Down);
+        QVERIFY(focused());
         keyToFocus(Qt::Key_Space);
         QCOMPARE(answers->button(answers->itemIndex())->text(), QStringLiteral("1"));
         QVERIFY(tabTo(next));
@@ -289,6 +304,8 @@ void KeyboardTest::calculatorSpaceIsClick() {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
     const QStringList clicked = screen();
     QVERIFY(clicked != before);
+    // A click leaves no keyboard frame; the keys below bring it.
+    QVERIFY(!cellFramed(grid, column, row));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
     QCOMPARE(screen(), before);
 
@@ -303,8 +320,9 @@ void KeyboardTest::calculatorSpaceIsClick() {
         QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Space);
     QCOMPARE(screen(), clicked);
-    // The cursor stays on the changed cell for the next key.
+    // The cursor stays on the changed cell for the next key, framed.
     QCOMPARE(grid->currentIndex(), grid->model()->index(row, column));
+    QVERIFY(cellFramed(grid, column, row));
     QCOMPARE(mouse.count, 0);
     KarnaughALL->hide();
 }
