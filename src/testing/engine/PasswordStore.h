@@ -2,8 +2,9 @@
 // The teacher password of the installation, kept in "brovinta.ini" beside the program (section
 // Pas, key Pass). The stored value is libsodium's Argon2id string ("$argon2id$..."); any other
 // value is a password in the clear left by an older installation, still accepted and hashed at
-// the next change. Missing file, section or key: the installation's default password; a file
-// that is there but cannot be read or parsed lets nobody in.
+// the next change, when it is whole, not empty and printable. Missing file, section or key: the
+// installation's default password; a file that is there but cannot be read or parsed, or holds a
+// value that is no such password, lets nobody in.
 //
 // Secrets never leave this unit as text: they live in wiped, non-dumped memory and every
 // answer is a yes or no.
@@ -70,7 +71,8 @@ inline bool isPasswordHash(QByteArrayView stored) {
 }
 
 // A settings file that exists but cannot be trusted: it cannot be read, is no regular file, does
-// not parse, or holds a hash beyond the allowed cost. "The settings file "<path>" cannot be used.
+// not parse, holds a NUL, a hash beyond the allowed cost, or a value in the clear that is empty,
+// longer than the reader takes or holds a character nobody types. "The settings file "<path>" cannot be used.
 // <reason>"; nobody gets in, with the default password least of all.
 struct ESettingsError : PlatformError {
     ESettingsError(const QString& path, const QString& reason);
@@ -109,9 +111,9 @@ QString settingsPathIn(const QString& folder);
 
 // Reads Pas/Pass the way the system's profile functions do: sections and keys without regard
 // to letter case, blanks around the value and one pair of enclosing quotes dropped, at most
-// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing;
-// throws std::bad_alloc when the reader runs out of memory.
-bool readStoredValue(const QByteArray& fileBytes, Secret& value);
+// 2047 characters; `value` gets it as UTF-8 and `cut` whether it was longer. Returns false when
+// the section or key is missing; throws std::bad_alloc when the reader runs out of memory.
+bool readStoredValue(const QByteArray& fileBytes, Secret& value, bool* cut = nullptr);
 
 // The file with Pas/Pass set to `value` and every other byte kept; a missing key or section is
 // added. The value is ASCII (a hash string).
