@@ -14,13 +14,24 @@ struct Pool : QThreadPool {
     Pool() { setMaxThreadCount(std::max(4, QThread::idealThreadCount())); }
 };
 
+// At exit the work still running gets a little time to end whole; a write that hangs on the
+// storage must not keep the program from closing, so after that the pool is left to the end of
+// the process (what such a write leaves is a temporary file, removed at the next start).
+constexpr int ExitWaitMs = 2000;
+
+struct Holder {
+    Pool* pool = new Pool;
+    ~Holder() {
+        if (pool->waitForDone(ExitWaitMs))
+            delete pool;
+    }
+};
+
 } // namespace
 
 QThreadPool* workPool() {
-    // Destroyed at exit, it waits for the work still running, as the global pool does: a write
-    // under way ends whole.
-    static Pool pool;
-    return &pool;
+    static Holder holder;
+    return holder.pool;
 }
 
 } // namespace platform

@@ -22,9 +22,14 @@
 #include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 TQuestionBanks* QuestionBanks = nullptr;
 
 namespace {
+
+// Skipped questions listed one by one in the import report; the rest are counted.
+constexpr qsizetype ReportSkipsShown = 1000;
 
 void newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
     look::placedLabel(parent, name, text, x, y, look::tahoma(11));
@@ -223,9 +228,16 @@ void TQuestionBanks::ImportButtonClick() {
     startWork([path, format, typedTitle, folder] {
         Outcome done;
         const quiz::ImportResult result = quiz::importQuestions(format, quiz::readQuestionFile(path));
+        // The report shows the first skips and counts the rest: a bank of hundreds of thousands
+        // of questions would otherwise take seconds to lay out on the window's thread.
         QStringList lines;
-        for (const quiz::SkippedQuestion& s : result.skipped)
+        const qsizetype shown = std::min<qsizetype>(result.skipped.size(), ReportSkipsShown);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const quiz::SkippedQuestion& s = result.skipped[i];
             lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
+        }
+        if (result.skipped.size() > shown)
+            lines << QStringLiteral("…и ещё пропущено вопросов: %1.").arg(result.skipped.size() - shown);
         if (result.questions.isEmpty()) {
             done.report =
                 (QStringList{

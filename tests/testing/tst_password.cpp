@@ -589,7 +589,8 @@ private slots:
         QVERIFY(held.tryLock());
         QCOMPARE(
             errorOf([&] { teacher::changePassword(folder(), secret(DefaultPassword), secret("new"), 200); }),
-            QStringLiteral("Unable to write to %1").arg(iniPath()));
+            QStringLiteral("Настройки сейчас меняет другая копия программы (%1). Повторите попытку позже.")
+                .arg(iniPath()));
         held.unlock();
         QCOMPARE(change(folder(), DefaultPassword, QStringLiteral("new")), ChangeOutcome::Changed);
         QVERIFY(QFileInfo(iniPath()).isSymLink());

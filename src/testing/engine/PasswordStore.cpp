@@ -597,7 +597,22 @@ QString lockPathFor(const QString& path) {
     return target + QStringLiteral(".lock");
 }
 
+// Another copy changing the settings is said as such; a lock that cannot be made at all (a folder
+// nobody may write to) is a file that cannot be written.
+void lockSettings(QLockFile& lock, const QString& path, int waitMs) {
+    if (platform::lockWithin(lock, waitMs))
+        return;
+    if (lock.error() == QLockFile::LockFailedError)
+        throw ESettingsBusy(path);
+    throw EWriteError(path);
+}
+
 } // namespace
+
+ESettingsBusy::ESettingsBusy(const QString& path)
+    : PlatformError(
+          QStringLiteral("Настройки сейчас меняет другая копия программы (%1). Повторите попытку позже.")
+              .arg(path)) {}
 
 StoredPassword readStoredPassword(const QString& folder) {
     const QString path = settingsPathIn(folder);
@@ -633,8 +648,7 @@ ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, c
     });
 
     QLockFile lock(lockPathFor(path));
-    if (!platform::lockWithin(lock, lockWaitMs))
-        throw EWriteError(path);
+    lockSettings(lock, path, lockWaitMs);
     file = readSettingsFile(path);
     const StoredPassword stored = file.exists ? storedIn(path, file.bytes) : StoredPassword{};
     if (!matches(stored, oldPassword))
@@ -689,8 +703,7 @@ void writeSetting(const QString& folder, const char* section, const char* key, c
                   int lockWaitMs) {
     const QString path = settingsPathIn(folder);
     QLockFile lock(lockPathFor(path));
-    if (!platform::lockWithin(lock, lockWaitMs))
-        throw EWriteError(path);
+    lockSettings(lock, path, lockWaitMs);
     SettingsFile file = readSettingsFile(path);
     const auto wipeBytes = qScopeGuard([&] { wipe(file.bytes); });
     if (const QString damage = file.exists ? damageIn(file.bytes) : QString(); !damage.isEmpty())

@@ -78,6 +78,12 @@ struct ESettingsError : PlatformError {
     ESettingsError(const QString& path, const QString& reason);
 };
 
+// Another copy holds the settings file's lock for longer than a change waits: "Настройки сейчас
+// меняет другая копия программы (<path>). Повторите попытку позже."
+struct ESettingsBusy : PlatformError {
+    explicit ESettingsBusy(const QString& path);
+};
+
 // What the settings file holds now. Missing file, section or key: nothing is stored, and the
 // installation's default password applies.
 struct StoredPassword {
@@ -99,9 +105,9 @@ bool checkPassword(const QString& folder, const Secret& entered);
 // points to): the stored value is read again, `oldPassword` checked against it, and only then the
 // hash of `newPassword` (fresh salt) written under Pas/Pass, keeping everything else the file
 // holds. Two copies changing at once: the second finds the first one's password and is told the
-// old one is wrong. Throws ESettingsError for a damaged file and EWriteError ("Unable to write to
-// <path>") when the file cannot be replaced or the lock is not had within `lockWaitMs`; the file
-// then stays as it was.
+// old one is wrong. Throws ESettingsError for a damaged file, ESettingsBusy when another copy holds
+// the lock for longer than `lockWaitMs`, and EWriteError ("Unable to write to <path>") when the file
+// cannot be replaced; the file then stays as it was.
 enum class ChangeOutcome { Changed, WrongOldPassword };
 ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, const Secret& newPassword,
                              int lockWaitMs = 10000);
@@ -132,7 +138,8 @@ bool readIniValue(const QByteArray& fileBytes, const char* section, const char* 
 // key is missing. Throws ESettingsError for a file that cannot be used.
 QString readSetting(const QString& folder, const char* section, const char* key);
 // Sets it under the same lock and with the same checks as changePassword: read again inside the
-// lock, every other byte kept, written all or nothing. Throws ESettingsError or EWriteError.
+// lock, every other byte kept, written all or nothing. Throws ESettingsError, ESettingsBusy or
+// EWriteError.
 void writeSetting(const QString& folder, const char* section, const char* key, const QString& value,
                   int lockWaitMs = 10000);
 
