@@ -67,6 +67,7 @@ private slots:
     void exitDoesNotWaitForAWriteThatHangs();
     void lineOfAStoppedAppendIsNotWrittenTwice_data();
     void lineOfAStoppedAppendIsNotWrittenTwice();
+    void linesOfAFolderGoneAreGivenUpQuietly();
 
 private:
     QString folderFile(const QString& name) const { return m_folder->filePath(name); }
@@ -540,6 +541,22 @@ void TestingSessionTest::lineOfAStoppedAppendIsNotWrittenTwice() {
     QCOMPARE(result.errors, QStringList());
     QCOMPARE(fileBytes(path), after);
     QVERIFY(!history::lineWaits(m_pending.path(), id));
+}
+
+// A line waiting for a log whose folder has been removed since (a working folder deleted) can go
+// nowhere: it is given up without an error for a student who never wrote it, and the lines after
+// it are not held up.
+void TestingSessionTest::linesOfAFolderGoneAreGivenUpQuietly() {
+    const QString gone = QDir::current().filePath("gone/history.bin");
+    const QString here = QDir::current().filePath("history.bin");
+    const QString first = history::keepLine(m_pending.path(), gone, "old", textfile::Encoding::Ansi);
+    const QString second = history::keepLine(m_pending.path(), here, "new", textfile::Encoding::Ansi);
+    const history::PendingResult result = history::writeWaitingLines(m_pending.path(), 1000);
+    QCOMPARE(result.failed, QStringList{first});
+    QCOMPARE(result.written, QStringList{second});
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(history::waitingLines(m_pending.path()).size(), 0);
+    QCOMPARE(fileBytes(here), QByteArray("new\r\n"));
 }
 
 LOCK_HOLDER_TEST_MAIN(TestingSessionTest, QCoreApplication)

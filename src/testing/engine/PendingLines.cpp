@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -153,6 +154,13 @@ PendingResult writeWaitingLines(const QString& folder, int lockWaitMs, const Pen
             continue;
         }
         const QString file = pathOf(folder, p.id);
+        // The folder the log was in is gone (a working folder removed since): no log can take
+        // the line any more, and nobody is left to tell.
+        if (!QFileInfo(QFileInfo(p.logPath).absolutePath()).isDir()) {
+            QFile::remove(file);
+            result.failed << p.id;
+            continue;
+        }
         bool mine = false;
         const BeforeWrite claim = [&](qint64 size) {
             // Under the log's lock: another copy may have written it meanwhile, or this line's own

@@ -59,7 +59,7 @@ using PendingAppend =
 // Appends every waiting line to its log in order, each waiting at most `lockWaitMs` for its log's
 // lock. A busy log keeps its line and every later line of the same log waiting; a log that will
 // not take a line (read-only, full, not a file) gives it up with its error, as a direct append
-// would report it.
+// would report it; a line whose log's folder is gone is given up without one.
 PendingResult writeWaitingLines(const QString& folder, int lockWaitMs, const PendingAppend& append = {});
 
 } // namespace history
