@@ -29,9 +29,14 @@ void BM_CheckWrittenCost(benchmark::State& state) {
 void BM_CheckEarlierCost(benchmark::State& state) {
     checkAtCost(state, {2, std::size_t(64) << 20});
 }
+// The other end of what a stored hash may ask for: the least memory, the most passes.
+void BM_CheckMostPasses(benchmark::State& state) {
+    checkAtCost(state, {16384, std::size_t(8) << 10});
+}
 
 } // namespace
 
 BENCHMARK(BM_CheckWrittenCost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CheckEarlierCost)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckMostPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include "PasswordStore.h"
 #include "ProgramWindows.h"
 #include "StartupReport.h"
+#include "TestingSession.h"
+#include "TextFile.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
     // After showing, so that a damaged test's error stands over the main window.
     MainForm->openTestArgument(QCoreApplication::arguments());
     quiz::ClassDelivery::deliverWaiting();
+    // What earlier runs left behind: lines that waited for the history log, and the temporary
+    // files of writes that were stopped before their rename.
+    quiz::TestingSession::program().writeWaitingLines();
+    textfile::removeLeftovers(quiz::TestingSession::program().testFolder());
     if (startupReportRequested())
         QTimer::singleShot(0, &app, [] {
             std::fputs(startupReport().toUtf8().constData(), stdout);

@@ -57,6 +57,54 @@ QString systemErrorReason(int errnum) {
     }
 }
 
+QString russianSystemReason(int errnum) {
+    struct Reason {
+        int errnum;
+        const char16_t* text;
+    };
+    static constexpr Reason table[] = {
+        {ENOENT, u"файл или папка не найдены"},
+        {EACCES, u"нет доступа"},
+        {EPERM, u"операция не разрешена"},
+        {EROFS, u"файловая система только для чтения"},
+        {ENOSPC, u"на диске нет места"},
+        {EDQUOT, u"превышена дисковая квота"},
+        {EFBIG, u"файл слишком большой"},
+        {ELOOP, u"слишком много уровней символических ссылок"},
+        {ENAMETOOLONG, u"слишком длинное имя файла"},
+        {ENOTDIR, u"часть пути не является папкой"},
+        {EISDIR, u"это папка"},
+        {ENOTEMPTY, u"папка не пуста"},
+        {EEXIST, u"файл уже существует"},
+        {EIO, u"ошибка ввода-вывода"},
+        {EBUSY, u"устройство или ресурс заняты"},
+        {ETXTBSY, u"файл занят"},
+        {EMFILE, u"открыто слишком много файлов"},
+        {ENFILE, u"в системе открыто слишком много файлов"},
+        {ENOMEM, u"недостаточно памяти"},
+        {EINVAL, u"недопустимый аргумент"},
+        {EAGAIN, u"ресурс временно недоступен"},
+        {EINTR, u"вызов прерван"},
+        {ENXIO, u"устройство не найдено"},
+        {ENODEV, u"устройство не найдено"},
+        {EXDEV, u"файлы на разных файловых системах"},
+        {EOPNOTSUPP, u"операция не поддерживается"},
+        {ESTALE, u"сетевой файл больше недоступен"},
+        {ETIMEDOUT, u"время ожидания истекло"},
+        {EHOSTDOWN, u"сетевой узел недоступен"},
+        {EHOSTUNREACH, u"сетевой узел недоступен"},
+        {ENETDOWN, u"сеть недоступна"},
+        {ENETUNREACH, u"сеть недоступна"},
+        {ENOTCONN, u"нет соединения"},
+        {ECONNREFUSED, u"в соединении отказано"},
+        {ECONNRESET, u"соединение разорвано"},
+    };
+    for (const Reason& r : table)
+        if (r.errnum == errnum)
+            return QString::fromUtf16(r.text);
+    return QStringLiteral("системная ошибка № %1").arg(errnum);
+}
+
 int strToInt(const QString& text) {
     if (const std::optional<int> value = integerValue(text))
         return *value;

@@ -60,6 +60,11 @@ QString currentErrorText();
 // system's own words.
 QString systemErrorReason(int errnum);
 
+// The reason for a failed system call's errno in Russian, for the program's own Russian messages
+// (the runtime's English texts keep systemErrorReason): one table for every number those messages
+// meet, and the number itself for any other.
+QString russianSystemReason(int errnum);
+
 // StrToInt: leading blanks, an optional sign and decimal digits with nothing after them, within
 // the 32-bit range; else EConvertError.
 int strToInt(const QString& text);

@@ -3,12 +3,16 @@
 #include "AnsiString.h"
 #include "PlatformErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -16,6 +20,8 @@
 
 namespace textfile {
 namespace {
+
+constexpr int TagLength = 13;
 
 QString decodeUtf16(const QByteArray& bytes, qsizetype from, bool bigEndian) {
     const qsizetype units = (bytes.size() - from) / 2;
@@ -84,6 +90,23 @@ QString finalPath(const QString& path) {
     return info.symLinkTarget();
 }
 
+// The random part of a temporary name: 13 base-36 digits, so that a leftover is told apart from
+// a user's own "*.tmp" file by its name alone.
+QByteArray temporaryTag() {
+    return QByteArray::number(QRandomGenerator::global()->generate64(), 36).rightJustified(TagLength, '0');
+}
+
+bool isTemporaryName(const char* name) {
+    const std::size_t length = std::strlen(name);
+    constexpr std::size_t tail = 1 + TagLength + 4; // ".<tag>.tmp"
+    if (length <= tail || std::strcmp(name + length - 4, ".tmp") != 0 || name[length - tail] != '.')
+        return false;
+    for (std::size_t i = length - tail + 1; i < length - 4; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z')))
+            return false;
+    return true;
+}
+
 // A temporary file beside the target, complete and synced but not yet renamed into place. It is
 // removed unless rename() succeeded.
 class PendingFile {
@@ -113,9 +136,9 @@ public:
             fail(EACCES);
         if (const auto fault = injectedFault(WriteStep::Open))
             fail(*fault);
+        removeLeftovers(QFileInfo(m_target).absolutePath());
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_temporary =
-                target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+            m_temporary = target + '.' + temporaryTag() + ".tmp";
             m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0) {
                 const int error = errno;
@@ -277,6 +300,31 @@ int syncFile(int fd) {
 
 void setWriteFault(std::optional<WriteFault> fault) {
     writeFault() = fault;
+}
+
+void removeLeftovers(const QString& folder, qint64 olderThanMs) {
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.isEmpty() ? "." : path.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat status {};
+        // Only regular files of the folder itself, never what a link points to.
+        if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if ((qint64(now) - qint64(status.st_mtim.tv_sec)) * 1000 < olderThanMs)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+int syncFile(int fd) {
+    return syncCall(fd);
 }
 
 void setWriterCalls(std::optional<WriterCalls> calls) {

@@ -60,6 +60,12 @@ RawText readFileText(const QString& path);
 // temporary file is left behind.
 void writeBytes(const QString& path, const QByteArray& data);
 
+// Removes what writeBytes leaves when its copy is stopped between the creation of its temporary
+// file and the rename ("<name>.<13 base-36 digits>.tmp", a regular file) once it is older than
+// `olderThanMs`, so that a write still under way keeps its file. writeBytes does it in the
+// target's folder before each write; the program does it at its start. Failures are ignored.
+void removeLeftovers(const QString& folder, qint64 olderThanMs = 60000);
+
 // Replaces several files together: every one is written and synced to its temporary file first,
 // and only when all of them are complete are they renamed over the old ones. Throws like
 // writeBytes, naming the first file that failed; before the renames nothing is replaced.
@@ -87,8 +93,7 @@ struct WriterCalls {
     std::function<int(const char* from, const char* to)> rename;
 };
 void setWriterCalls(std::optional<WriterCalls> calls);
-// fsync by the call in place (the system's, or a test's): for every writer that trusts the disk
-// once it returns, so that a test sees each of them made.
+// fsync through the same seam, for other writers that must make their bytes last.
 int syncFile(int fd);
 
 } // namespace textfile

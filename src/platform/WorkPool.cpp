@@ -4,7 +4,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <memory>
 
 namespace platform {
 namespace {
@@ -15,21 +14,24 @@ struct Pool : QThreadPool {
     Pool() { setMaxThreadCount(std::max(4, QThread::idealThreadCount())); }
 };
 
+// At exit the work still running gets a little time to end whole; a write that hangs on the
+// storage must not keep the program from closing, so after that the pool is left to the end of
+// the process (what such a write leaves is a temporary file, removed at the next start).
+constexpr int ExitWaitMs = 2000;
+
+struct Holder {
+    Pool* pool = new Pool;
+    ~Holder() {
+        if (pool->waitForDone(ExitWaitMs))
+            delete pool;
+    }
+};
+
 } // namespace
 
 QThreadPool* workPool() {
-    // At exit the work still running is waited for, as the global pool does, so that a write
-    // under way ends whole; but only so long: work stuck for good (an open that waits for a
-    // writer, a share that never answers) must not keep the program from ending, and is left to
-    // the end of the process.
-    static struct Holder {
-        std::unique_ptr<Pool> pool = std::make_unique<Pool>();
-        ~Holder() {
-            if (!pool->waitForDone(10000))
-                (void)pool.release();
-        }
-    } holder;
-    return holder.pool.get();
+    static Holder holder;
+    return holder.pool;
 }
 
 } // namespace platform

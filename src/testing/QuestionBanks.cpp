@@ -26,11 +26,15 @@
 #include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 TQuestionBanks* QuestionBanks = nullptr;
 
 namespace {
+
+// Skipped questions listed one by one in the import report; the rest are counted.
+constexpr qsizetype ReportSkipsShown = 1000;
 
 void newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
     look::placedLabel(parent, name, text, x, y, look::tahoma(11));
@@ -265,11 +269,23 @@ void TQuestionBanks::ImportButtonClick() {
         Outcome done;
         const quiz::ImportResult result =
             quiz::importQuestions(format, quiz::readQuestionFile(path), options);
+        // The report shows the first skips and notes and counts the rest: a bank of hundreds of
+        // thousands of questions would otherwise take seconds to lay out on the window's thread.
         QStringList lines;
-        for (const quiz::SkippedQuestion& s : result.skipped)
+        const qsizetype shown = std::min<qsizetype>(result.skipped.size(), ReportSkipsShown);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const quiz::SkippedQuestion& s = result.skipped[i];
             lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
-        for (const quiz::SkippedQuestion& s : result.notes)
+        }
+        if (result.skipped.size() > shown)
+            lines << QStringLiteral("…и ещё пропущено вопросов: %1.").arg(result.skipped.size() - shown);
+        const qsizetype notesShown = std::min<qsizetype>(result.notes.size(), ReportSkipsShown);
+        for (qsizetype i = 0; i < notesShown; ++i) {
+            const quiz::SkippedQuestion& s = result.notes[i];
             lines << QStringLiteral("№ %1 «%2»: %3").arg(s.number).arg(s.name, s.reason);
+        }
+        if (result.notes.size() > notesShown)
+            lines << QStringLiteral("…и ещё замечаний: %1.").arg(result.notes.size() - notesShown);
         if (result.questions.isEmpty()) {
             done.report =
                 (QStringList{

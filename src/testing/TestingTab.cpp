@@ -157,6 +157,13 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
                              [this](const quiz::LogOutcome& outcome) {
                                  if (!outcome.error.isEmpty())
                                      platform::showErrorReport(outcome.error, m_page->window());
+                                 // Another copy holds the log: the line is not lost, and the
+                                 // student should know that it is not in the history yet.
+                                 if (outcome.waiting && !outcome.line.isEmpty())
+                                     platform::showMessage({QStringLiteral("Результат теста"),
+                                                            QString::fromUtf16(quiz::LineWaitsText),
+                                                            platform::MsgIcon::Information, platform::MbOk},
+                                                           m_page->window());
                              });
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -21,7 +22,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,9 +49,12 @@ private slots:
     void writeBytes_readOnlyTargetKept();
     void writeBytes_keepsPermissionBits();
     void writeBytes_syncsTemporaryBeforeRename();
+    void writeBytes_removesOldLeftovers_data();
+    void writeBytes_removesOldLeftovers();
     void writeBytes_reportsFailedSyncAndRename_data();
     void writeBytes_reportsFailedSyncAndRename();
     void errorTexts_data();
+    void russianReasonsHaveNoEnglish();
     void errorTexts();
     void strToInt_data();
     void strToInt();
@@ -390,6 +396,70 @@ void PlatformEngineTest::writeBytes_syncsTemporaryBeforeRename() {
     QCOMPARE(contents(path), QByteArray("new"));
 }
 
+// A writer stopped between its temporary file and the rename leaves "<name>.<tag>.tmp" behind;
+// the next write in that folder removes such files once they are a minute old, and nothing
+// else: not a write under way, not a user's own .tmp file, not a folder or a link.
+void PlatformEngineTest::writeBytes_removesOldLeftovers_data() {
+    QTest::addColumn<QString>("name"); // empty: the name the writer itself gives
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("the writer's own, two minutes old") << QString() << "file" << 120 << true;
+    QTest::newRow("the writer's own, a day old") << QString() << "file" << 86400 << true;
+    QTest::newRow("the writer's own, just made") << QString() << "file" << 0 << false;
+    QTest::newRow("the writer's own, 50 s old") << QString() << "file" << 50 << false;
+    QTest::newRow("a user's .tmp file") << "notes.backup.tmp"
+                                        << "file" << 120 << false;
+    QTest::newRow("a shorter tag") << "Test_0.tr.abcdefghijkl.tmp"
+                                   << "file" << 120 << false;
+    QTest::newRow("capitals in the tag") << "Test_0.tr.ABCDEFGHIJKLM.tmp"
+                                         << "file" << 120 << false;
+    QTest::newRow("a folder of that name") << QString() << "folder" << 120 << false;
+    QTest::newRow("a link of that name") << QString() << "link" << 120 << false;
+}
+
+void PlatformEngineTest::writeBytes_removesOldLeftovers() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Test_0.tr");
+    QString temporary;
+    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
+                                                       temporary = pathOfDescriptor(fd);
+                                                       return ::fsync(fd);
+                                                   },
+                                                   nullptr});
+    textfile::writeBytes(target, "old");
+    textfile::setWriterCalls(std::nullopt);
+    QVERIFY(!temporary.isEmpty() && !QFile::exists(temporary));
+    const QString leftover = name.isEmpty() ? temporary : dir.filePath(name);
+    QTemporaryDir outside;
+    const QString pointedAt = outside.filePath("kept");
+    QVERIFY(QFile(pointedAt).open(QIODevice::WriteOnly));
+    if (kind == "file") {
+        QFile f(leftover);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(leftover));
+    } else {
+        QVERIFY(QFile::link(pointedAt, leftover));
+    }
+    const timespec past{::time(nullptr) - ageSeconds, 0};
+    const timespec times[2] = {past, past};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(leftover).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+    textfile::writeBytes(dir.filePath("Test_1.tr"), "new");
+    QCOMPARE(QFileInfo(leftover).exists() || QFileInfo(leftover).isSymLink(), !removed);
+    QVERIFY(QFile::exists(pointedAt));
+    QCOMPARE(contents(target), QByteArray("old"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot).size(),
+        removed ? 2 : 3);
+}
+
 // A sync or a rename that really fails is an error, never a success, and the old file stays.
 void PlatformEngineTest::writeBytes_reportsFailedSyncAndRename_data() {
     QTest::addColumn<bool>("atRename");
@@ -450,6 +520,12 @@ void PlatformEngineTest::errorTexts_data() {
     QTest::newRow("reason read-only") << systemErrorReason(EROFS) << "File access denied";
     QTest::newRow("reason missing") << systemErrorReason(ENOENT) << "The specified file was not found";
     QTest::newRow("reason other") << systemErrorReason(EIO) << QString::fromLocal8Bit(strerror(EIO));
+    // Our own Russian messages take their reasons from one Russian table.
+    QTest::newRow("russian loop") << russianSystemReason(ELOOP)
+                                  << "слишком много уровней символических ссылок";
+    QTest::newRow("russian missing") << russianSystemReason(ENOENT) << "файл или папка не найдены";
+    QTest::newRow("russian full") << russianSystemReason(ENOSPC) << "на диске нет места";
+    QTest::newRow("russian unknown") << russianSystemReason(9999) << "системная ошибка № 9999";
     // The device's error alone, whatever errno was left by other calls.
     errno = 0;
     QTest::newRow("device denied") << fileErrorReason(QCoreApplication::applicationFilePath(),
@@ -465,6 +541,16 @@ void PlatformEngineTest::errorTexts() {
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
+}
+
+// No system reason comes out in English inside a Russian message, whatever the error number.
+void PlatformEngineTest::russianReasonsHaveNoEnglish() {
+    for (int error = 1; error < 140; ++error) {
+        const QString reason = russianSystemReason(error);
+        QVERIFY2(!reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(QStringLiteral("%1: %2").arg(error).arg(reason)));
+        QVERIFY(!reason.isEmpty());
+    }
 }
 
 void PlatformEngineTest::strToInt_data() {

@@ -401,6 +401,49 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
     }
 
+    // A bank of a hundred thousand questions and more, nearly all of a kind we skip: the report
+    // lists the first thousand skips and counts the rest, and filling it does not stop the window
+    // (the whole list took seconds on the window's thread).
+    void bigBankReportKeepsWindowAnswering_data() {
+        QTest::addColumn<bool>("oneGood");
+        QTest::addColumn<int>("skipped");
+        // As many as the bank that froze the window for seconds.
+        QTest::newRow("all skipped") << false << 340000;
+        QTest::newRow("one good among them") << true << 20000;
+    }
+
+    void bigBankReportKeepsWindowAnswering() {
+        QFETCH(bool, oneGood);
+        QFETCH(int, skipped);
+        QByteArray bank;
+        bank.reserve(skipped * 24);
+        for (int i = 0; i < skipped; ++i)
+            bank += "::TF" + QByteArray::number(i) + ":: Да? {T}\n\n";
+        if (oneGood)
+            bank += "::Good:: Сколько? {~1 ~2 =3}\n";
+        const QString source = QDir(m_outside.path()).filePath("big.gift");
+        writeFile(source, bank);
+        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        QuestionBanks->ImportFile->setText(source);
+        QuestionBanks->ImportTitle->clear();
+        TickGapMeter meter;
+        QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 180000);
+        QTest::qWait(50);
+        const qint64 gap = meter.longestGapMs();
+        qInfo("longest gap between 10 ms ticks while a bank of %d skipped questions was imported: %lld ms",
+              skipped, gap);
+        QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
+        const QStringList report = QuestionBanks->ImportReport->toPlainText().split(u'\n');
+        QCOMPARE(report.size(), 1 + 1000 + 1);
+        QVERIFY2(report[1].startsWith(QStringLiteral("№ 1 «TF0»: ")), qPrintable(report[1]));
+        QVERIFY2(report[1000].startsWith(QStringLiteral("№ 1000 «TF999»: ")), qPrintable(report[1000]));
+        QCOMPARE(report.last(), QStringLiteral("…и ещё пропущено вопросов: %1.").arg(skipped - 1000));
+        QCOMPARE(testFiles().size(), oneGood ? 2 : 1);
+        m_boxes.clear();
+        QuestionBanks->hide();
+    }
+
     void unreadableImportCreatesNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");

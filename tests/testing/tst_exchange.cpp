@@ -244,6 +244,11 @@ void ExchangeTest::handWrittenFiles_data() {
         << QStringList{"1: текст совпадает с разделителем вопросов \"__________\"",
                        "2: текст совпадает с разделителем вопросов \"__________\""}
         << QString();
+    QTest::newRow("gift: a category that reads as the separator names nothing")
+        << gift
+        << QByteArray(
+               "$CATEGORY: $course$/top/Логика\n\n$CATEGORY:s{r/__________\n\n::Q:: Вопрос {=a ~b ~c}\n")
+        << QStringList{"Вопрос|a|b|c|1"} << QStringList() << QString();
     QTest::newRow("gift: Windows-1251 without a mark")
         << gift << ansi::fromUnicode(QStringLiteral("Вопрос {=да ~нет ~может быть}\r\n"))
         << QStringList{"Вопрос|да|нет|может быть|1"} << QStringList() << QString();
@@ -321,6 +326,14 @@ void ExchangeTest::handWrittenFiles_data() {
                        "6: правильных вариантов 2, а нужен ровно один",
                        "7: выбор нескольких ответов"}
         << "Раздел/подраздел";
+    QTest::newRow("moodle: a category that reads as the separator names nothing")
+        << xml
+        << QByteArray(
+               "<quiz><question type=\"category\"><category><text>$course$/top/__________</text></category>"
+               "</question><question type=\"multichoice\"><questiontext><text>Q</text></questiontext>"
+               "<answer fraction=\"100\"><text>a</text></answer><answer fraction=\"0\"><text>b</text>"
+               "</answer><answer fraction=\"0\"><text>c</text></answer></question></quiz>")
+        << QStringList{"Q|a|b|c|1"} << QStringList() << QString();
 }
 
 void ExchangeTest::handWrittenFiles() {
@@ -461,6 +474,18 @@ void ExchangeTest::questionFileReaderRefusesNonRegularFiles() {
         }
     }
     QCOMPARE(pipe.released(), 0);
+    // The system's reason in Russian, as the rest of the message.
+    const QString loop = dir.filePath("loop.gift");
+    QVERIFY(QFile::link(loop, loop));
+    try {
+        quiz::readQuestionFile(loop);
+        QFAIL("no error");
+    } catch (const quiz::ExchangeError& e) {
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("Не удалось прочитать файл \"%1\": слишком много уровней символических ссылок")
+                .arg(loop));
+    }
     writeRaw(dir.filePath("ok.txt"), "x");
     QCOMPARE(quiz::readQuestionFile(dir.filePath("ok.txt")), QByteArray("x"));
 }

@@ -244,6 +244,37 @@ private slots:
             << "[Pas]\r\nPass=" + huge << DefaultPassword << false << tooCostly;
         QTest::newRow("clear value") << "file" << QByteArray("[Pas]\r\nPass=secret\r\n") << secretWord << true
                                      << QString();
+        // What a hand edit or a broken write leaves is no password, the empty one least of all.
+        const QString empty = QStringLiteral("The stored password is empty");
+        QTest::newRow("empty value") << "file" << QByteArray("[Pas]\r\nPass=\r\n") << QString() << false
+                                     << empty;
+        QTest::newRow("empty value: default")
+            << "file" << QByteArray("[Pas]\r\nPass=\r\n") << DefaultPassword << false << empty;
+        QTest::newRow("empty quotes")
+            << "file" << QByteArray("[Pas]\r\nPass=\"\"\r\n") << QString() << false << empty;
+        QTest::newRow("NUL in the value: what stands before it")
+            << "file" << QByteArray("[Pas]\r\nPass=ab\0cd\r\n", 18) << QStringLiteral("ab") << false
+            << QStringLiteral("Line 2: a NUL character");
+        QTest::newRow("NUL above the section: default")
+            << "file" << QByteArray("; x\0\r\n[Pas]\r\nPass=secret\r\n", 26) << DefaultPassword << false
+            << QStringLiteral("Line 1: a NUL character");
+        QTest::newRow("NUL in UTF-16")
+            << "file" << utf16le(QStringLiteral("[Pas]\r\nPass=ab") + QChar(0) + QStringLiteral("cd\r\n"))
+            << QStringLiteral("ab") << false << QStringLiteral("Line 2: a NUL character");
+        QTest::newRow("control character")
+            << "file"
+            << QByteArray("[Pas]\r\nPass=ab\x01"
+                          "cd\r\n")
+            << QStringLiteral("ab\x01"
+                              "cd")
+            << false << QStringLiteral("The stored password holds a character that cannot be typed");
+        const QString tooLong = QStringLiteral("The stored password is longer than 2047 characters");
+        QTest::newRow("2048 characters: the first 2047")
+            << "file" << QByteArray("[Pas]\r\nPass=") + QByteArray(2047, 'x') + "y" << QString(2047, u'x')
+            << false << tooLong;
+        QTest::newRow("1 MB value: the first 2047")
+            << "file" << QByteArray("[Pas]\r\nPass=") + QByteArray(1 << 20, 'a') << QString(2047, u'a')
+            << false << tooLong;
         QTest::newRow("clear value: default")
             << "file" << QByteArray("[Pas]\r\nPass=secret\r\n") << DefaultPassword << false << QString();
         QTest::newRow("hash") << "file"
@@ -320,9 +351,6 @@ private slots:
         QTest::newRow("no key: default and blank")
             << QByteArray("[Pas]\r\n") << DefaultPassword + u' ' << false << nothing;
         QTest::newRow("no key: empty") << QByteArray("[Pas]\r\n") << QString() << false << nothing;
-        QTest::newRow("empty value: empty") << QByteArray("[Pas]\r\nPass=\r\n") << QString() << true << clear;
-        QTest::newRow("empty value: default")
-            << QByteArray("[Pas]\r\nPass=\r\n") << DefaultPassword << false << clear;
         QTest::newRow("clear: case") << clearIni << QStringLiteral("Secret") << false << clear;
         QTest::newRow("clear: leading blank") << clearIni << QStringLiteral(" secret") << false << clear;
         QTest::newRow("clear: trailing blank") << clearIni << QStringLiteral("secret ") << false << clear;
@@ -361,12 +389,6 @@ private slots:
         const QString v2047(2047, u'x');
         QTest::newRow("2047 characters")
             << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() << v2047 << true << clear;
-        QTest::newRow("2048 characters read as 2047")
-            << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 << true << clear;
-        QTest::newRow("2048 characters: all of them")
-            << QByteArray("[Pas]\r\nPass=") + v2047.toLatin1() + "y" << v2047 + u'y' << false << clear;
-        QTest::newRow("1 MB line") << QByteArray("[Pas]\r\nPass=") + QByteArray(1 << 20, 'a')
-                                   << QString(2047, u'a') << true << clear;
     }
     void check() {
         QFETCH(QByteArray, ini);
@@ -567,7 +589,8 @@ private slots:
         QVERIFY(held.tryLock());
         QCOMPARE(
             errorOf([&] { teacher::changePassword(folder(), secret(DefaultPassword), secret("new"), 200); }),
-            QStringLiteral("Unable to write to %1").arg(iniPath()));
+            QStringLiteral("Настройки сейчас меняет другая копия программы (%1). Повторите попытку позже.")
+                .arg(iniPath()));
         held.unlock();
         QCOMPARE(change(folder(), DefaultPassword, QStringLiteral("new")), ChangeOutcome::Changed);
         QVERIFY(QFileInfo(iniPath()).isSymLink());

@@ -434,30 +434,28 @@ void TestFileTest::discoveryStopsAtUnreadableFile() {
     QCOMPARE(found.error, QStringLiteral("Cannot open file \"%1\". File access denied").arg(locked));
 }
 
-// A FIFO, a device or a folder where a test file should be: the loading and the discovery say
-// so at once and never wait for a writer or read without end. A folder is no file at all for
-// the discovery, which stops there as at a missing number.
+// A FIFO, a device or a folder where a test file should be: the loading says so at once and
+// never waits for a writer or reads without end; the discovery lists it without opening it and
+// goes on to the tests after it, up to the first missing number.
 void TestFileTest::notARegularFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("listedAsError");
-    QTest::newRow("FIFO") << "fifo" << true;
-    QTest::newRow("device") << "device" << true;
-    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("device") << "device";
+    QTest::newRow("folder") << "folder";
 }
 
 void TestFileTest::notARegularFile() {
     QFETCH(QString, kind);
-    QFETCH(bool, listedAsError);
     QTemporaryDir dir;
-    writeFile(quiz::testFilePath(dir.path(), 0), "A");
-    writeFile(quiz::testFilePath(dir.path(), 2), "C");
-    const QString odd = quiz::testFilePath(dir.path(), 1);
+    writeFile(quiz::testFilePath(dir.path(), 1), "B");
+    writeFile(quiz::testFilePath(dir.path(), 3), "D");
+    const QString odd = quiz::testFilePath(dir.path(), 0);
     if (kind == "fifo")
         QVERIFY(::mkfifo(QFile::encodeName(odd).constData(), 0644) == 0);
     else if (kind == "device")
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
     else
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Test_1.tr")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Test_0.tr")));
     const QString notRegular = QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(odd);
 
     QString loadError;
@@ -475,9 +473,11 @@ void TestFileTest::notARegularFile() {
     quiz::Discovery found;
     QVERIFY2(finishesUnblocked(odd, [&] { found = quiz::discoverTests(dir.path()); }),
              "discovery waited on the FIFO");
-    QCOMPARE(found.entries.size(), 1);
-    QCOMPARE(found.entries.first().title, QStringLiteral("A"));
-    QCOMPARE(found.error, listedAsError ? notRegular : QString());
+    QStringList got;
+    for (const quiz::TestEntry& e : found.entries)
+        got << QStringLiteral("%1:%2").arg(e.number).arg(e.title);
+    QCOMPARE(got, (QStringList{QStringLiteral("0:Test_0.tr (не читается)"), QStringLiteral("1:B")}));
+    QCOMPARE(found.error, QString());
 }
 
 // The list needs the title line and a run at most 1001 blocks: nothing after them is read, so a

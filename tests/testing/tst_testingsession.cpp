@@ -4,20 +4,26 @@
 #include "FileBytes.h"
 #include "HistoryLog.h"
 #include "LockHolder.h"
+#include "PendingLines.h"
 #include "PlatformErrors.h"
 #include "TestingSession.h"
 #include "TextFile.h"
 #include "TickGapMeter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 using quiz::TestingSession;
 
@@ -57,11 +63,18 @@ private slots:
     void lockHeldByAnotherCopyKeepsLoopAnswering();
     void listFollowsLogChangedBetweenRuns_data();
     void listFollowsLogChangedBetweenRuns();
+    void linesWaitForAHeldLockAndGoInOnceInOrder();
+    void waitingLineGoesInAtTheNextStart();
+    void exitDoesNotWaitForAWriteThatHangs();
+    void lineOfAStoppedAppendIsNotWrittenTwice_data();
+    void lineOfAStoppedAppendIsNotWrittenTwice();
+    void linesOfAFolderGoneAreGivenUpQuietly();
 
 private:
     QString folderFile(const QString& name) const { return m_folder->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_folder; // tests and working directory at once
+    QTemporaryDir m_pending;                 // the waiting lines of every session here
     QString m_oldCwd;
     QRandomGenerator m_random{12345};
 };
@@ -70,6 +83,8 @@ void TestingSessionTest::init() {
     m_folder = std::make_unique<QTemporaryDir>();
     m_oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder->path()));
+    history::setPendingFolder(m_pending.path());
+    QCOMPARE(history::waitingLines(m_pending.path()).size(), 0);
 }
 
 void TestingSessionTest::cleanup() {
@@ -397,6 +412,159 @@ void TestingSessionTest::listFollowsLogChangedBetweenRuns() {
     session.loadHistory();
     QTRY_VERIFY(!session.historyLoading());
     QCOMPARE(session.historyLines(), history::readLog(path).lines);
+}
+
+// Another copy holds the log longer than a finished run waits: the line is not dropped with an
+// error but waits, is shown in the list, and goes in when the lock frees, before the lines of the
+// runs after it, each once.
+void TestingSessionTest::linesWaitForAHeldLockAndGoInOnceInOrder() {
+    const QString path = QDir::current().filePath("history.bin");
+    QVERIFY(writeAll(path, "old\r\n"));
+    LockHolder other;
+    QVERIFY(other.start(path + ".lock", 3000));
+    TestingSession session;
+    session.historyLog().setLockTimeout(200);
+    session.logResult("A", 1);
+    const auto first = nextLogged(session);
+    QVERIFY(first);
+    QCOMPARE(first->error, QString());
+    QVERIFY(first->waiting);
+    QVERIFY(first->lines);
+    QCOMPARE(first->lines->toList(), (QStringList{"old", first->line}));
+    session.logResult("B", 2);
+    const auto second = nextLogged(session);
+    QVERIFY(second);
+    QVERIFY(second->waiting);
+    QCOMPARE(fileBytes(path), QByteArray("old\r\n"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(history::waitingLines(m_pending.path()).size(), 0, 15000);
+    QVERIFY(other.finish());
+    QCOMPARE(fileBytes(path), textfile::encode({"old", first->line, second->line}));
+    QTRY_COMPARE(session.historyLines(), (QStringList{"old", first->line, second->line}));
+}
+
+// A copy that closes while its line waits leaves it for the next start, which writes it once.
+void TestingSessionTest::waitingLineGoesInAtTheNextStart() {
+    const QString path = QDir::current().filePath("history.bin");
+    QString line;
+    {
+        LockHolder other;
+        QVERIFY(other.start(path + ".lock", 1500));
+        TestingSession session;
+        session.historyLog().setLockTimeout(100);
+        session.logResult("A", 1);
+        const auto logged = nextLogged(session);
+        QVERIFY(logged);
+        QVERIFY(logged->waiting);
+        line = logged->line;
+        QVERIFY(other.finish());
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(history::waitingLines(m_pending.path()).size(), 1);
+    TestingSession next;
+    next.writeWaitingLines();
+    QTRY_COMPARE_WITH_TIMEOUT(history::waitingLines(m_pending.path()).size(), 0, 15000);
+    next.waitForHistoryWork();
+    QCOMPARE(fileBytes(path), textfile::encode({line}));
+}
+
+// Storage that never finishes a write (every fsync hangs) must not keep the program from
+// closing: the session's end waits a bounded time and leaves the line waiting. The write is let
+// go at the end, and the line is then in the log once.
+void TestingSessionTest::exitDoesNotWaitForAWriteThatHangs() {
+    const QString path = QDir::current().filePath("history.bin");
+    QVERIFY(writeAll(path, "old\r\n"));
+    std::atomic<bool> entered{false}, released{false};
+    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
+                                                       entered = true;
+                                                       QDeadlineTimer limit(20000);
+                                                       while (!released && !limit.hasExpired())
+                                                           std::this_thread::sleep_for(
+                                                               std::chrono::milliseconds(5));
+                                                       return ::fsync(fd);
+                                                   },
+                                                   nullptr});
+    const auto restore = qScopeGuard([&] {
+        released = true;
+        (void)QTest::qWaitFor([&] { return history::waitingLines(m_pending.path()).isEmpty(); }, 20000);
+        textfile::setWriterCalls(std::nullopt);
+    });
+    auto session = std::make_unique<TestingSession>();
+    session->logResult("A", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 10000);
+    const QList<history::PendingLine> waiting = history::waitingLines(m_pending.path());
+    QCOMPARE(waiting.size(), 1);
+    // The append had begun at the old end of the log.
+    QCOMPARE(waiting.first().startedAt, qint64(5));
+    QElapsedTimer clock;
+    clock.start();
+    session.reset();
+    const qint64 ms = clock.elapsed();
+    qInfo("the session's end took %lld ms with a write that hangs", ms);
+    QVERIFY2(ms < TestingSession::ExitWaitMs + 3000, qPrintable(QString::number(ms)));
+    QCOMPARE(history::waitingLines(m_pending.path()).size(), 1);
+
+    released = true;
+    QTRY_COMPARE_WITH_TIMEOUT(history::waitingLines(m_pending.path()).size(), 0, 20000);
+    QCOMPARE(fileBytes(path), textfile::encode({"old", waiting.first().line}));
+}
+
+// A copy stopped in the middle of an append leaves its line waiting with the place the append
+// began at: the next writer finds the line there when its bytes got in, and writes it otherwise.
+void TestingSessionTest::lineOfAStoppedAppendIsNotWrittenTwice_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<qint64>("startedAt");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("no append began") << QByteArray("old\r\n") << qint64(-1) << QByteArray("old\r\nL\r\n");
+    QTest::newRow("began, nothing got in")
+        << QByteArray("old\r\n") << qint64(5) << QByteArray("old\r\nL\r\n");
+    QTest::newRow("began, the line got in")
+        << QByteArray("old\r\nL\r\n") << qint64(5) << QByteArray("old\r\nL\r\n");
+    QTest::newRow("got in, others appended after it")
+        << QByteArray("old\r\nL\r\nx\r\n") << qint64(5) << QByteArray("old\r\nL\r\nx\r\n");
+    QTest::newRow("the same line before the place only")
+        << QByteArray("L\r\nold\r\n") << qint64(8) << QByteArray("L\r\nold\r\nL\r\n");
+    QTest::newRow("log gone since") << QByteArray() << qint64(5) << QByteArray("L\r\n");
+}
+
+void TestingSessionTest::lineOfAStoppedAppendIsNotWrittenTwice() {
+    QFETCH(QByteArray, log);
+    QFETCH(qint64, startedAt);
+    QFETCH(QByteArray, after);
+    const QString path = QDir::current().filePath("history.bin");
+    if (!log.isEmpty())
+        QVERIFY(writeAll(path, log));
+    const QString id = history::keepLine(m_pending.path(), path, "L", textfile::Encoding::Ansi);
+    if (startedAt >= 0) {
+        QFile entry(m_pending.filePath(id + ".line"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QByteArray json = entry.readAll();
+        entry.close();
+        json.replace("\"startedAt\":-1", "\"startedAt\":" + QByteArray::number(startedAt));
+        QVERIFY(writeAll(entry.fileName(), json));
+        QCOMPARE(history::waitingLines(m_pending.path()).first().startedAt, startedAt);
+    }
+    const history::PendingResult result = history::writeWaitingLines(m_pending.path(), 1000);
+    QCOMPARE(result.written, QStringList{id});
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(fileBytes(path), after);
+    QVERIFY(!history::lineWaits(m_pending.path(), id));
+}
+
+// A line waiting for a log whose folder has been removed since (a working folder deleted) can go
+// nowhere: it is given up without an error for a student who never wrote it, and the lines after
+// it are not held up.
+void TestingSessionTest::linesOfAFolderGoneAreGivenUpQuietly() {
+    const QString gone = QDir::current().filePath("gone/history.bin");
+    const QString here = QDir::current().filePath("history.bin");
+    const QString first = history::keepLine(m_pending.path(), gone, "old", textfile::Encoding::Ansi);
+    const QString second = history::keepLine(m_pending.path(), here, "new", textfile::Encoding::Ansi);
+    const history::PendingResult result = history::writeWaitingLines(m_pending.path(), 1000);
+    QCOMPARE(result.failed, QStringList{first});
+    QCOMPARE(result.written, QStringList{second});
+    QCOMPARE(result.errors, QStringList());
+    QCOMPARE(history::waitingLines(m_pending.path()).size(), 0);
+    QCOMPARE(fileBytes(here), QByteArray("new\r\n"));
 }
 
 LOCK_HOLDER_TEST_MAIN(TestingSessionTest, QCoreApplication)

@@ -7,6 +7,7 @@
 #include "ClassFolder.h"
 #include "CloseUpComboBox.h"
 #include "History.h"
+#include "HistoryLog.h"
 #include "LockHolder.h"
 #include "MainForm.h"
 #include "MessageBox.h"
@@ -80,6 +81,7 @@ private slots:
     void endOfRunWritesResultLine();
     void logFailureStillEndsRun();
     void lockHeldByAnotherCopyKeepsWindowAnswering();
+    void lineWaitingForTheLogIsToldAndWrittenLater();
     void emptiedTestKeepsItsListedTitle();
     void endOfRunLeavesAClassRecord();
 
@@ -543,6 +545,31 @@ void TestingTabTest::lockHeldByAnotherCopyKeepsWindowAnswering() {
     qInfo("longest gap between 10 ms ticks while another copy held the lock: %lld ms", gap);
     // Waiting on the window's thread would stop the ticks for the whole hold.
     QVERIFY2(gap < kHoldMs / 2, qPrintable(QString::number(gap)));
+}
+
+// Another copy holds the log for longer than the end of a run waits: the student is told that
+// the line waits (no error), and it reaches the log and the History window once the lock frees.
+void TestingTabTest::lineWaitingForTheLogIsToldAndWrittenLater() {
+    QFile::remove("history.bin");
+    useTests({testWith("Занятый журнал", {1})});
+    history::HistoryLog& log = quiz::TestingSession::program().historyLog();
+    const int oldTimeout = log.lockTimeout();
+    log.setLockTimeout(100);
+    const auto restore = qScopeGuard([&] { log.setLockTimeout(oldTimeout); });
+    LockHolder other;
+    QVERIFY(other.start(QDir::current().filePath("history.bin.lock"), 2000));
+    closeList(0);
+    answer(1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 10000);
+    QCOMPARE(m_boxes.first().text, QString::fromUtf16(quiz::LineWaitsText));
+    QCOMPARE(m_boxes.first().icon, platform::MsgIcon::Information);
+    QVERIFY(!QFile::exists("history.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("history.bin"), 15000);
+    QVERIFY(other.finish());
+    QTRY_COMPARE(History->items().size(), 1);
+    QVERIFY(History->items().first().startsWith(QStringLiteral("Тест: Занятый журнал (")));
+    QCOMPARE(history::readLog(QDir::current().filePath("history.bin")).lines, History->items());
+    QCOMPARE(m_boxes.size(), 1);
 }
 
 void TestingTabTest::emptiedTestKeepsItsListedTitle() {

@@ -72,6 +72,18 @@ template <class F> void ForEachMinterm(const MintermSet& s, F f) {
 // any y >= 0: weight(x) >= y.A.x + (w - A'y).x >= sum y + sum over the columns of (w - A'y).x,
 // taking x = 1 for a column taken and the worse of 0 and 1 for a free one. So rounding in the
 // solver, or a solve that stops short, never cuts off a cover.
+// GLPK keeps an environment per thread and frees it only when asked: a pool thread that ran a
+// search would leave it behind when it ends (about 5 KB each, reported as a leak). Touching this
+// guard before the first GLPK call of a thread frees it as that thread ends.
+struct GlpkEnvironmentOfThread {
+    ~GlpkEnvironmentOfThread() { glp_free_env(); }
+};
+
+void freeGlpkWhenThreadEnds() {
+    thread_local GlpkEnvironmentOfThread guard;
+    (void)guard;
+}
+
 class LpRelaxation {
 public:
     struct Solution {
@@ -82,7 +94,7 @@ public:
 
     LpRelaxation(const std::vector<MintermSet>& colRows, const std::vector<int>& weight,
                  const MintermSet& ones)
-        : m_lp(glp_create_prob()), m_colRows(colRows), m_weight(weight) {
+        : m_lp((freeGlpkWhenThreadEnds(), glp_create_prob())), m_colRows(colRows), m_weight(weight) {
         glp_term_out(GLP_OFF);
         glp_set_obj_dir(m_lp.get(), GLP_MIN);
         ForEachMinterm(ones, [&](int m) { m_rowOf[size_t(m)] = ++m_rows; });

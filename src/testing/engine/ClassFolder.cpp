@@ -28,7 +28,7 @@ const QString kRecordSuffix = QStringLiteral(".json");
 const QString kPartPrefix = QStringLiteral(".part-");
 
 QString systemReason(int error) {
-    return systemErrorReason(error);
+    return russianSystemReason(error);
 }
 
 bool isRecordName(const QString& name) {

@@ -348,8 +348,11 @@ QString lockFailureReason(QLockFile::LockError error) {
 
 // The lock within what is left of `waitMs` since `clock` started.
 void lockWithin(QLockFile& lock, const QString& path, const QElapsedTimer& clock, int waitMs) {
-    if (!platform::lockWithin(lock, int(std::max<qint64>(0, waitMs - clock.elapsed()))))
-        throw EFCreateError(path, lockFailureReason(lock.error()));
+    if (platform::lockWithin(lock, int(std::max<qint64>(0, waitMs - clock.elapsed()))))
+        return;
+    if (lock.error() == QLockFile::LockFailedError)
+        throw ELogBusy(path, lockFailureReason(lock.error()));
+    throw EFCreateError(path, lockFailureReason(lock.error()));
 }
 
 void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSize) {
@@ -404,7 +407,7 @@ std::optional<LogPlace> placeAt(const QString& path) {
 }
 
 Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
-                  AppendPlace& place);
+                  AppendPlace& place, const BeforeWrite& beforeWrite = {});
 
 } // namespace
 
@@ -550,17 +553,38 @@ Encoding appendToLog(const QString& path, const QString& line, Encoding encoding
     return appendAt(path, line, encodingWhenNew, lockWaitMs, place);
 }
 
+Encoding appendToLog(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
+                     AppendPlace& place, const BeforeWrite& beforeWrite) {
+    return appendAt(path, line, encodingWhenNew, lockWaitMs, place, beforeWrite);
+}
+
+bool logHoldsLine(const QString& path, qint64 offset, const QString& line) {
+    struct stat status {};
+    const int fd = openRegular(path, O_RDONLY, status);
+    if (fd < 0)
+        return false;
+    const Descriptor file(fd);
+    if (status.st_size <= offset)
+        return false;
+    const Encoding encoding = encodingOf(readAt(fd, 0, std::min<qint64>(3, status.st_size)));
+    QByteArray wanted = textfile::encode({oneLine(line)}, encoding);
+    wanted.remove(0, markOf(encoding).size());
+    // Other copies may have appended after it; a log grown by more than this since is not searched.
+    const qint64 length = std::min<qint64>(status.st_size - offset, qint64(64) << 20);
+    return readAt(fd, offset, length).contains(wanted);
+}
+
 namespace {
 
 Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhenNew, int lockWaitMs,
-                  AppendPlace& place) {
+                  AppendPlace& place, const BeforeWrite& beforeWrite) {
     place = {};
     const QString text = oneLine(line);
     QElapsedTimer clock;
     clock.start();
     std::unique_lock turn(processTurn(), std::defer_lock);
     if (!turn.try_lock_for(std::chrono::milliseconds(lockWaitMs)))
-        throw EFCreateError(path, QString::fromUtf16(InUse));
+        throw ELogBusy(path, QString::fromUtf16(InUse));
     QLockFile lock(path + QStringLiteral(".lock"));
     lockWithin(lock, path, clock, lockWaitMs);
 
@@ -569,6 +593,8 @@ Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhe
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
+            if (beforeWrite && !beforeWrite(0))
+                return encodingWhenNew;
             Encoding e = encodingWhenNew;
             textfile::writeBytes(path, withLine({}, text, encodingWhenNew, &e));
             place.after = placeAt(path).value_or(LogPlace{});
@@ -593,6 +619,10 @@ Encoding appendAt(const QString& path, const QString& line, Encoding encodingWhe
 
     place.before = placeOf(status);
     const qint64 size = status.st_size;
+    if (beforeWrite && !beforeWrite(size)) {
+        place.after = place.before;
+        return size == 0 ? encodingWhenNew : encodingOf(readAt(fd, 0, std::min<qint64>(3, size)));
+    }
     const Encoding encoding =
         size == 0 ? encodingWhenNew : encodingOf(readAt(fd, 0, std::min<qint64>(3, size)));
     if (encoding == Encoding::Ansi && !ansiHolds(text)) {
@@ -645,6 +675,10 @@ void HistoryLog::appendLine(const QString& line) {
 
 void HistoryLog::appendLine(const QString& line, AppendPlace& place) {
     m_encoding = appendToLog(path(), line, m_encoding, m_lockTimeout, place);
+}
+
+void HistoryLog::appendLine(const QString& line, AppendPlace& place, const BeforeWrite& beforeWrite) {
+    m_encoding = appendToLog(path(), line, m_encoding, m_lockTimeout, place, beforeWrite);
 }
 
 LogIndex HistoryLog::readIndex(LogPlace& place) {

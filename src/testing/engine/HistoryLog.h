@@ -8,6 +8,7 @@
 // platform error (EFOpenError when the log cannot be opened or read, EFCreateError when it cannot
 // be written) and has no other effect then; everything else is a return value. Nothing is
 // half-filled before a throw.
+#include "PlatformErrors.h"
 #include "TextFile.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -99,6 +101,22 @@ struct AppendPlace {
 textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
                                int lockWaitMs, AppendPlace& place);
 
+// The lock was not had in time: another copy is appending, or hangs while it does. The line can
+// go in later; every other EFCreateError is a log that will not take it.
+struct ELogBusy : EFCreateError {
+    using EFCreateError::EFCreateError;
+};
+
+// Called under the log's lock just before the first byte is written, with the log's size then
+// (0 for a log not yet there); false leaves the log as it is and ends the append.
+using BeforeWrite = std::function<bool(qint64 size)>;
+textfile::Encoding appendToLog(const QString& path, const QString& line, textfile::Encoding encodingWhenNew,
+                               int lockWaitMs, AppendPlace& place, const BeforeWrite& beforeWrite);
+
+// Whether `line` stands in the log at `path` somewhere after byte `offset`: whether an append
+// that began there got as far as the disk before its copy stopped.
+bool logHoldsLine(const QString& path, qint64 offset, const QString& line);
+
 // The log as its bytes and where each line lies in them, for a view that decodes only the lines
 // it shows: about the file's size plus 16 bytes a line, where readLog's strings take about three
 // times the file's size and a memory block per line.
@@ -170,6 +188,7 @@ public:
     // appendToLog on path() with the remembered encoding for a new log; remembers the result.
     void appendLine(const QString& line);
     void appendLine(const QString& line, AppendPlace& place);
+    void appendLine(const QString& line, AppendPlace& place, const BeforeWrite& beforeWrite);
 
     // readLogIndex on path(); remembers the encoding.
     LogIndex readIndex(LogPlace& place);
@@ -182,6 +201,7 @@ public:
     textfile::Encoding encoding() const { return m_encoding; }
 
     void setLockTimeout(int milliseconds) { m_lockTimeout = milliseconds; }
+    int lockTimeout() const { return m_lockTimeout; }
 
 private:
     QString m_fileName;

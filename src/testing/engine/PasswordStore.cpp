@@ -291,7 +291,7 @@ QString settingsPathIn(const QString& folder) {
     return f.endsWith(u'/') ? f + QStringLiteral("brovinta.ini") : f + QStringLiteral("/brovinta.ini");
 }
 
-bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
+bool readStoredValue(const QByteArray& fileBytes, Secret& value, bool* cut) {
     bool ansi = false;
     textfile::Encoding encoding{};
     QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
@@ -314,6 +314,8 @@ bool readStoredValue(const QByteArray& fileBytes, Secret& value) {
     QByteArray rawCopy = v.toByteArray();
     QString decoded = ansi ? ansi::toUnicode(rawCopy) : QString::fromUtf8(rawCopy);
     wipe(rawCopy);
+    if (cut)
+        *cut = decoded.size() > ValueMax;
     if (decoded.size() > ValueMax)
         decoded.truncate(ValueMax);
     value = Secret::fromText(decoded);
@@ -452,6 +454,59 @@ qsizetype malformedHeadingLine(const QByteArray& fileBytes) {
     return 0;
 }
 
+// The line number (from 1) of the first NUL of the text, or 0. The INI reader takes a NUL for
+// the end of the file, so that "Pass=ab<NUL>cd" would read as "ab", and a NUL above the section
+// as no password at all: the default one.
+qsizetype nulLine(const QByteArray& fileBytes) {
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
+    const auto wipeText = qScopeGuard([&] {
+        if (!ansi)
+            wipe(text);
+    });
+    const qsizetype nul = text.indexOf('\0');
+    if (nul < 0)
+        return 0;
+    qsizetype number = 1;
+    for (qsizetype i = 0; i < nul; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
+            ++number;
+    return number;
+}
+
+// Why a settings file cannot be trusted as a whole, or empty.
+QString damageIn(const QByteArray& fileBytes) {
+    if (const qsizetype line = malformedHeadingLine(fileBytes))
+        return QStringLiteral("Line %1: a section heading without \"]\"").arg(line);
+    if (const qsizetype line = nulLine(fileBytes))
+        return QStringLiteral("Line %1: a NUL character").arg(line);
+    return {};
+}
+
+// Why a stored value that is no hash cannot be an older installation's password in the clear,
+// or empty. Such a password was typed into a box: it is not empty, holds printable characters
+// only and was read whole; anything else is what a hand edit or a broken write left.
+QString clearValueDamage(const Secret& value, bool cut) {
+    if (value.size() == 0)
+        return QStringLiteral("The stored password is empty");
+    if (cut)
+        return QStringLiteral("The stored password is longer than %1 characters").arg(ValueMax);
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()));
+    bool printable = true;
+    for (qsizetype i = 0; i < text.size() && printable; ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        printable = QChar::isPrint(c) && c != QChar::ReplacementCharacter;
+    }
+    wipe(text);
+    return printable ? QString()
+                     : QStringLiteral("The stored password holds a character that cannot be typed");
+}
+
 struct SettingsFile {
     bool exists = false;
     QByteArray bytes;
@@ -497,11 +552,12 @@ SettingsFile readSettingsFile(const QString& path) {
 }
 
 StoredPassword storedIn(const QString& path, const QByteArray& bytes) {
-    if (const qsizetype line = malformedHeadingLine(bytes))
-        throw ESettingsError(path, QStringLiteral("Line %1: a section heading without \"]\"").arg(line));
+    if (const QString damage = damageIn(bytes); !damage.isEmpty())
+        throw ESettingsError(path, damage);
     StoredPassword stored;
     Secret value;
-    if (!readStoredValue(bytes, value))
+    bool cut = false;
+    if (!readStoredValue(bytes, value, &cut))
         return stored;
     switch (hashForm(QByteArrayView(value.data(), qsizetype(value.size())))) {
     case HashForm::TooCostly:
@@ -511,6 +567,8 @@ StoredPassword storedIn(const QString& path, const QByteArray& bytes) {
         stored.kind = StoredPassword::Kind::Hashed;
         break;
     case HashForm::NotAHash:
+        if (const QString damage = clearValueDamage(value, cut); !damage.isEmpty())
+            throw ESettingsError(path, damage);
         stored.kind = StoredPassword::Kind::Clear;
         break;
     }
@@ -550,7 +608,22 @@ QString lockPathFor(const QString& path) {
     return target + QStringLiteral(".lock");
 }
 
+// Another copy changing the settings is said as such; a lock that cannot be made at all (a folder
+// nobody may write to) is a file that cannot be written.
+void lockSettings(QLockFile& lock, const QString& path, int waitMs) {
+    if (platform::lockWithin(lock, waitMs))
+        return;
+    if (lock.error() == QLockFile::LockFailedError)
+        throw ESettingsBusy(path);
+    throw EWriteError(path);
+}
+
 } // namespace
+
+ESettingsBusy::ESettingsBusy(const QString& path)
+    : PlatformError(
+          QStringLiteral("Настройки сейчас меняет другая копия программы (%1). Повторите попытку позже.")
+              .arg(path)) {}
 
 StoredPassword readStoredPassword(const QString& folder) {
     const QString path = settingsPathIn(folder);
@@ -586,8 +659,7 @@ ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, c
     });
 
     QLockFile lock(lockPathFor(path));
-    if (!platform::lockWithin(lock, lockWaitMs))
-        throw EWriteError(path);
+    lockSettings(lock, path, lockWaitMs);
     file = readSettingsFile(path);
     const StoredPassword stored = file.exists ? storedIn(path, file.bytes) : StoredPassword{};
     if (!matches(stored, oldPassword))
@@ -631,8 +703,8 @@ QString readSetting(const QString& folder, const char* section, const char* key)
     const SettingsFile file = readSettingsFile(path);
     if (!file.exists)
         return {};
-    if (const qsizetype line = malformedHeadingLine(file.bytes))
-        throw ESettingsError(path, QStringLiteral("Line %1: a section heading without \"]\"").arg(line));
+    if (const QString damage = damageIn(file.bytes); !damage.isEmpty())
+        throw ESettingsError(path, damage);
     QString value;
     readIniValue(file.bytes, section, key, value);
     return value;
@@ -642,14 +714,11 @@ void writeSetting(const QString& folder, const char* section, const char* key, c
                   int lockWaitMs) {
     const QString path = settingsPathIn(folder);
     QLockFile lock(lockPathFor(path));
-    if (!platform::lockWithin(lock, lockWaitMs))
-        throw EWriteError(path);
+    lockSettings(lock, path, lockWaitMs);
     SettingsFile file = readSettingsFile(path);
     const auto wipeBytes = qScopeGuard([&] { wipe(file.bytes); });
-    if (file.exists && malformedHeadingLine(file.bytes) != 0)
-        throw ESettingsError(
-            path,
-            QStringLiteral("Line %1: a section heading without \"]\"").arg(malformedHeadingLine(file.bytes)));
+    if (const QString damage = file.exists ? damageIn(file.bytes) : QString(); !damage.isEmpty())
+        throw ESettingsError(path, damage);
     QByteArray updated;
     QString readBack;
     try {

@@ -2,8 +2,9 @@
 // The teacher password of the installation, kept in "brovinta.ini" beside the program (section
 // Pas, key Pass). The stored value is libsodium's Argon2id string ("$argon2id$..."); any other
 // value is a password in the clear left by an older installation, still accepted and hashed at
-// the next change. Missing file, section or key: the installation's default password; a file
-// that is there but cannot be read or parsed lets nobody in.
+// the next change, when it is whole, not empty and printable. Missing file, section or key: the
+// installation's default password; a file that is there but cannot be read or parsed, or holds a
+// value that is no such password, lets nobody in.
 //
 // Secrets never leave this unit as text: they live in wiped, non-dumped memory and every
 // answer is a yes or no.
@@ -73,10 +74,17 @@ inline bool isPasswordHash(QByteArrayView stored) {
 }
 
 // A settings file that exists but cannot be trusted: it cannot be read, is no regular file, does
-// not parse, or holds a hash beyond the allowed cost. "The settings file "<path>" cannot be used.
+// not parse, holds a NUL, a hash beyond the allowed cost, or a value in the clear that is empty,
+// longer than the reader takes or holds a character nobody types. "The settings file "<path>" cannot be used.
 // <reason>"; nobody gets in, with the default password least of all.
 struct ESettingsError : PlatformError {
     ESettingsError(const QString& path, const QString& reason);
+};
+
+// Another copy holds the settings file's lock for longer than a change waits: "Настройки сейчас
+// меняет другая копия программы (<path>). Повторите попытку позже."
+struct ESettingsBusy : PlatformError {
+    explicit ESettingsBusy(const QString& path);
 };
 
 // What the settings file holds now. Missing file, section or key: nothing is stored, and the
@@ -100,9 +108,9 @@ bool checkPassword(const QString& folder, const Secret& entered);
 // points to): the stored value is read again, `oldPassword` checked against it, and only then the
 // hash of `newPassword` (fresh salt) written under Pas/Pass, keeping everything else the file
 // holds. Two copies changing at once: the second finds the first one's password and is told the
-// old one is wrong. Throws ESettingsError for a damaged file and EWriteError ("Unable to write to
-// <path>") when the file cannot be replaced or the lock is not had within `lockWaitMs`; the file
-// then stays as it was.
+// old one is wrong. Throws ESettingsError for a damaged file, ESettingsBusy when another copy holds
+// the lock for longer than `lockWaitMs`, and EWriteError ("Unable to write to <path>") when the file
+// cannot be replaced; the file then stays as it was.
 enum class ChangeOutcome { Changed, WrongOldPassword };
 ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, const Secret& newPassword,
                              int lockWaitMs = 10000);
@@ -112,9 +120,9 @@ QString settingsPathIn(const QString& folder);
 
 // Reads Pas/Pass the way the system's profile functions do: sections and keys without regard
 // to letter case, blanks around the value and one pair of enclosing quotes dropped, at most
-// 2047 characters; `value` gets it as UTF-8. Returns false when the section or key is missing;
-// throws std::bad_alloc when the reader runs out of memory.
-bool readStoredValue(const QByteArray& fileBytes, Secret& value);
+// 2047 characters; `value` gets it as UTF-8 and `cut` whether it was longer. Returns false when
+// the section or key is missing; throws std::bad_alloc when the reader runs out of memory.
+bool readStoredValue(const QByteArray& fileBytes, Secret& value, bool* cut = nullptr);
 
 // The file with Pas/Pass set to `value` and every other byte kept; a missing key or section is
 // added. The value is ASCII (a hash string).
@@ -133,7 +141,8 @@ bool readIniValue(const QByteArray& fileBytes, const char* section, const char* 
 // key is missing. Throws ESettingsError for a file that cannot be used.
 QString readSetting(const QString& folder, const char* section, const char* key);
 // Sets it under the same lock and with the same checks as changePassword: read again inside the
-// lock, every other byte kept, written all or nothing. Throws ESettingsError or EWriteError.
+// lock, every other byte kept, written all or nothing. Throws ESettingsError, ESettingsBusy or
+// EWriteError.
 void writeSetting(const QString& folder, const char* section, const char* key, const QString& value,
                   int lockWaitMs = 10000);
 

@@ -517,7 +517,11 @@ QString lastCategory(const QString& path) {
     name.replace(QStringLiteral("//"), QString(QChar(0x1)));
     name = name.section(u'/', -1);
     name.replace(QChar(0x1), u'/');
-    return oneLine(name);
+    name = oneLine(name);
+    // As a test's title it would be harmless, but a title is also the text of other lines (an
+    // export's category, a question's text in a generated test): such a name names nothing, and
+    // the test is named as a file without a category is.
+    return name == QuestionSeparator ? QString() : name;
 }
 
 // Moodle keeps a picture as a <file> element beside the text that refers to it.
@@ -867,7 +871,7 @@ QByteArray readQuestionFile(const QString& path) {
     // the teacher must not hold the window up.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw fail(systemErrorReason(errno));
+        throw fail(russianSystemReason(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -876,7 +880,7 @@ QByteArray readQuestionFile(const QString& path) {
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw fail(f.errorString());
+        throw fail(russianSystemReason(EIO));
     }
 #else
     QFile f(path);
@@ -887,7 +891,7 @@ QByteArray readQuestionFile(const QString& path) {
 #endif
     QByteArray bytes = f.read(MaxQuestionFileBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw fail(f.errorString());
+        throw fail(russianSystemReason(EIO));
     if (bytes.size() > MaxQuestionFileBytes)
         throw fail(QStringLiteral("файл больше %1 МБ").arg(MaxQuestionFileBytes / (1024 * 1024)));
     return bytes;

@@ -382,15 +382,26 @@ QString testFilePath(const QString& folder, int number) {
     return QDir(folder).filePath(QStringLiteral("Test_%1.tr").arg(number));
 }
 
+QString unreadableTitle(int number) {
+    return QStringLiteral("Test_%1.tr (не читается)").arg(number);
+}
+
 Discovery discoverTests(const QString& folder, const std::function<void()>& perFile) {
     Discovery found;
     for (int n = 0; n < INT_MAX; ++n) {
         const QString path = testFilePath(folder, n);
         const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
+        if (!info.exists())
             break;
         if (perFile)
             perFile();
+        // A FIFO, a device or a folder under a test's name is never read here (a FIFO would hold
+        // the start up): it is listed so that choosing it says what is wrong, and the tests after
+        // it stay reachable.
+        if (!info.isFile()) {
+            found.entries.append({n, unreadableTitle(n)});
+            continue;
+        }
         try {
             QString title;
             if (readTitle(path, title))

@@ -96,9 +96,14 @@ struct Discovery {
     QString error; // the text of the error that ended the search early, else empty
 };
 
-// Lists Test_0.tr, Test_1.tr, ... in `folder`, stopping at the first number without a file (a
-// folder of that name is no file). Files without text are skipped. A file that cannot be read
-// (a FIFO or a device among them) ends the search with the entries found so far and its error.
+// What the list shows for a FIFO, a device or a folder named Test_<number>.tr.
+QString unreadableTitle(int number);
+
+// Lists Test_0.tr, Test_1.tr, ... in `folder`, stopping at the first number with nothing of that
+// name. Files without text are skipped. Something there that is no regular file (a FIFO, a device,
+// a folder) is listed under unreadableTitle without being opened, and the search goes on; its
+// loading gives the error. A regular file that cannot be read ends the search with the entries
+// found so far and its error.
 // `perFile` runs once for every file found, before it is read.
 Discovery discoverTests(const QString& folder, const std::function<void()>& perFile = {});
 

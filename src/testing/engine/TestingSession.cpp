@@ -2,6 +2,7 @@
 
 #include "ClassRecord.h"
 #include "PasswordStore.h"
+#include "PendingLines.h"
 #include "PlatformErrors.h"
 #include "TestCatalog.h"
 #include "WorkPool.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QTimer>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -79,6 +81,65 @@ template <class Known> LogOutcome appendToLog(history::HistoryLog& log, Known& k
     return outcome;
 }
 
+// Appends a waiting line; an append to this copy's own log extends the list it knows.
+template <class State>
+void appendWaiting(State& state, const history::PendingLine& p, int lockWaitMs,
+                   const history::BeforeWrite& claim) {
+    history::AppendPlace place;
+    if (p.logPath != state.log.path()) {
+        history::appendToLog(p.logPath, p.line, p.encodingWhenNew, lockWaitMs, place, claim);
+        return;
+    }
+    state.log.appendLine(p.line, place, claim);
+    if (!place.rewritten && place.after != place.before && state.known.place &&
+        *state.known.place == place.before) {
+        state.known.lines.append(p.line);
+        state.known.place = place.after;
+    } else {
+        state.known.place.reset();
+    }
+}
+
+// Every waiting line in order, then the list as the log now is, with `ownLine` shown when it
+// still waits or could not be written.
+template <class State>
+LogOutcome writeWaiting(State& state, const QString& ownId, const QString& ownLine, int lockWaitMs) {
+    LogOutcome outcome;
+    outcome.line = ownLine;
+    const history::PendingResult result = history::writeWaitingLines(
+        state.pendingFolder, lockWaitMs,
+        [&state](const history::PendingLine& p, int wait, const history::BeforeWrite& claim) {
+            appendWaiting(state, p, wait, claim);
+        });
+    outcome.waiting = ownId.isEmpty() ? !result.waiting.isEmpty() : result.waiting.contains(ownId);
+    outcome.error = result.errors.join(u'\n');
+    try {
+        bringUpToDate(state.log, state.known);
+        history::LogLines lines = state.known.lines;
+        if (!ownLine.isEmpty() && (outcome.waiting || result.failed.contains(ownId)))
+            lines.append(ownLine);
+        outcome.lines = std::move(lines);
+    } catch (...) {
+        // The list keeps what it had.
+    }
+    outcome.waitingIds = result.waiting;
+    outcome.writtenIds = result.written;
+    return outcome;
+}
+
+// A finished run's line: kept among the waiting lines first, so that a busy log or a stop at
+// exit does not lose it, then written with the lines waiting before it.
+template <class State> LogOutcome logLine(State& state, const QString& line) {
+    QString id;
+    try {
+        id = history::keepLine(state.pendingFolder, state.log.path(), line, state.log.encoding());
+    } catch (...) {
+        // Nowhere to keep it: written straight away, as it always was.
+        return appendToLog(state.log, state.known, line);
+    }
+    return writeWaiting(state, id, line, state.log.lockTimeout());
+}
+
 struct LoadOutcome {
     history::LogLines lines;
     QString error;
@@ -99,18 +160,26 @@ template <class Known> LoadOutcome readLog(history::HistoryLog& log, Known& know
 
 } // namespace
 
-TestingSession::TestingSession(QObject* parent) : QObject(parent), m_testFolder(teacher::programFolder()) {
+TestingSession::TestingSession(QObject* parent)
+    : QObject(parent), m_testFolder(teacher::programFolder()), m_state(std::make_shared<LogState>()),
+      m_logThread(std::make_unique<QThreadPool>()) {
     qRegisterMetaType<quiz::LogOutcome>();
+    m_state->pendingFolder = history::pendingFolder();
     // One task at a time, in the order asked: the log object is not shared between threads, and
     // a read asked for after a write sees that write.
-    m_logThread.setMaxThreadCount(1);
-    m_logThread.setExpiryTimeout(-1);
+    m_logThread->setMaxThreadCount(1);
+    m_logThread->setExpiryTimeout(-1);
 }
 
 TestingSession::~TestingSession() {
     if (m_testLoad)
         m_testLoad->store(true);
-    m_logThread.waitForDone();
+    if (!m_logThread->waitForDone(ExitWaitMs)) {
+        // A write that hangs: its line already waits among the pending lines for the next start.
+        // The pool is left to the process's end, since destroying it would wait for the write.
+        static auto* const abandoned = new QList<QThreadPool*>;
+        abandoned->append(m_logThread.release());
+    }
 }
 
 TestingSession& TestingSession::program() {
@@ -119,7 +188,7 @@ TestingSession& TestingSession::program() {
 }
 
 template <class Result, class Work> QFuture<Result> TestingSession::runLogWork(Work work) {
-    return runOn<Result>(m_logThread, std::move(work));
+    return runOn<Result>(*m_logThread, std::move(work));
 }
 
 Discovery TestingSession::findTests(const std::function<void()>& perFile) {
@@ -275,13 +344,16 @@ QFuture<LogOutcome> TestingSession::logResult(const QString& title, int rightAns
     const quint64 generation = ++m_historyGeneration;
     m_loadGeneration = 0;
     QFuture<LogOutcome> future =
-        runLogWork<LogOutcome>([this, line] { return appendToLog(m_log, m_known, line); });
+        runLogWork<LogOutcome>([state = m_state, line] { return logLine(*state, line); });
     auto* watcher = new QFutureWatcher<LogOutcome>(this);
     connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         const LogOutcome outcome = watcher->result();
         if (generation == m_historyGeneration && outcome.lines)
             setHistory(*outcome.lines);
+        m_waitingIds = outcome.waitingIds;
+        if (!m_waitingIds.isEmpty())
+            retryWaitingLines();
         emit resultLogged(outcome);
     });
     watcher->setFuture(future);
@@ -306,19 +378,20 @@ void TestingSession::loadHistory() {
             emit historyLoadFailed(outcome.error);
         }
     });
-    watcher->setFuture(runLogWork<LoadOutcome>([this] { return readLog(m_log, m_known); }));
+    watcher->setFuture(
+        runLogWork<LoadOutcome>([state = m_state] { return readLog(state->log, state->known); }));
 }
 
 void TestingSession::clearHistory() {
     ++m_historyGeneration;
     m_loadGeneration = 0;
-    runLogWork<bool>([this] {
-        m_log.clear();
+    runLogWork<bool>([state = m_state] {
+        state->log.clear();
         // A log that could not be deleted is read again when next needed.
-        const std::optional<history::LogPlace> now = m_log.place();
-        m_known = {};
+        const std::optional<history::LogPlace> now = state->log.place();
+        state->known = {};
         if (now && !now->exists)
-            m_known.place = *now;
+            state->known.place = *now;
         return true;
     });
     setHistory({});
@@ -330,7 +403,52 @@ void TestingSession::setHistory(const history::LogLines& lines) {
 }
 
 void TestingSession::waitForHistoryWork() {
-    m_logThread.waitForDone();
+    m_logThread->waitForDone();
+}
+
+void TestingSession::writeWaitingLines() {
+    const quint64 generation = m_historyGeneration;
+    auto* watcher = new QFutureWatcher<LogOutcome>(this);
+    connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const LogOutcome outcome = watcher->result();
+        if (generation == m_historyGeneration && outcome.lines)
+            setHistory(*outcome.lines);
+        m_waitingIds = outcome.waitingIds;
+        if (!m_waitingIds.isEmpty())
+            retryWaitingLines();
+        if (!outcome.error.isEmpty() || (m_waitingIds.isEmpty() && !outcome.writtenIds.isEmpty()))
+            emit resultLogged(outcome);
+    });
+    watcher->setFuture(runLogWork<LogOutcome>(
+        [state = m_state] { return writeWaiting(*state, QString(), QString(), state->log.lockTimeout()); }));
+}
+
+// While lines of this copy wait, the log is tried again every second, each time waiting only
+// briefly for its lock, so that other log work is not held up behind it.
+void TestingSession::retryWaitingLines() {
+    if (m_retryQueued)
+        return;
+    m_retryQueued = true;
+    QTimer::singleShot(RetryEveryMs, this, [this] {
+        m_retryQueued = false;
+        const quint64 generation = m_historyGeneration;
+        auto* watcher = new QFutureWatcher<LogOutcome>(this);
+        connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
+            watcher->deleteLater();
+            const LogOutcome outcome = watcher->result();
+            if (generation == m_historyGeneration && outcome.lines)
+                setHistory(*outcome.lines);
+            const bool wereWaiting = !m_waitingIds.isEmpty();
+            m_waitingIds = outcome.waitingIds;
+            if (!m_waitingIds.isEmpty())
+                retryWaitingLines();
+            else if (wereWaiting || !outcome.error.isEmpty())
+                emit resultLogged(outcome);
+        });
+        watcher->setFuture(runLogWork<LogOutcome>(
+            [state = m_state] { return writeWaiting(*state, QString(), QString(), RetryLockWaitMs); }));
+    });
 }
 
 } // namespace quiz

@@ -39,6 +39,11 @@ struct StudentRecord {
     history::Student forLog() const { return {surname, givenName, patronymic, group}; }
 };
 
+// Told to the student whose result line waits for a log another copy holds.
+inline constexpr char16_t LineWaitsText[] =
+    u"Журнал истории сейчас занят другой копией программы. Строка с результатом теста сохранена "
+    u"и будет записана в историю, как только журнал освободится (или при следующем запуске).";
+
 // How a result line's write ended.
 struct LogOutcome {
     QString line;
@@ -46,14 +51,23 @@ struct LogOutcome {
     // the log could not be read, and the list then keeps what it had.
     std::optional<history::LogLines> lines;
     QString error; // the standard error report's text; empty when the line is in the file
+    // The log is held by another copy: the line waits and goes in when it frees, or at the next
+    // start. An outcome without a line tells of lines that waited (written, or given up with an error).
+    bool waiting = false;
+    QStringList waitingIds; // every line that still waits after this write
+    QStringList writtenIds; // lines that waited and are now in their logs
 };
 
 class TestingSession : public QObject {
     Q_OBJECT
 public:
     explicit TestingSession(QObject* parent = nullptr);
-    // Waits for the log work still queued, so that no finished run's line is lost at exit.
+    // Waits for the log work still queued, at most ExitWaitMs: a line not yet in its log by then
+    // waits for the next start (a write that hangs must not keep the program from closing).
     ~TestingSession() override;
+    static constexpr int ExitWaitMs = 2000;
+    static constexpr int RetryEveryMs = 1000;
+    static constexpr int RetryLockWaitMs = 200;
 
     // The program's session, which the windows show.
     static TestingSession& program();
@@ -114,6 +128,8 @@ public:
     void loadHistory();
     // Deletes the log (a failure is ignored) and empties the list at once.
     void clearHistory();
+    // Writes the lines left waiting by earlier runs or copies, in the background (at the start).
+    void writeWaitingLines();
 
     // The log as last read or written, as the History window lists it. Copying it is cheap: the
     // lines are decoded when asked for.
@@ -127,7 +143,7 @@ public:
     void waitForHistoryWork();
     // The log object itself, for settings such as its lock timeout. Touch it only while no log
     // work is queued.
-    history::HistoryLog& historyLog() { return m_log; }
+    history::HistoryLog& historyLog() { return m_state->log; }
 
 signals:
     void testsListed();
@@ -154,6 +170,7 @@ private:
     // Drops the load under way, if any.
     void dropTestLoad();
     void setHistory(const history::LogLines& lines);
+    void retryWaitingLines();
 
     // What the log thread last saw of the log and the list that matches it, so that an append
     // to the same file extends the list by its line instead of reading the log again.
@@ -176,10 +193,19 @@ private:
     // Each request that decides the list gets a new number; an answer to an older one is stale.
     quint64 m_historyGeneration = 0;
     quint64 m_loadGeneration = 0; // that of the read under way, 0 when none
-    history::HistoryLog m_log;    // used on the log thread only, one task at a time
-    KnownLog m_known;             // the same
-    // Last, so it is destroyed first: its destructor waits for the tasks that use m_log.
-    QThreadPool m_logThread;
+    // The log and what is known of it, used on the log thread only, one task at a time. Shared
+    // with the tasks, so that a task left running at exit never outlives what it uses.
+    struct LogState {
+        history::HistoryLog log;
+        KnownLog known;
+        QString pendingFolder;
+    };
+    std::shared_ptr<LogState> m_state;
+    // Lines of this copy that wait for a busy log; retried now and then until they are in.
+    QStringList m_waitingIds;
+    bool m_retryQueued = false;
+    // Last, so it is destroyed first; at exit a thread stuck in a write is left behind.
+    std::unique_ptr<QThreadPool> m_logThread;
 };
 
 } // namespace quiz
