@@ -1,5 +1,7 @@
 #include "ClassResults.h"
 
+#include "ClassChecks.h"
+
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -20,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
@@ -43,7 +47,7 @@ SaveFileChooser& saveFileChooser() {
     return chooser;
 }
 
-enum Column { Student, Group, Test, Right, Percent, When, Host, ColumnCount };
+enum Column { Student, Account, Group, Test, Right, Percent, When, Host, Check, ColumnCount };
 
 QString studentName(const quiz::ClassRecord& r) {
     if (!r.studentNamed)
@@ -144,11 +148,19 @@ public:
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() ||
-            (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::TextAlignmentRole))
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::UserRole &&
+                                 role != Qt::TextAlignmentRole && role != Qt::ToolTipRole))
             return {};
         const quiz::ClassRecord& r = m_records.at(index.row());
         const int column = index.column();
+        if (role == Qt::ToolTipRole) {
+            if (column != Check || r.remarks.isEmpty())
+                return {};
+            QStringList lines;
+            for (const quiz::RecordRemark& remark : r.remarks)
+                lines << remark.text;
+            return lines.join(u'\n');
+        }
         if (role == Qt::TextAlignmentRole)
             return column == Right || column == Percent ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                         : QVariant();
@@ -156,6 +168,12 @@ public:
         switch (column) {
         case Student:
             return m_names.at(index.row());
+        case Account:
+            return r.account;
+        case Check:
+            if (sortKey)
+                return int(r.remarks.size());
+            return r.remarks.isEmpty() ? QString() : quiz::remarksText(r);
         case Group:
             return r.student[quiz::Group];
         case Test:
@@ -171,7 +189,7 @@ public:
         case When:
             if (sortKey)
                 return r.finished;
-            return r.finished.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+            return r.finished.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         case Host:
             return r.host;
         }
@@ -181,8 +199,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
-        static const char16_t* const titles[ColumnCount] = {
-            u"Студент", u"Группа", u"Тест", u"Верно", u"Процент", u"Дата и время", u"Компьютер"};
+        static const char16_t* const titles[ColumnCount] = {u"Студент",      u"Учетная запись", u"Группа",
+                                                            u"Тест",         u"Верно",          u"Процент",
+                                                            u"Дата и время", u"Компьютер",      u"Проверка"};
         return QString::fromUtf16(titles[section]);
     }
 
@@ -195,8 +214,10 @@ class RecordFilter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
-    QString group, test, name; // empty: any
-    QDate from, to;            // invalid: open
+    QString group, name;       // empty: any
+    QString testFile, testSha; // both empty: any test
+    bool remarksOnly = false;
+    QDate from, to; // invalid: open
 
     void apply() { invalidateFilter(); }
 
@@ -206,7 +227,9 @@ protected:
         const quiz::ClassRecord& r = model->record(row);
         if (!group.isEmpty() && r.student[quiz::Group] != group)
             return false;
-        if (!test.isEmpty() && r.testTitle != test)
+        if (!testSha.isEmpty() && (r.testSha256 != testSha || r.testFile != testFile))
+            return false;
+        if (remarksOnly && r.remarks.isEmpty())
             return false;
         const QDate day = r.finished.date();
         if ((from.isValid() && day < from) || (to.isValid() && day > to))
@@ -221,6 +244,30 @@ protected:
 namespace {
 
 const QString kAll = QStringLiteral("(все)");
+
+// One entry per test file and version, named by title and file; versions of one title and file
+// are told apart by the start of their hash. The chosen entry stays chosen when it is still there.
+void fillTests(QComboBox* box, const QMap<std::pair<QString, QString>, QString>& tests) {
+    const QVariant keep = box->currentData();
+    QHash<std::pair<QString, QString>, int> versions; // (title, file) -> how many hashes
+    for (auto it = tests.cbegin(); it != tests.cend(); ++it)
+        ++versions[{it.value(), it.key().first}];
+    QList<std::pair<QString, QStringList>> entries;
+    for (auto it = tests.cbegin(); it != tests.cend(); ++it) {
+        QString text = QStringLiteral("%1 (%2)").arg(it.value(), it.key().first);
+        if (versions.value({it.value(), it.key().first}) > 1)
+            text =
+                QStringLiteral("%1 (%2, версия %3)").arg(it.value(), it.key().first, it.key().second.left(8));
+        entries.append({text, QStringList{it.key().first, it.key().second}});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+    box->clear();
+    box->addItem(kAll);
+    for (const auto& [text, key] : entries)
+        box->addItem(text, key);
+    box->setCurrentIndex(qMax(0, box->findData(keep)));
+}
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -256,6 +303,8 @@ TClassResults::TClassResults(QWidget* parent)
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
     NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
+    RemarksOnly = new QCheckBox(QStringLiteral("Только с замечаниями"), c);
+    RemarksOnly->setObjectName(QStringLiteral("RemarksOnly"));
 
     RefreshButton = new QPushButton(QStringLiteral("Обновить"), c);
     RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
@@ -279,8 +328,8 @@ TClassResults::TClassResults(QWidget* parent)
     ResultsTable->verticalHeader()->setDefaultSectionSize(ResultsTable->fontMetrics().height() + 6);
     ResultsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ResultsTable->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {230, 80, 200, 70, 70, 120};
-    for (int i = 0; i < 6; ++i)
+    const int widths[] = {200, 90, 70, 180, 60, 60, 110, 80};
+    for (int i = 0; i < 8; ++i)
         ResultsTable->setColumnWidth(i, widths[i]);
 
     QuestionTable = new QTableWidget(0, 4, c);
@@ -301,9 +350,14 @@ TClassResults::TClassResults(QWidget* parent)
     ProblemList->horizontalHeader()->setStretchLastSection(true);
     ProblemList->setColumnWidth(0, 320);
 
+    RemarkList = new QListWidget(c);
+    RemarkList->setObjectName(QStringLiteral("RemarkList"));
+    RemarkList->setWordWrap(true);
+
     auto* tabs = new QTabWidget(c);
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
+    tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
 
     auto* filters = new QHBoxLayout;
@@ -318,6 +372,7 @@ TClassResults::TClassResults(QWidget* parent)
     filters->addWidget(caption(QStringLiteral("Имя:"), c));
     filters->addWidget(NameFilter, 1);
     auto* actions = new QHBoxLayout;
+    actions->addWidget(RemarksOnly);
     actions->addWidget(LoadState, 1);
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
@@ -338,6 +393,9 @@ TClassResults::TClassResults(QWidget* parent)
     for (QDateEdit* edit : {DateFrom, DateTo})
         connect(edit, &QDateEdit::dateChanged, this, &TClassResults::filtersChanged);
     connect(NameFilter, &QLineEdit::textChanged, this, &TClassResults::filtersChanged);
+    connect(RemarksOnly, &QCheckBox::toggled, this, &TClassResults::filtersChanged);
+    connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TClassResults::showRemarks);
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
@@ -386,6 +444,7 @@ void TClassResults::reload(const QString& folder) {
                 *done = d;
                 *total = t;
             });
+            quiz::checkRecords(loaded.results.records, quiz::loadTestVersions(programFolder, cancel.get()));
             return loaded;
         }));
     m_progress->start();
@@ -402,9 +461,10 @@ void TClassResults::updateState() {
         LoadState->setText(QStringLiteral("Папка результатов класса не задана."));
         return;
     }
-    LoadState->setText(QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
+    LoadState->setText(QStringLiteral("Записей: %1, показано: %2, с замечаниями: %3, нечитаемых файлов: %4")
                            .arg(m_model->rowCount())
                            .arg(m_filter->rowCount())
+                           .arg(m_remarked)
                            .arg(m_problems));
 }
 
@@ -417,11 +477,13 @@ void TClassResults::showLoaded() {
         platform::showErrorReport(loaded.error, this);
 
     // Filter choices first, quietly; the model is filled once.
-    QSet<QString> groups, tests;
+    QSet<QString> groups;
+    // A test is its file and its bytes: two tests of one title are two entries.
+    QMap<std::pair<QString, QString>, QString> tests; // (file, SHA-256) -> title
     QDate first, last;
     for (const quiz::ClassRecord& r : std::as_const(loaded.results.records)) {
         groups.insert(r.student[quiz::Group]);
-        tests.insert(r.testTitle);
+        tests.insert({r.testFile, r.testSha256}, r.testTitle);
         const QDate d = r.finished.date();
         if (!first.isValid() || d < first)
             first = d;
@@ -442,13 +504,15 @@ void TClassResults::showLoaded() {
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(true);
     fill(GroupFilter, groups);
-    fill(TestFilter, tests);
+    fillTests(TestFilter, tests);
     const QDate today = QDate::currentDate();
     DateFrom->setDate(first.isValid() ? first : today);
     DateTo->setDate(last.isValid() ? qMax(last, today) : today);
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(false);
 
+    m_remarked = int(std::count_if(loaded.results.records.cbegin(), loaded.results.records.cend(),
+                                   [](const quiz::ClassRecord& r) { return !r.remarks.isEmpty(); }));
     m_model->setRecords(std::move(loaded.results.records));
     m_problems = int(loaded.results.problems.size());
     ProblemList->setRowCount(m_problems);
@@ -462,7 +526,10 @@ void TClassResults::showLoaded() {
 
 void TClassResults::filtersChanged() {
     m_filter->group = GroupFilter->currentIndex() > 0 ? GroupFilter->currentText() : QString();
-    m_filter->test = TestFilter->currentIndex() > 0 ? TestFilter->currentText() : QString();
+    const QStringList test = TestFilter->currentData().toStringList();
+    m_filter->testFile = test.value(0);
+    m_filter->testSha = test.value(1);
+    m_filter->remarksOnly = RemarksOnly->isChecked();
     m_filter->from = DateFrom->date();
     m_filter->to = DateTo->date();
     m_filter->name = NameFilter->text().trimmed();
@@ -479,9 +546,24 @@ QList<quiz::ClassRecord> TClassResults::shownRecords() const {
     return shown;
 }
 
+void TClassResults::showRemarks() {
+    RemarkList->clear();
+    const QModelIndex current = ResultsTable->currentIndex();
+    if (!current.isValid())
+        return;
+    const quiz::ClassRecord& r = m_model->record(m_filter->mapToSource(current).row());
+    if (r.remarks.isEmpty())
+        RemarkList->addItem(QStringLiteral("Проверки не нашли замечаний."));
+    for (const quiz::RecordRemark& remark : r.remarks)
+        RemarkList->addItem(remark.text);
+    RemarkList->addItem(
+        QStringLiteral("Файл: %1, владелец: %2")
+            .arg(r.file.name, r.file.ownerName.isEmpty() ? QString::number(r.file.owner) : r.file.ownerName));
+}
+
 void TClassResults::updateQuestions() {
     QuestionTable->setRowCount(0);
-    if (m_filter->test.isEmpty())
+    if (m_filter->testSha.isEmpty())
         return;
     // Only the records of the one test chosen; a question's index means nothing across tests.
     const QList<quiz::QuestionStats> stats = quiz::questionStats(shownRecords());

@@ -1,7 +1,7 @@
 #pragma once
-// "Результаты класса": the teacher's view of the class results folder. The folder is read in the
-// background; the table, its filters, the figures per question and the export work on what was
-// read.
+// "Результаты класса": the teacher's view of the class results folder. The folder is read and
+// every record checked in the background; the table, its filters, the figures per question and the
+// export work on what was read.
 #include "ClassFolder.h"
 #include "Form.h"
 
@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableView;
 class QTableWidget;
@@ -58,12 +60,14 @@ public:
     QDateEdit* DateFrom = nullptr;
     QDateEdit* DateTo = nullptr;
     QLineEdit* NameFilter = nullptr;
+    QCheckBox* RemarksOnly = nullptr; // only the records the checks found something in
     QPushButton* RefreshButton = nullptr;
     QPushButton* ExportButton = nullptr;
     QLabel* LoadState = nullptr;
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableWidget* ProblemList = nullptr;
+    QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
 
 signals:
     void loadFinished();
@@ -83,6 +87,7 @@ private:
     void filtersChanged();
     void updateState();
     void updateQuestions();
+    void showRemarks();
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;
@@ -94,6 +99,7 @@ private:
     QTimer* m_progress = nullptr;
     QString m_folder;
     int m_problems = 0;
+    int m_remarked = 0; // records with remarks
 };
 
 extern TClassResults* ClassResults;
