@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -45,6 +46,13 @@ FolderChooser& folderChooser() {
 SaveFileChooser& saveFileChooser() {
     static SaveFileChooser chooser;
     return chooser;
+}
+
+// The window speaks Russian whatever the system's locale: its numbers have a decimal comma, as
+// in the spreadsheet file.
+const QLocale& russianNumbers() {
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian;
 }
 
 enum Column { Student, Account, Group, Test, Right, Percent, When, Host, Check, ColumnCount };
@@ -185,7 +193,7 @@ public:
         case Percent:
             if (sortKey)
                 return quiz::percentRight(r);
-            return QLocale().toString(quiz::percentRight(r), 'f', 1);
+            return russianNumbers().toString(quiz::percentRight(r), 'f', 1);
         case When:
             if (sortKey)
                 return r.finished;
@@ -278,7 +286,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 TClassResults::TClassResults(QWidget* parent)
     : TForm(QStringLiteral("ClassResults"), QStringLiteral("Результаты класса"), parent) {
-    setClientSize(900, 600);
+    setClientSize(1000, 720);
     setBorder(Border::Sizeable);
     setPosition(Position::MainFormCenter);
     QWidget* c = client();
@@ -328,20 +336,24 @@ TClassResults::TClassResults(QWidget* parent)
     ResultsTable->verticalHeader()->setDefaultSectionSize(ResultsTable->fontMetrics().height() + 6);
     ResultsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ResultsTable->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {200, 90, 70, 180, 60, 60, 110, 80};
+    const int widths[] = {190, 110, 70, 170, 60, 60, 110, 80};
     for (int i = 0; i < 8; ++i)
         ResultsTable->setColumnWidth(i, widths[i]);
 
-    QuestionTable = new QTableWidget(0, 4, c);
+    QuestionTable = new QTableWidget(0, 5, c);
     QuestionTable->setObjectName(QStringLiteral("QuestionTable"));
-    QuestionTable->setHorizontalHeaderLabels({QStringLiteral("Вопрос в файле"), QStringLiteral("Ответов"),
-                                              QStringLiteral("Верно, %"),
-                                              QStringLiteral("Чаще всего выбран неверный вариант")});
+    QuestionTable->setHorizontalHeaderLabels({QStringLiteral("Вопрос"), QStringLiteral("Верно"),
+                                              QStringLiteral("Вариант 1"), QStringLiteral("Вариант 2"),
+                                              QStringLiteral("Вариант 3")});
     QuestionTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QuestionTable->setWordWrap(false);
     QuestionTable->verticalHeader()->hide();
+    QuestionTable->verticalHeader()->setDefaultSectionSize(QuestionTable->fontMetrics().height() + 6);
     QuestionTable->horizontalHeader()->setStretchLastSection(true);
-    QuestionTable->setColumnWidth(0, 120);
-    QuestionTable->setColumnWidth(2, 90);
+    QuestionTable->setColumnWidth(0, 260);
+    QuestionTable->setColumnWidth(1, 120);
+    QuestionTable->setColumnWidth(2, 190);
+    QuestionTable->setColumnWidth(3, 190);
     ProblemList = new QTableWidget(0, 2, c);
     ProblemList->setObjectName(QStringLiteral("ProblemList"));
     ProblemList->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Причина")});
@@ -379,8 +391,15 @@ TClassResults::TClassResults(QWidget* parent)
     auto* column = new QVBoxLayout(c);
     column->addLayout(filters);
     column->addLayout(actions);
-    column->addWidget(ResultsTable, 3);
-    column->addWidget(tabs, 2);
+    // The figures per question take half the height: a test's dozen questions show without scrolling.
+    auto* split = new QSplitter(Qt::Vertical, c);
+    split->setObjectName(QStringLiteral("ClassSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(ResultsTable);
+    split->addWidget(tabs);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    column->addWidget(split, 1);
 
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
@@ -444,7 +463,10 @@ void TClassResults::reload(const QString& folder) {
                 *done = d;
                 *total = t;
             });
-            quiz::checkRecords(loaded.results.records, quiz::loadTestVersions(programFolder, cancel.get()));
+            auto versions =
+                std::make_shared<quiz::TestVersions>(quiz::loadTestVersions(programFolder, cancel.get()));
+            quiz::checkRecords(loaded.results.records, *versions);
+            loaded.versions = std::move(versions);
             return loaded;
         }));
     m_progress->start();
@@ -513,6 +535,7 @@ void TClassResults::showLoaded() {
 
     m_remarked = int(std::count_if(loaded.results.records.cbegin(), loaded.results.records.cend(),
                                    [](const quiz::ClassRecord& r) { return !r.remarks.isEmpty(); }));
+    m_versions = loaded.versions;
     m_model->setRecords(std::move(loaded.results.records));
     m_problems = int(loaded.results.problems.size());
     ProblemList->setRowCount(m_problems);
@@ -567,19 +590,44 @@ void TClassResults::updateQuestions() {
         return;
     // Only the records of the one test chosen; a question's index means nothing across tests.
     const QList<quiz::QuestionStats> stats = quiz::questionStats(shownRecords());
+    const quiz::TestFile* test = nullptr;
+    if (m_versions)
+        if (const auto it = m_versions->bySha256.constFind(m_filter->testSha);
+            it != m_versions->bySha256.cend())
+            test = &*it;
     QuestionTable->setRowCount(int(stats.size()));
-    const QLocale locale;
+    const QLocale& locale = classui::russianNumbers();
+    const auto share = [&locale](int part, int whole) {
+        return locale.toString(whole ? 100.0 * part / whole : 0.0, 'f', 1) + QStringLiteral(" %");
+    };
     for (int i = 0; i < stats.size(); ++i) {
         const quiz::QuestionStats& s = stats[i];
-        const auto cell = [&](int column, const QString& text) {
-            QuestionTable->setItem(i, column, new QTableWidgetItem(text));
+        const quiz::Question* q =
+            test && s.index < test->questions.size() ? &test->questions[s.index] : nullptr;
+        const auto cell = [&](int column, const QString& text, bool bold = false) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            if (bold) {
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+            }
+            QuestionTable->setItem(i, column, item);
         };
-        cell(0, QString::number(s.index + 1));
-        cell(1, QString::number(s.shown));
-        cell(2, locale.toString(s.shown ? 100.0 * s.right / s.shown : 0.0, 'f', 1));
-        cell(3, s.commonWrong
-                    ? QStringLiteral("%1 (выбран %2 раз)").arg(s.commonWrong).arg(s.commonWrongCount)
-                    : QStringLiteral("—"));
+        cell(0, QStringLiteral("%1. %2")
+                    .arg(s.index + 1)
+                    .arg(q ? q->text : QStringLiteral("(текст теста не найден)")));
+        cell(1, QStringLiteral("%1 (%2 из %3)").arg(share(s.right, s.shown)).arg(s.right).arg(s.shown));
+        for (int v = 1; v <= 3; ++v) {
+            const int count = s.chosen[size_t(v)];
+            const bool right = v == s.rightVariant;
+            cell(1 + v,
+                 QStringLiteral("%1%2: %3, %4")
+                     .arg(right ? QStringLiteral("✓ ") : QString(),
+                          q ? q->variants[size_t(v - 1)] : QString::number(v), share(count, s.shown),
+                          quiz::timesChosen(count)),
+                 right);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // "Результаты класса": the teacher's view of the class results folder. The folder is read and
 // every record checked in the background; the table, its filters, the figures per question and the
 // export work on what was read.
+#include "ClassChecks.h"
 #include "ClassFolder.h"
 #include "Form.h"
 
@@ -82,6 +83,7 @@ private:
         QString folder;
         QString error;
         quiz::ClassResults results;
+        std::shared_ptr<const quiz::TestVersions> versions;
     };
     void showLoaded();
     void filtersChanged();
@@ -99,7 +101,8 @@ private:
     QTimer* m_progress = nullptr;
     QString m_folder;
     int m_problems = 0;
-    int m_remarked = 0; // records with remarks
+    int m_remarked = 0;                                   // records with remarks
+    std::shared_ptr<const quiz::TestVersions> m_versions; // the tests the records were checked against
 };
 
 extern TClassResults* ClassResults;

@@ -50,9 +50,10 @@ QStringList recordsIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
 }
 
-// Three questions; the file's right variants are 1, 2 and 3.
-const QByteArray kTest = "Логика\n__________\nВопрос 1\nа\nб\nв\n1\n__________\nВопрос 2\nа\nб\nв\n2\n"
-                         "__________\nВопрос 3\nа\nб\nв\n3\n";
+// Three questions; the file's right variants are 1, 2 and 3. UTF-8, so with its byte-order mark.
+const QByteArray kTest =
+    "\xEF\xBB\xBFЛогика\n__________\nВопрос 1\nа\nб\nв\n1\n__________\nВопрос 2\nа\nб\nв\n2\n"
+    "__________\nВопрос 3\nа\nб\nв\n3\n";
 
 ClassRecord record(const QString& surname, const QString& group, const QString& test, int right,
                    const QDateTime& finished, QList<RecordAnswer> answers = {}) {
@@ -143,6 +144,7 @@ private slots:
     void studentAttacksAreSeen();
     void teacherWindowShowsTheFolder();
     void teacherWindowNeverBlocks();
+    void testsOfOneTitleStayApart();
 
 private:
     void startRun(TestRun& run);
@@ -750,10 +752,14 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QCOMPARE(window.QuestionTable->rowCount(), 0);
     window.TestFilter->setCurrentText(QStringLiteral("Логика (Test_0.tr)"));
     QCOMPARE(window.QuestionTable->rowCount(), 3);
-    QCOMPARE(window.QuestionTable->item(0, 2)->text(), QLocale().toString(50.0, 'f', 1));
-    QVERIFY(window.QuestionTable->item(0, 3)->text().startsWith(u'2'));
-    QCOMPARE(window.QuestionTable->item(1, 2)->text(), QLocale().toString(50.0, 'f', 1));
-    QVERIFY(window.QuestionTable->item(1, 3)->text().startsWith(u'3'));
+    const auto cell = [&](int row, int column) { return window.QuestionTable->item(row, column)->text(); };
+    QCOMPARE(cell(0, 0), QStringLiteral("1. Вопрос 1"));
+    QCOMPARE(cell(0, 1), QStringLiteral("50,0 % (1 из 2)"));
+    QCOMPARE(cell(0, 2), QStringLiteral("✓ а: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(0, 3), QStringLiteral("б: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(1, 1), QStringLiteral("50,0 % (1 из 2)"));
+    QCOMPARE(cell(1, 4), QStringLiteral("в: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(2, 4), QStringLiteral("✓ в: 100,0 %, выбран 2 раза"));
 
     // The export holds the filtered rows, in the table's order (newest first).
     const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
@@ -799,6 +805,54 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
     QVERIFY2(longest < 200, qPrintable(QStringLiteral("the window was blocked %1 ms").arg(longest)));
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(window.ResultsTable->model()->rowCount(), 3000);
+}
+
+// Two tests of one title are two entries, each with its own questions; a test's dozen questions
+// fit in the window as it opens.
+void ClassDeliveryTest::testsOfOneTitleStayApart() {
+    const QByteArray shortTest = QByteArray(kTest).replace("Логика", "Минимизация");
+    QByteArray longTest = "\xEF\xBB\xBFМинимизация\n";
+    for (int q = 1; q <= 14; ++q)
+        longTest += QStringLiteral("__________\nДлинный %1\nx\ny\nz\n1\n").arg(q).toUtf8();
+    writeFile(m_program + QStringLiteral("/Test_0.tr"), shortTest);
+    writeFile(m_program + QStringLiteral("/Test_1.tr"), longTest);
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime when = QDateTime::currentDateTime();
+    ClassRecord first = record(QStringLiteral("Первая"), QStringLiteral("Г"), QStringLiteral("Минимизация"),
+                               1, when, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}});
+    first.testSha256 = sha256Hex(shortTest);
+    QList<RecordAnswer> all;
+    for (int q = 0; q < 14; ++q)
+        all << RecordAnswer{q, 1, 1};
+    ClassRecord second =
+        record(QStringLiteral("Второй"), QStringLiteral("Г"), QStringLiteral("Минимизация"), 14, when, all);
+    second.testFile = QStringLiteral("Test_1.tr");
+    second.testSha256 = sha256Hex(longTest);
+    for (const ClassRecord& r : {first, second})
+        writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    writeResultsFolderSetting(m_program, folder);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.TestFilter->count(), 3);
+    window.TestFilter->setCurrentText(QStringLiteral("Минимизация (Test_0.tr)"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QCOMPARE(window.QuestionTable->rowCount(), 3);
+    QCOMPARE(window.QuestionTable->item(2, 0)->text(), QStringLiteral("3. Вопрос 3"));
+    window.TestFilter->setCurrentText(QStringLiteral("Минимизация (Test_1.tr)"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QCOMPARE(window.QuestionTable->rowCount(), 14);
+    QCOMPARE(window.QuestionTable->item(11, 0)->text(), QStringLiteral("12. Длинный 12"));
+    const int bottom = window.QuestionTable->rowViewportPosition(11) + window.QuestionTable->rowHeight(11);
+    QVERIFY2(
+        bottom <= window.QuestionTable->viewport()->height(),
+        qPrintable(QStringLiteral("%1 > %2").arg(bottom).arg(window.QuestionTable->viewport()->height())));
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+        window.grab().save(dir + QStringLiteral("/ClassResults-questions.png"));
+    window.hide();
 }
 
 int main(int argc, char** argv) {

@@ -76,6 +76,8 @@ private slots:
     void twoCopiesAtOnceLeaveTwoRecords();
     void teacherReadsEverythingReadable();
     void questionStatsShowTheBadQuestion();
+    void pluralOfTimes_data();
+    void pluralOfTimes();
     void csvForSpreadsheets();
     void csvCellsNeverRun_data();
     void csvCellsNeverRun();
@@ -355,6 +357,7 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
     QVERIFY(QDir(folder.path()).mkdir("sub.json"));
     QVERIFY(::mkfifo(QFile::encodeName(folder.filePath("pipe.json")).constData(), 0600) == 0);
     writeFile(folder.filePath("huge.json"), QByteArray(MaxRecordBytes + 1, ' '));
+    QVERIFY(QFile::link(folder.filePath(early.id + ".json"), folder.filePath("link.json")));
 
     int lastDone = -1, lastTotal = -1;
     const ClassResults results = loadClassFolder(folder.path(), nullptr, [&](int done, int total) {
@@ -369,9 +372,13 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
     for (const FolderProblem& p : results.problems)
         problems << p.file;
     problems.sort();
-    QCOMPARE(problems, QStringList({"damaged.json", "huge.json", "notes.txt", "pipe.json", "sub.json"}));
-    for (const FolderProblem& p : results.problems)
+    QCOMPARE(problems,
+             QStringList({"damaged.json", "huge.json", "link.json", "notes.txt", "pipe.json", "sub.json"}));
+    for (const FolderProblem& p : results.problems) {
         QVERIFY2(!p.reason.isEmpty(), qPrintable(p.file));
+        if (p.file == QLatin1String("link.json")) // a record is never read through a link
+            QCOMPARE(p.reason, QStringLiteral("символическая ссылка или петля ссылок"));
+    }
     QCOMPARE(lastDone, lastTotal);
 
     const ClassResults missing = loadClassFolder(folder.filePath("nowhere"));
@@ -398,6 +405,32 @@ void ClassFolderTest::questionStatsShowTheBadQuestion() {
     QCOMPARE(stats[1].right, 1);
     QCOMPARE(stats[1].commonWrong, 3);
     QCOMPARE(stats[1].commonWrongCount, 2);
+    QCOMPARE(stats[1].chosen, (std::array<int, 4>{0, 0, 1, 2}));
+    QCOMPARE(stats[1].rightVariant, 2);
+}
+
+void ClassFolderTest::pluralOfTimes_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    for (const auto& [n, t] : std::initializer_list<std::pair<int, const char*>>{{0, "раз"},
+                                                                                 {1, "раз"},
+                                                                                 {2, "раза"},
+                                                                                 {4, "раза"},
+                                                                                 {5, "раз"},
+                                                                                 {11, "раз"},
+                                                                                 {12, "раз"},
+                                                                                 {14, "раз"},
+                                                                                 {21, "раз"},
+                                                                                 {22, "раза"},
+                                                                                 {104, "раза"},
+                                                                                 {112, "раз"}})
+        QTest::addRow("%d", n) << n << QStringLiteral("выбран %1 ").arg(n) + QString::fromUtf8(t);
+}
+
+void ClassFolderTest::pluralOfTimes() {
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(timesChosen(count), text);
 }
 
 // Times in the teacher's local time (the program runs with TZ at +05:00 here, the record was made

@@ -443,7 +443,10 @@ QList<QuestionStats> questionStats(const QList<ClassRecord>& records) {
         for (const RecordAnswer& a : r.answers) {
             QuestionStats& s = byIndex[a.index];
             s.index = a.index;
+            s.rightVariant = a.right;
             ++s.shown;
+            if (a.chosen >= 0 && a.chosen <= 3)
+                ++s.chosen[size_t(a.chosen)];
             if (a.chosen == a.right)
                 ++s.right;
             else if (a.chosen >= 1 && a.chosen <= 3)
@@ -460,6 +463,14 @@ QList<QuestionStats> questionStats(const QList<ClassRecord>& records) {
         out << s;
     }
     return out;
+}
+
+QString timesChosen(int count) {
+    const int tens = count % 100, ones = count % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("выбран %1 %2")
+        .arg(count)
+        .arg(few ? QStringLiteral("раза") : QStringLiteral("раз"));
 }
 
 double percentRight(const ClassRecord& record) {

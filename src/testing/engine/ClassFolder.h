@@ -15,8 +15,10 @@
 #include "ClassRecord.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -75,15 +77,20 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
 
 // How one question of a test fared over a set of records of that test.
 struct QuestionStats {
-    int index = 0;            // the question's position in the test file
-    int shown = 0;            // records that asked it
-    int right = 0;            // of them, answered right
-    int commonWrong = 0;      // the wrong variant chosen most often (1..3), 0 when none was
-    int commonWrongCount = 0; // how often it was chosen
+    int index = 0;               // the question's position in the test file
+    int shown = 0;               // records that asked it
+    int right = 0;               // of them, answered right
+    int commonWrong = 0;         // the wrong variant chosen most often (1..3), 0 when none was
+    int commonWrongCount = 0;    // how often it was chosen
+    std::array<int, 4> chosen{}; // how often each variant (1..3) was chosen; [0]: no answer
+    int rightVariant = 0;        // the right variant as the records give it
 };
 
 // Per question, ordered by index. A tie between wrong variants goes to the lower number.
 QList<QuestionStats> questionStats(const QList<ClassRecord>& records);
+
+// "выбран 1 раз", "выбран 2 раза", "выбран 5 раз": the Russian plural of the count.
+QString timesChosen(int count);
 
 // The share of right answers of a record, in percent (0 for a test without questions).
 double percentRight(const ClassRecord& record);
