@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -415,6 +417,7 @@ TClassResults::TClassResults(QWidget* parent)
     connect(RemarksOnly, &QCheckBox::toggled, this, &TClassResults::filtersChanged);
     connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TClassResults::showRemarks);
+    platform::connectHandler(ResultsTable, &QTableView::doubleClicked, this, &TClassResults::showRun);
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
@@ -582,6 +585,72 @@ void TClassResults::showRemarks() {
     RemarkList->addItem(
         QStringLiteral("Файл: %1, владелец: %2")
             .arg(r.file.name, r.file.ownerName.isEmpty() ? QString::number(r.file.owner) : r.file.ownerName));
+}
+
+void TClassResults::showRun(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const quiz::ClassRecord& r = m_model->record(m_filter->mapToSource(index).row());
+    const quiz::TestFile* test = nullptr;
+    if (m_versions)
+        if (const auto it = m_versions->bySha256.constFind(r.testSha256); it != m_versions->bySha256.cend())
+            test = &*it;
+    const QList<quiz::RunLine> lines = quiz::runLines(r, test);
+
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("RunDetail"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(
+        QStringLiteral("%1 — %2").arg(m_model->name(m_filter->mapToSource(index).row()), r.testTitle));
+    dialog->resize(900, 480);
+    auto* heading = new QLabel(
+        QStringLiteral("%1, %2: верно %3 из %4%5")
+            .arg(r.testFile, r.finished.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                 QString::number(r.rightCount), QString::number(r.questionCount),
+                 test ? QString()
+                      : QStringLiteral(
+                            ". Этой версии теста нет в папке тестов: тексты вопросов не показаны.")),
+        dialog);
+    heading->setWordWrap(true);
+    auto* table = new QTableWidget(int(lines.size()), 5, dialog);
+    table->setObjectName(QStringLiteral("RunAnswers"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Вопрос"), QStringLiteral("Выбран"),
+                                      QStringLiteral("Верный"), QStringLiteral("Итог"),
+                                      QStringLiteral("№ в файле")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setColumnWidth(0, 280);
+    table->setColumnWidth(1, 190);
+    table->setColumnWidth(2, 190);
+    table->setColumnWidth(3, 70);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const auto variant = [](int number, const QString& text) {
+        if (number == 0)
+            return QStringLiteral("нет ответа");
+        return text.isEmpty() ? QString::number(number) : QStringLiteral("%1. %2").arg(number).arg(text);
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const quiz::RunLine& line = lines[i];
+        const QString cells[] = {line.question.isEmpty() ? QStringLiteral("—") : line.question,
+                                 variant(line.chosen, line.chosenText), variant(line.right, line.rightText),
+                                 line.correct ? QStringLiteral("верно") : QStringLiteral("неверно"),
+                                 QString::number(line.index + 1)};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(cells[column]);
+            if (column == 3)
+                item->setForeground(line.correct ? QColor(0x1b, 0x7a, 0x1b) : QColor(0xb0, 0x1c, 0x1c));
+            table->setItem(i, column, item);
+        }
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(heading);
+    layout->addWidget(table, 1);
+    layout->addWidget(buttons);
+    dialog->show();
 }
 
 void TClassResults::updateQuestions() {

@@ -90,6 +90,8 @@ private:
     void updateState();
     void updateQuestions();
     void showRemarks();
+    // A double click on a row: that run's questions in the order shown, in a window of its own.
+    void showRun(const QModelIndex& index);
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;

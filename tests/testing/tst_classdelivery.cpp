@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -738,6 +739,31 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     window.RemarksOnly->setChecked(false);
     QCOMPARE(shown->rowCount(), 3);
     QVERIFY(window.LoadState->text().contains(QStringLiteral("с замечаниями: 1")));
+
+    // A double click on a run: its questions in the order shown, chosen and right, marked.
+    writeResultsFolderSetting(m_program, folder);
+    window.show(); // reads the folder of the settings again
+    QVERIFY(loaded.wait(20000));
+    window.TestFilter->setCurrentText(QStringLiteral("Логика (Test_0.tr)"));
+    const QModelIndex ofA = shown->index(1, 0); // newest first: b, then a
+    QCOMPARE(ofA.data().toString(), QStringLiteral("Иванова Анна"));
+    const QPoint onA = window.ResultsTable->visualRect(ofA).center();
+    QTest::mouseClick(window.ResultsTable->viewport(), Qt::LeftButton, {}, onA);
+    QTest::mouseDClick(window.ResultsTable->viewport(), Qt::LeftButton, {}, onA);
+    auto* detail = window.findChild<QDialog*>(QStringLiteral("RunDetail"));
+    QVERIFY(detail);
+    const auto* answers = detail->findChild<QTableWidget*>(QStringLiteral("RunAnswers"));
+    QCOMPARE(answers->rowCount(), 3);
+    const auto runCell = [&](int row, int column) { return answers->item(row, column)->text(); };
+    const QStringList second{runCell(1, 0), runCell(1, 1), runCell(1, 2), runCell(1, 3), runCell(1, 4)};
+    QCOMPARE(second, QStringList({"Вопрос 2", "3. в", "2. б", "неверно", "2"}));
+    QCOMPARE(runCell(2, 3), QStringLiteral("верно"));
+    QCOMPARE(runCell(2, 0), QStringLiteral("Вопрос 3"));
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+        detail->grab().save(dir + QStringLiteral("/RunDetail.png"));
+    detail->close();
+    window.TestFilter->setCurrentIndex(0);
+    window.hide();
 
     window.NameFilter->setText(QStringLiteral("сидор"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);

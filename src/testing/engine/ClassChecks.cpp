@@ -183,4 +183,26 @@ void checkRecords(QList<ClassRecord>& records, const TestVersions& versions, con
                 QStringLiteral("id этой записи был у другой записи, доставленной под id %1").arg(*it));
 }
 
+QList<RunLine> runLines(const ClassRecord& record, const TestFile* test) {
+    QList<RunLine> lines;
+    for (const RecordAnswer& a : record.answers) {
+        RunLine line;
+        line.index = a.index;
+        line.chosen = a.chosen;
+        line.right = a.right;
+        if (test && a.index < test->questions.size()) {
+            const Question& q = test->questions[a.index];
+            line.question = q.text;
+            line.right = q.right;
+            if (a.chosen >= 1 && a.chosen <= 3)
+                line.chosenText = q.variants[size_t(a.chosen - 1)];
+            if (q.right >= 1 && q.right <= 3)
+                line.rightText = q.variants[size_t(q.right - 1)];
+        }
+        line.correct = a.chosen != 0 && a.chosen == line.right;
+        lines << line;
+    }
+    return lines;
+}
+
 } // namespace quiz

@@ -51,4 +51,18 @@ struct CheckRules {
 // Adds to each record the remarks it earns; a record without remarks passed every check.
 void checkRecords(QList<ClassRecord>& records, const TestVersions& versions, const CheckRules& rules = {});
 
+// One question of a run as the teacher looks at it afterwards.
+struct RunLine {
+    int index = 0;    // the question's position in the test file
+    QString question; // empty when the test version is not known
+    int chosen = 0;   // 0: no answer
+    QString chosenText;
+    int right = 0; // the right variant by the test when known, else by the record
+    QString rightText;
+    bool correct = false;
+};
+
+// The run's questions in the order shown, with the texts of `test` when it is the version run.
+QList<RunLine> runLines(const ClassRecord& record, const TestFile* test);
+
 } // namespace quiz
