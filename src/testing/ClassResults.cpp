@@ -1,6 +1,7 @@
 #include "ClassResults.h"
 
 #include "ClassChecks.h"
+#include "ClassDelivery.h"
 
 #include "ConnectHandler.h"
 #include "Look.h"
@@ -20,6 +21,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHeaderView>
@@ -322,6 +324,9 @@ TClassResults::TClassResults(QWidget* parent)
     ExportButton->setObjectName(QStringLiteral("ExportButton"));
     LoadState = new QLabel(c);
     LoadState->setObjectName(QStringLiteral("LoadState"));
+    FolderState = new QLabel(c);
+    FolderState->setObjectName(QStringLiteral("FolderState"));
+    FolderState->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_model = new classui::RecordModel(this);
     m_filter = new classui::RecordFilter(this);
@@ -391,6 +396,7 @@ TClassResults::TClassResults(QWidget* parent)
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
     auto* column = new QVBoxLayout(c);
+    column->addWidget(FolderState);
     column->addLayout(filters);
     column->addLayout(actions);
     // The figures per question take half the height: a test's dozen questions show without scrolling.
@@ -449,10 +455,12 @@ void TClassResults::reload(const QString& folder) {
     const quint64 generation = ++m_generation;
     m_watcher.setFuture(
         QtConcurrent::run(platform::workPool(), [generation, folder, programFolder = teacher::programFolder(),
-                                                 cancel = m_cancel, done = m_done, total = m_total] {
+                                                 outbox = quiz::ClassDelivery::outbox(), cancel = m_cancel,
+                                                 done = m_done, total = m_total] {
             Loaded loaded;
             loaded.generation = generation;
             loaded.folder = folder;
+            loaded.waiting = quiz::waitingRecords(outbox);
             try {
                 if (loaded.folder.isEmpty())
                     loaded.folder = quiz::readResultsFolderSetting(programFolder);
@@ -498,6 +506,10 @@ void TClassResults::showLoaded() {
     if (loaded.generation != m_generation)
         return;
     m_folder = loaded.folder;
+    FolderState->setText(
+        QStringLiteral("Папка результатов: %1. С этого компьютера ждут отправки: %2")
+            .arg(m_folder.isEmpty() ? QStringLiteral("не задана") : QDir::toNativeSeparators(m_folder),
+                 QString::number(loaded.waiting)));
     if (!loaded.error.isEmpty())
         platform::showErrorReport(loaded.error, this);
 

@@ -65,6 +65,7 @@ public:
     QPushButton* RefreshButton = nullptr;
     QPushButton* ExportButton = nullptr;
     QLabel* LoadState = nullptr;
+    QLabel* FolderState = nullptr; // the folder read, and the records this computer's outbox holds
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableWidget* ProblemList = nullptr;
@@ -82,6 +83,7 @@ private:
         quint64 generation = 0;
         QString folder;
         QString error;
+        int waiting = 0; // records in this account's outbox
         quiz::ClassResults results;
         std::shared_ptr<const quiz::TestVersions> versions;
     };

@@ -140,6 +140,7 @@ private slots:
     void unreachableFolderWaitsForTheNextStart_data();
     void unreachableFolderWaitsForTheNextStart();
     void silentShareNeverFreezesTheWindow();
+    void startTellsOfWaitingRecords();
     void dropBoxKeepsStudentsApart();
     void studentAttacksAreSeen_data();
     void studentAttacksAreSeen();
@@ -445,6 +446,39 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     QCOMPARE(waitingRecords(m_outbox), 0);
     QTest::qWait(100);
     QCOMPARE(m_messages.size(), 1);
+}
+
+// Records of an earlier run that still wait at a later start: the student is told once per start;
+// once they are delivered, nothing more is said. The teacher's window names the folder it reads and
+// what waits in this account's outbox.
+void ClassDeliveryTest::startTellsOfWaitingRecords() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    writeResultsFolderSetting(m_program, folder); // not there yet
+    keepRecord(m_outbox, record(QStringLiteral("Ждущий"), QStringLiteral("Г"), QStringLiteral("Т"), 1,
+                                QDateTime::currentDateTime()));
+    for (int start = 1; start <= 2; ++start) {
+        ClassDelivery::deliverWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), start, 10000);
+        QVERIFY(m_messages.last().text.contains(QStringLiteral("ждут отправки")));
+        QVERIFY(ClassDelivery::waitUntilIdle(20000));
+        QTest::qWait(300);
+        QCOMPARE(m_messages.size(), start);
+    }
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.FolderState->text(),
+             QStringLiteral("Папка результатов: %1. С этого компьютера ждут отправки: 1").arg(folder));
+    window.hide();
+
+    QVERIFY(QDir().mkpath(folder));
+    ClassDelivery::deliverWaiting();
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QTest::qWait(300);
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(recordsIn(folder).size(), 1);
 }
 
 // Real accounts, numeric ids only: student A cannot read, list or delete student B's record; a
