@@ -24,8 +24,12 @@ class QTableWidget;
 class QTimer;
 
 namespace classui {
+class ProblemModel;
 class RecordModel;
-class RecordFilter;
+struct RecordSet;
+// Makes records ready for the table: names, filter keys and every column's order (off the
+// window's thread: it takes a while for a large folder).
+std::shared_ptr<const RecordSet> prepareRecords(QList<quiz::ClassRecord> records);
 
 // The dialogs the teacher answers; tests put their own answers in.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
@@ -68,7 +72,7 @@ public:
     QLabel* FolderState = nullptr; // the folder read, and the records this computer's outbox holds
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
-    QTableWidget* ProblemList = nullptr;
+    QTableView* ProblemList = nullptr;
     QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
 
 signals:
@@ -86,6 +90,7 @@ private:
         int waiting = 0; // records in this account's outbox
         quiz::ClassResults results;
         std::shared_ptr<const quiz::TestVersions> versions;
+        std::shared_ptr<const classui::RecordSet> set;
     };
     void showLoaded();
     void filtersChanged();
@@ -97,7 +102,7 @@ private:
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;
-    classui::RecordFilter* m_filter = nullptr;
+    classui::ProblemModel* m_problemModel = nullptr;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;

@@ -723,11 +723,12 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     window.reload(folder);
     QVERIFY(loaded.wait(20000));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 3);
-    QCOMPARE(window.ProblemList->rowCount(), 2);
+    const QAbstractItemModel* problemRows = window.ProblemList->model();
+    QCOMPARE(problemRows->rowCount(), 2);
     QStringList problems;
     for (int i = 0; i < 2; ++i) {
-        problems << window.ProblemList->item(i, 0)->text();
-        QVERIFY(!window.ProblemList->item(i, 1)->text().isEmpty());
+        problems << problemRows->index(i, 0).data().toString();
+        QVERIFY(!problemRows->index(i, 1).data().toString().isEmpty());
     }
     QCOMPARE(problems, QStringList({"broken.json", "notes.txt"}));
     QVERIFY(window.LoadState->text().contains(QStringLiteral("Записей: 3")));
@@ -798,6 +799,19 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     detail->close();
     window.TestFilter->setCurrentIndex(0);
     window.hide();
+
+    // Sorted by any column, here by name both ways; then back to the newest first.
+    const auto firstColumn = [&] {
+        QStringList names;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            names << shown->index(row, 0).data().toString();
+        return names;
+    };
+    window.ResultsTable->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(firstColumn(), QStringList({"Иванова Анна", "Петров; \"мл.\" Анна", "Сидоров Анна"}));
+    window.ResultsTable->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(firstColumn(), QStringList({"Сидоров Анна", "Петров; \"мл.\" Анна", "Иванова Анна"}));
+    window.ResultsTable->sortByColumn(6, Qt::DescendingOrder);
 
     window.NameFilter->setText(QStringLiteral("сидор"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);

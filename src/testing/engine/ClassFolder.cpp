@@ -437,31 +437,38 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
 }
 
 QList<QuestionStats> questionStats(const QList<ClassRecord>& records) {
-    QMap<int, QuestionStats> byIndex;
-    QMap<int, std::array<int, 4>> wrong;
-    for (const ClassRecord& r : records)
-        for (const RecordAnswer& a : r.answers) {
-            QuestionStats& s = byIndex[a.index];
-            s.index = a.index;
+    return questionStats(records.size(),
+                         [&records](qsizetype i) -> const ClassRecord& { return records[i]; });
+}
+
+QList<QuestionStats> questionStats(qsizetype count,
+                                   const std::function<const ClassRecord&(qsizetype)>& record) {
+    QHash<int, int> place; // question index -> position in `out`
+    QList<QuestionStats> out;
+    for (qsizetype i = 0; i < count; ++i)
+        for (const RecordAnswer& a : record(i).answers) {
+            auto it = place.constFind(a.index);
+            if (it == place.cend()) {
+                it = place.insert(a.index, int(out.size()));
+                out << QuestionStats{};
+                out.last().index = a.index;
+            }
+            QuestionStats& s = out[*it];
             s.rightVariant = a.right;
             ++s.shown;
             if (a.chosen >= 0 && a.chosen <= 3)
                 ++s.chosen[size_t(a.chosen)];
             if (a.chosen == a.right)
                 ++s.right;
-            else if (a.chosen >= 1 && a.chosen <= 3)
-                ++wrong[a.index][size_t(a.chosen)];
         }
-    QList<QuestionStats> out;
-    for (QuestionStats s : byIndex) {
-        const auto& counts = wrong.value(s.index, {0, 0, 0, 0});
+    for (QuestionStats& s : out)
         for (int v = 1; v <= 3; ++v)
-            if (counts[size_t(v)] > s.commonWrongCount) {
+            if (v != s.rightVariant && s.chosen[size_t(v)] > s.commonWrongCount) {
                 s.commonWrong = v;
-                s.commonWrongCount = counts[size_t(v)];
+                s.commonWrongCount = s.chosen[size_t(v)];
             }
-        out << s;
-    }
+    std::sort(out.begin(), out.end(),
+              [](const QuestionStats& a, const QuestionStats& b) { return a.index < b.index; });
     return out;
 }
 

@@ -88,6 +88,9 @@ struct QuestionStats {
 
 // Per question, ordered by index. A tie between wrong variants goes to the lower number.
 QList<QuestionStats> questionStats(const QList<ClassRecord>& records);
+// The same over `count` records picked by position.
+QList<QuestionStats> questionStats(qsizetype count,
+                                   const std::function<const ClassRecord&(qsizetype)>& record);
 
 // "выбран 1 раз", "выбран 2 раза", "выбран 5 раз": the Russian plural of the count.
 QString timesChosen(int count);
