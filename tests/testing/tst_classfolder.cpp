@@ -2,6 +2,7 @@
 // them, read back by the teacher's copy whatever else lies in the folder.
 #include "ClassChecks.h"
 #include "ClassFolder.h"
+#include "ClassRoster.h"
 #include "DeliveryChild.h"
 #include "FileBytes.h"
 #include "TextFile.h"
@@ -82,6 +83,8 @@ private slots:
     void csvCellsNeverRun_data();
     void csvCellsNeverRun();
     void testVersionsOutliveEdits();
+    void rosterReader_data();
+    void rosterReader();
     void regradeFindsAlteredRecords_data();
     void regradeFindsAlteredRecords();
 };
@@ -513,6 +516,50 @@ void ClassFolderTest::testVersionsOutliveEdits() {
     QCOMPARE(versions.bySha256.size(), 2);
     QCOMPARE(versions.bySha256.value(sha256Hex(first)).questions.size(), 1);
     QCOMPARE(versions.bySha256.value(sha256Hex(second)).questions.size(), 2);
+}
+
+void ClassFolderTest::rosterReader_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("first"); // surname, name, patronymic, group, account
+    QTest::addColumn<int>("count");
+    const QByteArray utf8 = "Фамилия;Имя;Отчество;Группа;Учетная запись\r\n"
+                            "Иванова;Мария;Петровна;ИВТ-21;mivanova\r\nПетров;Иван;;ИВТ-21;\r\n";
+    const QStringList maria{"Иванова", "Мария", "Петровна", "ИВТ-21", "mivanova"};
+    QTest::newRow("UTF-8, ';'") << utf8 << maria << 2;
+    QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + utf8 << maria << 2;
+    QTest::newRow("Windows-1251, ','")
+        << QByteArray("\xD4\xE0\xEC\xE8\xEB\xE8\xFF,\xC8\xEC\xFF,\xC3\xF0\xF3\xEF\xEF\xE0\n"
+                      "\xC8\xE2\xE0\xED\xEE\xE2\xE0,\xCC\xE0\xF0\xE8\xFF,\xC8\xC2\xD2-21\n")
+        << QStringList{"Иванова", "Мария", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("quoted fields, the other separator inside")
+        << QByteArray("\"Фамилия\",\"Имя\",\"Группа\"\n\"Иванова, мл.\",\"Мария \"\"Маша\"\"\",\"ИВТ-21\"\n")
+        << QStringList{"Иванова, мл.", "Мария \"Маша\"", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("Moodle participants, English")
+        << QByteArray("First name,Last name,ID number,Email address,Roles,Groups,Last access to course\n"
+                      "Мария,Иванова,,m@school.ru,Student,\"ИВТ-21, Подгруппа 1\",Never\n")
+        << QStringList{"Иванова", "Мария", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("Moodle users, with user names")
+        << QByteArray("username,firstname,lastname,email\nmivanova,Мария,Иванова,m@school.ru\n")
+        << QStringList{"Иванова", "Мария", "", "", "mivanova"} << 1;
+    QTest::newRow("full names") << QByteArray("ФИО;Группа\nИванова Мария Петровна;ИВТ-21\n;\n")
+                                << maria.mid(0, 4) + QStringList{""} << 1;
+}
+
+// A class list from a spreadsheet or a learning platform, in either encoding and separator.
+void ClassFolderTest::rosterReader() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, first);
+    QFETCH(int, count);
+    const QList<RosterStudent> students = parseRoster(bytes);
+    QCOMPARE(students.size(), count);
+    const RosterStudent& s = students[0];
+    QCOMPARE((QStringList{s.surname, s.givenName, s.patronymic, s.group, s.account}), first);
+    // Kept as this program writes it, it reads back the same.
+    const QList<RosterStudent> again = parseRoster(rosterCsv(students));
+    QCOMPARE(again.size(), count);
+    QCOMPARE(again[0].surname, s.surname);
+    QCOMPARE(again[0].account, s.account);
+    QVERIFY_THROWS_EXCEPTION(RecordError, parseRoster("Имя;Группа\nМария;ИВТ-21\n"));
 }
 
 void ClassFolderTest::regradeFindsAlteredRecords_data() {
