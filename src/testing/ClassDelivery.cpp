@@ -48,6 +48,7 @@ enum class Outcome { Pending, NoFolder, Delivered, Waiting, Lost };
 
 struct Job {
     std::atomic<Outcome> outcome{Outcome::Pending};
+    std::atomic_int left{0}; // records still waiting once the delivery ended
     std::mutex mutex;
     QString reason;
 };
@@ -90,6 +91,8 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
                     record && QFileInfo::exists(outbox + u'/' + record->id + QStringLiteral(".json"));
                 outcome = waits ? Outcome::Waiting : Outcome::Delivered;
                 reason = report.error;
+                if (job)
+                    job->left = report.waiting;
             }
         } catch (...) {
             outcome = record ? Outcome::Lost : Outcome::NoFolder;
@@ -158,6 +161,42 @@ void classRunFinished(const QString& title, const TestRun& run) {
     ClassDelivery::runFinished(r);
 }
 
+namespace {
+
+// Looks for the outcome of a delivery now and then until the time limit, the window going on
+// meanwhile, and hands it over once: `timedOut` is true when it was still running at the limit.
+void watchJob(const std::shared_ptr<Job>& job, std::function<void(Outcome, bool timedOut)> done) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(50);
+    QDeadlineTimer deadline;
+    {
+        std::lock_guard lock(g_settingsMutex);
+        deadline.setRemainingTime(g_timeLimitMs);
+    }
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, job, deadline, done = std::move(done)] {
+        const Outcome outcome = job->outcome.load();
+        if (outcome == Outcome::Pending && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        done(outcome, outcome == Outcome::Pending);
+    });
+    timer->start();
+}
+
+void tellOfWaitingRecords(int count) {
+    platform::MessageRequest request;
+    request.caption = QStringLiteral("Результаты тестов");
+    request.icon = platform::MsgIcon::Warning;
+    request.text =
+        QStringLiteral("На этом компьютере ждут отправки преподавателю результаты тестов (%1): папка "
+                       "результатов класса сейчас недоступна. Они будут переданы автоматически.")
+            .arg(count);
+    platform::showMessage(request, QApplication::activeWindow());
+}
+
+} // namespace
+
 void ClassDelivery::runFinished(const ClassRecord& record) {
     auto job = std::make_shared<Job>();
     deliverInBackground(teacher::programFolder(), outboxPath(), std::make_shared<ClassRecord>(record), job);
@@ -188,7 +227,15 @@ void ClassDelivery::runFinished(const ClassRecord& record) {
 }
 
 void ClassDelivery::deliverWaiting() {
-    deliverInBackground(teacher::programFolder(), outboxPath(), nullptr, nullptr);
+    auto job = std::make_shared<Job>();
+    const QString outbox = outboxPath();
+    deliverInBackground(teacher::programFolder(), outbox, nullptr, job);
+    // Records of earlier runs that still wait are told of once per start.
+    watchJob(job, [job, outbox](Outcome, bool timedOut) {
+        const int left = timedOut ? waitingRecords(outbox) : job->left.load();
+        if (left > 0)
+            tellOfWaitingRecords(left);
+    });
 }
 
 void ClassDelivery::setOutbox(const QString& outbox) {

@@ -1,6 +1,8 @@
 #include "ClassResults.h"
 
 #include "Announce.h"
+#include "ClassChecks.h"
+#include "ClassDelivery.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -13,22 +15,29 @@
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QSet>
-#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <limits>
+#include <numeric>
 
 TClassResults* ClassResults = nullptr;
 
@@ -44,7 +53,14 @@ SaveFileChooser& saveFileChooser() {
     return chooser;
 }
 
-enum Column { Student, Group, Test, Right, Percent, When, Host, ColumnCount };
+// The window speaks Russian whatever the system's locale: its numbers have a decimal comma, as
+// in the spreadsheet file.
+const QLocale& russianNumbers() {
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian;
+}
+
+enum Column { Student, Account, Group, Test, Right, Percent, When, Host, Check, ColumnCount };
 
 QString studentName(const quiz::ClassRecord& r) {
     if (!r.studentNamed)
@@ -57,6 +73,25 @@ QString studentName(const quiz::ClassRecord& r) {
 }
 
 } // namespace
+
+// A test as the filter offers it: its file, the SHA-256 of its bytes and the entry's text.
+struct TestKey {
+    QString file, sha, text;
+};
+
+// The records made ready for the table in the background: the window's thread only points at it.
+struct RecordSet {
+    QList<quiz::ClassRecord> records;                // by end time
+    QStringList names;                               // the student's name as shown
+    QStringList haystack;                            // name and account, case-folded, for the name filter
+    QStringList groups;                              // in the order of their names, no empty one
+    QList<TestKey> tests;                            // in the order of their texts
+    std::vector<int> groupOf, testOf;                // places in those lists (-1: no group)
+    std::vector<qint64> dayOf;                       // the end's day in local time, as a Julian day
+    std::array<std::vector<int>, ColumnCount> order; // the records sorted by each column
+    QDate first, last;
+    int remarked = 0; // records with remarks
+};
 
 QString chooseFolder(QWidget* parent, const QString& current) {
     if (folderChooser())
@@ -119,26 +154,195 @@ void askForResultsFolder(QWidget* parent) {
     }));
 }
 
-// The records and, per row, only the student's name as shown; every other cell is read from the
-// record when asked for.
+namespace {
+
+// Text as the table sorts it: letter case aside, "ё" with "е", as Russian lists are ordered.
+QString sortText(const QString& text) {
+    QString folded = text.toCaseFolded();
+    folded.replace(u'ё', u'е');
+    return folded;
+}
+
+// A rank per record: equal texts share one, and ranks follow the texts' order.
+std::vector<int> ranksOf(const QList<quiz::ClassRecord>& records,
+                         const std::function<QString(const quiz::ClassRecord&, int)>& text) {
+    const int n = int(records.size());
+    QStringList keys;
+    keys.reserve(n);
+    for (int i = 0; i < n; ++i)
+        keys << sortText(text(records[i], i));
+    std::vector<int> byText(size_t(n), 0);
+    std::iota(byText.begin(), byText.end(), 0);
+    std::stable_sort(byText.begin(), byText.end(), [&keys](int a, int b) { return keys[a] < keys[b]; });
+    std::vector<int> rank(size_t(n), 0);
+    for (int i = 1; i < n; ++i)
+        rank[size_t(byText[size_t(i)])] =
+            rank[size_t(byText[size_t(i - 1)])] + (keys[byText[size_t(i)]] != keys[byText[size_t(i - 1)]]);
+    return rank;
+}
+
+} // namespace
+
+std::shared_ptr<const RecordSet> prepareRecords(QList<quiz::ClassRecord> records) {
+    auto set = std::make_shared<RecordSet>();
+    set->records = std::move(records);
+    const QList<quiz::ClassRecord>& all = set->records;
+    const int n = int(all.size());
+    set->names.reserve(n);
+    set->haystack.reserve(n);
+    set->groupOf.assign(size_t(n), -1);
+    set->testOf.assign(size_t(n), -1);
+    set->dayOf.resize(size_t(n));
+    QHash<QString, int> groupIndex;
+    QHash<std::pair<QString, QString>, int> testIndex; // (file, SHA-256)
+    QList<std::pair<QString, QString>> testKeys;
+    QStringList testTitles;
+    for (int i = 0; i < n; ++i) {
+        const quiz::ClassRecord& r = all[i];
+        set->names << studentName(r);
+        set->haystack << (set->names.last() + u'\n' + r.account).toCaseFolded();
+        const QString& group = r.student[quiz::Group];
+        if (!group.isEmpty()) {
+            const auto it = groupIndex.constFind(group);
+            set->groupOf[size_t(i)] =
+                it != groupIndex.cend() ? *it : groupIndex.insert(group, int(groupIndex.size())).value();
+        }
+        const std::pair<QString, QString> key{r.testFile, r.testSha256};
+        if (const auto it = testIndex.constFind(key); it != testIndex.cend()) {
+            set->testOf[size_t(i)] = *it;
+        } else {
+            set->testOf[size_t(i)] = int(testKeys.size());
+            testIndex.insert(key, int(testKeys.size()));
+            testKeys << key;
+            testTitles << r.testTitle;
+        }
+        const QDate day = r.finished.toLocalTime().date();
+        set->dayOf[size_t(i)] = day.toJulianDay();
+        if (!set->first.isValid() || day < set->first)
+            set->first = day;
+        if (!set->last.isValid() || day > set->last)
+            set->last = day;
+        set->remarked += !r.remarks.isEmpty();
+    }
+
+    // Groups and tests in the order of their names; the records point at their places.
+    QStringList groups(groupIndex.size());
+    for (auto it = groupIndex.cbegin(); it != groupIndex.cend(); ++it)
+        groups[*it] = it.key();
+    std::vector<int> groupPlace(size_t(groups.size()));
+    std::vector<int> byName(size_t(groups.size()));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(),
+              [&](int a, int b) { return QString::localeAwareCompare(groups[a], groups[b]) < 0; });
+    for (int place = 0; place < int(byName.size()); ++place) {
+        groupPlace[size_t(byName[size_t(place)])] = place;
+        set->groups << groups[byName[size_t(place)]];
+    }
+    for (int& g : set->groupOf)
+        if (g >= 0)
+            g = groupPlace[size_t(g)];
+
+    // A test is its file and its bytes: two tests of one title are two entries, and versions of
+    // one title and file are told apart by the start of their hash.
+    QHash<std::pair<QString, QString>, int> versions; // (title, file)
+    for (int t = 0; t < testKeys.size(); ++t)
+        ++versions[{testTitles[t], testKeys[t].first}];
+    QList<TestKey> tests;
+    for (int t = 0; t < testKeys.size(); ++t) {
+        TestKey key{testKeys[t].first, testKeys[t].second,
+                    QStringLiteral("%1 (%2)").arg(testTitles[t], testKeys[t].first)};
+        if (versions.value({testTitles[t], testKeys[t].first}) > 1)
+            key.text = QStringLiteral("%1 (%2, версия %3)")
+                           .arg(testTitles[t], testKeys[t].first, testKeys[t].second.left(8));
+        tests << key;
+    }
+    std::vector<int> byText(size_t(tests.size()));
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(),
+              [&](int a, int b) { return QString::localeAwareCompare(tests[a].text, tests[b].text) < 0; });
+    std::vector<int> testPlace(size_t(tests.size()));
+    for (int place = 0; place < int(byText.size()); ++place) {
+        testPlace[size_t(byText[size_t(place)])] = place;
+        set->tests << tests[byText[size_t(place)]];
+    }
+    for (int& t : set->testOf)
+        t = testPlace[size_t(t)];
+
+    // Every column's order, made once here: a click on a header only picks one. Records come
+    // ordered by end time, which also settles ties.
+    std::array<std::vector<qint64>, ColumnCount> keys;
+    const auto fromRanks = [](const std::vector<int>& ranks) {
+        return std::vector<qint64>(ranks.begin(), ranks.end());
+    };
+    keys[Student] = fromRanks(ranksOf(all, [set](const quiz::ClassRecord&, int i) { return set->names[i]; }));
+    keys[Account] = fromRanks(ranksOf(all, [](const quiz::ClassRecord& r, int) { return r.account; }));
+    keys[Group] = fromRanks(set->groupOf);
+    keys[Test] = fromRanks(ranksOf(all, [](const quiz::ClassRecord& r, int) { return r.testTitle; }));
+    keys[Host] = fromRanks(ranksOf(all, [](const quiz::ClassRecord& r, int) { return r.host; }));
+    for (int c : {Right, Percent, When, Check})
+        keys[size_t(c)].resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const quiz::ClassRecord& r = all[i];
+        keys[Right][size_t(i)] = r.rightCount;
+        keys[Percent][size_t(i)] = r.questionCount ? qint64(r.rightCount) * 1000000 / r.questionCount : 0;
+        keys[When][size_t(i)] = i;
+        keys[Check][size_t(i)] = r.remarks.size();
+    }
+    for (int c = 0; c < ColumnCount; ++c) {
+        std::vector<int>& order = set->order[size_t(c)];
+        order.resize(size_t(n));
+        std::iota(order.begin(), order.end(), 0);
+        const std::vector<qint64>& key = keys[size_t(c)];
+        std::stable_sort(order.begin(), order.end(),
+                         [&key](int a, int b) { return key[size_t(a)] < key[size_t(b)]; });
+    }
+    return set;
+}
+
+// The rows that pass the filters, in the order of the column chosen; every cell is read from the
+// record when asked for. A change of filter or order is one pass over the records made ready in
+// the background, nothing per row kept but its place.
 class RecordModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRecords(QList<quiz::ClassRecord> records) {
+    struct Filter {
+        int group = -1, test = -1; // places in the set's lists, -1: any
+        qint64 fromDay = std::numeric_limits<qint64>::min(), toDay = std::numeric_limits<qint64>::max();
+        QString needle; // case-folded; empty: any
+        bool remarksOnly = false;
+    };
+
+    void setRecords(std::shared_ptr<const RecordSet> set, const Filter& filter) {
         beginResetModel();
-        m_records = std::move(records);
-        m_names.clear();
-        m_names.reserve(m_records.size());
-        for (const quiz::ClassRecord& r : std::as_const(m_records))
-            m_names << studentName(r);
+        m_set = std::move(set);
+        m_filter = filter;
+        rebuild();
         endResetModel();
     }
-    const quiz::ClassRecord& record(int row) const { return m_records.at(row); }
-    const QString& name(int row) const { return m_names.at(row); }
+    void setFilter(const Filter& filter) {
+        beginResetModel();
+        m_filter = filter;
+        rebuild();
+        endResetModel();
+    }
+    void sort(int column, Qt::SortOrder order) override {
+        if (column < 0 || column >= ColumnCount)
+            return;
+        beginResetModel();
+        m_column = column;
+        m_order = order;
+        rebuild();
+        endResetModel();
+    }
+
+    const RecordSet* set() const { return m_set.get(); }
+    int total() const { return m_set ? int(m_set->records.size()) : 0; }
+    const quiz::ClassRecord& record(int row) const { return m_set->records.at(m_rows[size_t(row)]); }
+    const QString& name(int row) const { return m_set->names.at(m_rows[size_t(row)]); }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(m_records.size());
+        return parent.isValid() ? 0 : int(m_rows.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : ColumnCount;
@@ -146,33 +350,38 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() ||
-            (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::TextAlignmentRole))
+            (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::ToolTipRole))
             return {};
-        const quiz::ClassRecord& r = m_records.at(index.row());
+        const quiz::ClassRecord& r = record(index.row());
         const int column = index.column();
+        if (role == Qt::ToolTipRole) {
+            if (column != Check || r.remarks.isEmpty())
+                return {};
+            QStringList lines;
+            for (const quiz::RecordRemark& remark : r.remarks)
+                lines << remark.text;
+            return lines.join(u'\n');
+        }
         if (role == Qt::TextAlignmentRole)
             return column == Right || column == Percent ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                         : QVariant();
-        const bool sortKey = role == Qt::UserRole;
         switch (column) {
         case Student:
-            return m_names.at(index.row());
+            return name(index.row());
+        case Account:
+            return r.account;
+        case Check:
+            return r.remarks.isEmpty() ? QString() : quiz::remarksText(r);
         case Group:
             return r.student[quiz::Group];
         case Test:
             return r.testTitle;
         case Right:
-            if (sortKey)
-                return r.rightCount;
             return QStringLiteral("%1 из %2").arg(r.rightCount).arg(r.questionCount);
         case Percent:
-            if (sortKey)
-                return quiz::percentRight(r);
-            return QLocale().toString(quiz::percentRight(r), 'f', 1);
+            return russianNumbers().toString(quiz::percentRight(r), 'f', 1);
         case When:
-            if (sortKey)
-                return r.finished;
-            return r.finished.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+            return r.finished.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         case Host:
             return r.host;
         }
@@ -182,39 +391,75 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
-        static const char16_t* const titles[ColumnCount] = {
-            u"Студент", u"Группа", u"Тест", u"Верно", u"Процент", u"Дата и время", u"Компьютер"};
+        static const char16_t* const titles[ColumnCount] = {u"Студент",      u"Учетная запись", u"Группа",
+                                                            u"Тест",         u"Верно",          u"Процент",
+                                                            u"Дата и время", u"Компьютер",      u"Проверка"};
         return QString::fromUtf16(titles[section]);
     }
 
 private:
-    QList<quiz::ClassRecord> m_records;
-    QStringList m_names;
+    bool accepts(int i) const {
+        const Filter& f = m_filter;
+        const size_t at = size_t(i);
+        if ((f.group >= 0 && m_set->groupOf[at] != f.group) || (f.test >= 0 && m_set->testOf[at] != f.test))
+            return false;
+        if (m_set->dayOf[at] < f.fromDay || m_set->dayOf[at] > f.toDay)
+            return false;
+        if (f.remarksOnly && m_set->records[i].remarks.isEmpty())
+            return false;
+        return f.needle.isEmpty() || m_set->haystack[i].contains(f.needle);
+    }
+    void rebuild() {
+        m_rows.clear();
+        if (!m_set)
+            return;
+        const std::vector<int>& order = m_set->order[size_t(m_column)];
+        m_rows.reserve(order.size());
+        if (m_order == Qt::AscendingOrder) {
+            for (int i : order)
+                if (accepts(i))
+                    m_rows.push_back(i);
+        } else {
+            for (auto it = order.crbegin(); it != order.crend(); ++it)
+                if (accepts(*it))
+                    m_rows.push_back(*it);
+        }
+    }
+
+    std::shared_ptr<const RecordSet> m_set;
+    Filter m_filter;
+    std::vector<int> m_rows;
+    int m_column = When;
+    Qt::SortOrder m_order = Qt::DescendingOrder;
 };
 
-class RecordFilter : public QSortFilterProxyModel {
+// The files that are no records, with their reasons; nothing kept per row.
+class ProblemModel : public QAbstractTableModel {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    QString group, test, name; // empty: any
-    QDate from, to;            // invalid: open
-
-    void apply() { invalidateFilter(); }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex&) const override {
-        const auto* model = static_cast<const RecordModel*>(sourceModel());
-        const quiz::ClassRecord& r = model->record(row);
-        if (!group.isEmpty() && r.student[quiz::Group] != group)
-            return false;
-        if (!test.isEmpty() && r.testTitle != test)
-            return false;
-        const QDate day = r.finished.date();
-        if ((from.isValid() && day < from) || (to.isValid() && day > to))
-            return false;
-        return name.isEmpty() || model->name(row).contains(name, Qt::CaseInsensitive) ||
-               r.account.contains(name, Qt::CaseInsensitive);
+    using QAbstractTableModel::QAbstractTableModel;
+    void setProblems(QList<quiz::FolderProblem> problems) {
+        beginResetModel();
+        m_problems = std::move(problems);
+        endResetModel();
     }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_problems.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        const quiz::FolderProblem& p = m_problems.at(index.row());
+        return index.column() == 0 ? p.file : p.reason;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return section == 0 ? QStringLiteral("Файл") : QStringLiteral("Причина");
+    }
+
+private:
+    QList<quiz::FolderProblem> m_problems;
 };
 
 } // namespace classui
@@ -222,6 +467,20 @@ protected:
 namespace {
 
 const QString kAll = QStringLiteral("(все)");
+
+// The filters as the window's controls set them.
+classui::RecordModel::Filter filterOf(const TClassResults& w) {
+    classui::RecordModel::Filter f;
+    f.group = w.GroupFilter->currentIndex() - 1;
+    f.test = w.TestFilter->currentIndex() - 1;
+    if (w.DateFrom->date().isValid())
+        f.fromDay = w.DateFrom->date().toJulianDay();
+    if (w.DateTo->date().isValid())
+        f.toDay = w.DateTo->date().toJulianDay();
+    f.needle = w.NameFilter->text().trimmed().toCaseFolded();
+    f.remarksOnly = w.RemarksOnly->isChecked();
+    return f;
+}
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -232,7 +491,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 TClassResults::TClassResults(QWidget* parent)
     : TForm(QStringLiteral("ClassResults"), QStringLiteral("Результаты класса"), parent) {
-    setClientSize(900, 600);
+    setClientSize(1000, 720);
     setBorder(Border::Sizeable);
     setPosition(Position::MainFormCenter);
     QWidget* c = client();
@@ -262,6 +521,8 @@ TClassResults::TClassResults(QWidget* parent)
     NameFilter->setAccessibleName(QStringLiteral("Студент"));
     NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
+    RemarksOnly = new QCheckBox(QStringLiteral("Только с замечаниями"), c);
+    RemarksOnly->setObjectName(QStringLiteral("RemarksOnly"));
 
     RefreshButton = new QPushButton(QStringLiteral("Обновить"), c);
     RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
@@ -269,15 +530,15 @@ TClassResults::TClassResults(QWidget* parent)
     ExportButton->setObjectName(QStringLiteral("ExportButton"));
     LoadState = new QLabel(c);
     LoadState->setObjectName(QStringLiteral("LoadState"));
+    FolderState = new QLabel(c);
+    FolderState->setObjectName(QStringLiteral("FolderState"));
+    FolderState->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_model = new classui::RecordModel(this);
-    m_filter = new classui::RecordFilter(this);
-    m_filter->setSourceModel(m_model);
-    m_filter->setSortRole(Qt::UserRole);
     ResultsTable = new QTableView(c);
     ResultsTable->setObjectName(QStringLiteral("ResultsTable"));
     ResultsTable->setAccessibleName(QStringLiteral("Результаты"));
-    ResultsTable->setModel(m_filter);
+    ResultsTable->setModel(m_model);
     ResultsTable->setSortingEnabled(true);
     ResultsTable->sortByColumn(classui::When, Qt::DescendingOrder);
     ResultsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -286,34 +547,44 @@ TClassResults::TClassResults(QWidget* parent)
     ResultsTable->verticalHeader()->setDefaultSectionSize(ResultsTable->fontMetrics().height() + 6);
     ResultsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ResultsTable->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {230, 80, 200, 70, 70, 120};
-    for (int i = 0; i < 6; ++i)
+    const int widths[] = {190, 110, 70, 170, 60, 60, 110, 80};
+    for (int i = 0; i < 8; ++i)
         ResultsTable->setColumnWidth(i, widths[i]);
 
-    QuestionTable = new QTableWidget(0, 4, c);
+    QuestionTable = new QTableWidget(0, 5, c);
     QuestionTable->setObjectName(QStringLiteral("QuestionTable"));
     QuestionTable->setAccessibleName(QStringLiteral("По вопросам выбранного теста"));
-    QuestionTable->setHorizontalHeaderLabels({QStringLiteral("Вопрос в файле"), QStringLiteral("Ответов"),
-                                              QStringLiteral("Верно, %"),
-                                              QStringLiteral("Чаще всего выбран неверный вариант")});
+    QuestionTable->setHorizontalHeaderLabels({QStringLiteral("Вопрос"), QStringLiteral("Верно"),
+                                              QStringLiteral("Вариант 1"), QStringLiteral("Вариант 2"),
+                                              QStringLiteral("Вариант 3")});
     QuestionTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QuestionTable->setWordWrap(false);
     QuestionTable->verticalHeader()->hide();
+    QuestionTable->verticalHeader()->setDefaultSectionSize(QuestionTable->fontMetrics().height() + 6);
     QuestionTable->horizontalHeader()->setStretchLastSection(true);
-    QuestionTable->setColumnWidth(0, 120);
-    QuestionTable->setColumnWidth(2, 90);
-    ProblemList = new QTableWidget(0, 2, c);
+    QuestionTable->setColumnWidth(0, 260);
+    QuestionTable->setColumnWidth(1, 120);
+    QuestionTable->setColumnWidth(2, 190);
+    QuestionTable->setColumnWidth(3, 190);
+    m_problemModel = new classui::ProblemModel(this);
+    ProblemList = new QTableView(c);
     ProblemList->setObjectName(QStringLiteral("ProblemList"));
     ProblemList->setAccessibleName(QStringLiteral("Нечитаемые файлы"));
-    ProblemList->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Причина")});
+    ProblemList->setModel(m_problemModel);
     ProblemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ProblemList->verticalHeader()->hide();
     ProblemList->horizontalHeader()->setStretchLastSection(true);
     ProblemList->setColumnWidth(0, 320);
 
+    RemarkList = new QListWidget(c);
+    RemarkList->setObjectName(QStringLiteral("RemarkList"));
+    RemarkList->setWordWrap(true);
+
     auto* tabs = new QTabWidget(c);
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->setAccessibleName(QStringLiteral("Подробности"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
+    tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
 
     auto* filters = new QHBoxLayout;
@@ -328,14 +599,23 @@ TClassResults::TClassResults(QWidget* parent)
     filters->addWidget(caption(QStringLiteral("Имя:"), c));
     filters->addWidget(NameFilter, 1);
     auto* actions = new QHBoxLayout;
+    actions->addWidget(RemarksOnly);
     actions->addWidget(LoadState, 1);
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
     auto* column = new QVBoxLayout(c);
+    column->addWidget(FolderState);
     column->addLayout(filters);
     column->addLayout(actions);
-    column->addWidget(ResultsTable, 3);
-    column->addWidget(tabs, 2);
+    // The figures per question take half the height: a test's dozen questions show without scrolling.
+    auto* split = new QSplitter(Qt::Vertical, c);
+    split->setObjectName(QStringLiteral("ClassSplit"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(ResultsTable);
+    split->addWidget(tabs);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    column->addWidget(split, 1);
 
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
@@ -348,6 +628,10 @@ TClassResults::TClassResults(QWidget* parent)
     for (QDateEdit* edit : {DateFrom, DateTo})
         connect(edit, &QDateEdit::dateChanged, this, &TClassResults::filtersChanged);
     connect(NameFilter, &QLineEdit::textChanged, this, &TClassResults::filtersChanged);
+    connect(RemarksOnly, &QCheckBox::toggled, this, &TClassResults::filtersChanged);
+    connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TClassResults::showRemarks);
+    platform::connectHandler(ResultsTable, &QTableView::doubleClicked, this, &TClassResults::showRun);
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
@@ -379,10 +663,12 @@ void TClassResults::reload(const QString& folder) {
     const quint64 generation = ++m_generation;
     m_watcher.setFuture(
         QtConcurrent::run(platform::workPool(), [generation, folder, programFolder = teacher::programFolder(),
-                                                 cancel = m_cancel, done = m_done, total = m_total] {
+                                                 outbox = quiz::ClassDelivery::outbox(), cancel = m_cancel,
+                                                 done = m_done, total = m_total] {
             Loaded loaded;
             loaded.generation = generation;
             loaded.folder = folder;
+            loaded.waiting = quiz::waitingRecords(outbox);
             try {
                 if (loaded.folder.isEmpty())
                     loaded.folder = quiz::readResultsFolderSetting(programFolder);
@@ -396,6 +682,11 @@ void TClassResults::reload(const QString& folder) {
                 *done = d;
                 *total = t;
             });
+            auto versions =
+                std::make_shared<quiz::TestVersions>(quiz::loadTestVersions(programFolder, cancel.get()));
+            quiz::checkRecords(loaded.results.records, *versions);
+            loaded.versions = std::move(versions);
+            loaded.set = classui::prepareRecords(std::move(loaded.results.records));
             return loaded;
         }));
     m_progress->start();
@@ -413,10 +704,12 @@ void TClassResults::updateState() {
         platform::setLiveText(LoadState, QStringLiteral("Папка результатов класса не задана."));
         return;
     }
-    platform::setLiveText(LoadState, QStringLiteral("Записей: %1, показано: %2, нечитаемых файлов: %3")
-                                         .arg(m_model->rowCount())
-                                         .arg(m_filter->rowCount())
-                                         .arg(m_problems));
+    platform::setLiveText(
+        LoadState, QStringLiteral("Записей: %1, показано: %2, с замечаниями: %3, нечитаемых файлов: %4")
+                       .arg(m_model->total())
+                       .arg(m_model->rowCount())
+                       .arg(m_model->set() ? m_model->set()->remarked : 0)
+                       .arg(m_problems));
 }
 
 void TClassResults::showLoaded() {
@@ -424,91 +717,184 @@ void TClassResults::showLoaded() {
     if (loaded.generation != m_generation)
         return;
     m_folder = loaded.folder;
+    FolderState->setText(
+        QStringLiteral("Папка результатов: %1. С этого компьютера ждут отправки: %2")
+            .arg(m_folder.isEmpty() ? QStringLiteral("не задана") : QDir::toNativeSeparators(m_folder),
+                 QString::number(loaded.waiting)));
     if (!loaded.error.isEmpty())
         platform::showErrorReport(loaded.error, this);
 
-    // Filter choices first, quietly; the model is filled once.
-    QSet<QString> groups, tests;
-    QDate first, last;
-    for (const quiz::ClassRecord& r : std::as_const(loaded.results.records)) {
-        groups.insert(r.student[quiz::Group]);
-        tests.insert(r.testTitle);
-        const QDate d = r.finished.date();
-        if (!first.isValid() || d < first)
-            first = d;
-        if (!last.isValid() || d > last)
-            last = d;
-    }
-    const auto fill = [](QComboBox* box, const QSet<QString>& values) {
-        const QString keep = box->currentIndex() > 0 ? box->currentText() : QString();
-        QStringList sorted(values.begin(), values.end());
-        sorted.removeAll(QString());
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
-        box->clear();
-        box->addItem(kAll);
-        box->addItems(sorted);
-        box->setCurrentIndex(qMax(0, box->findText(keep)));
-    };
+    // Filter choices first, quietly; the model is filled once. A choice still offered stays.
+    std::shared_ptr<const classui::RecordSet> set = loaded.set ? loaded.set : classui::prepareRecords({});
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(true);
-    fill(GroupFilter, groups);
-    fill(TestFilter, tests);
+    const QString keepGroup = GroupFilter->currentIndex() > 0 ? GroupFilter->currentText() : QString();
+    GroupFilter->clear();
+    GroupFilter->addItem(kAll);
+    GroupFilter->addItems(set->groups);
+    GroupFilter->setCurrentIndex(qMax(0, GroupFilter->findText(keepGroup)));
+    const QVariant keepTest = TestFilter->currentData();
+    TestFilter->clear();
+    TestFilter->addItem(kAll);
+    for (const classui::TestKey& test : set->tests)
+        TestFilter->addItem(test.text, QStringList{test.file, test.sha});
+    TestFilter->setCurrentIndex(qMax(0, TestFilter->findData(keepTest)));
     const QDate today = QDate::currentDate();
-    DateFrom->setDate(first.isValid() ? first : today);
-    DateTo->setDate(last.isValid() ? qMax(last, today) : today);
+    DateFrom->setDate(set->first.isValid() ? set->first : today);
+    DateTo->setDate(set->last.isValid() ? qMax(set->last, today) : today);
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(false);
 
-    m_model->setRecords(std::move(loaded.results.records));
+    m_versions = loaded.versions;
+    m_model->setRecords(std::move(set), filterOf(*this));
     m_problems = int(loaded.results.problems.size());
-    ProblemList->setRowCount(m_problems);
-    for (int i = 0; i < m_problems; ++i) {
-        ProblemList->setItem(i, 0, new QTableWidgetItem(loaded.results.problems[i].file));
-        ProblemList->setItem(i, 1, new QTableWidgetItem(loaded.results.problems[i].reason));
-    }
-    filtersChanged();
+    m_problemModel->setProblems(std::move(loaded.results.problems));
+    updateQuestions();
+    updateState();
     emit loadFinished();
 }
 
 void TClassResults::filtersChanged() {
-    m_filter->group = GroupFilter->currentIndex() > 0 ? GroupFilter->currentText() : QString();
-    m_filter->test = TestFilter->currentIndex() > 0 ? TestFilter->currentText() : QString();
-    m_filter->from = DateFrom->date();
-    m_filter->to = DateTo->date();
-    m_filter->name = NameFilter->text().trimmed();
-    m_filter->apply();
+    m_model->setFilter(filterOf(*this));
     updateQuestions();
     updateState();
 }
 
 QList<quiz::ClassRecord> TClassResults::shownRecords() const {
     QList<quiz::ClassRecord> shown;
-    shown.reserve(m_filter->rowCount());
-    for (int row = 0; row < m_filter->rowCount(); ++row)
-        shown << m_model->record(m_filter->mapToSource(m_filter->index(row, 0)).row());
+    shown.reserve(m_model->rowCount());
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        shown << m_model->record(row);
     return shown;
+}
+
+void TClassResults::showRemarks() {
+    RemarkList->clear();
+    const QModelIndex current = ResultsTable->currentIndex();
+    if (!current.isValid())
+        return;
+    const quiz::ClassRecord& r = m_model->record(current.row());
+    if (r.remarks.isEmpty())
+        RemarkList->addItem(QStringLiteral("Проверки не нашли замечаний."));
+    for (const quiz::RecordRemark& remark : r.remarks)
+        RemarkList->addItem(remark.text);
+    RemarkList->addItem(
+        QStringLiteral("Файл: %1, владелец: %2")
+            .arg(r.file.name, r.file.ownerName.isEmpty() ? QString::number(r.file.owner) : r.file.ownerName));
+}
+
+void TClassResults::showRun(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const quiz::ClassRecord& r = m_model->record(index.row());
+    const quiz::TestFile* test = nullptr;
+    if (m_versions)
+        if (const auto it = m_versions->bySha256.constFind(r.testSha256); it != m_versions->bySha256.cend())
+            test = &*it;
+    const QList<quiz::RunLine> lines = quiz::runLines(r, test);
+
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("RunDetail"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("%1 — %2").arg(m_model->name(index.row()), r.testTitle));
+    dialog->resize(900, 480);
+    auto* heading = new QLabel(
+        QStringLiteral("%1, %2: верно %3 из %4%5")
+            .arg(r.testFile, r.finished.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+                 QString::number(r.rightCount), QString::number(r.questionCount),
+                 test ? QString()
+                      : QStringLiteral(
+                            ". Этой версии теста нет в папке тестов: тексты вопросов не показаны.")),
+        dialog);
+    heading->setWordWrap(true);
+    auto* table = new QTableWidget(int(lines.size()), 5, dialog);
+    table->setObjectName(QStringLiteral("RunAnswers"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Вопрос"), QStringLiteral("Выбран"),
+                                      QStringLiteral("Верный"), QStringLiteral("Итог"),
+                                      QStringLiteral("№ в файле")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setColumnWidth(0, 280);
+    table->setColumnWidth(1, 190);
+    table->setColumnWidth(2, 190);
+    table->setColumnWidth(3, 70);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const auto variant = [](int number, const QString& text) {
+        if (number == 0)
+            return QStringLiteral("нет ответа");
+        return text.isEmpty() ? QString::number(number) : QStringLiteral("%1. %2").arg(number).arg(text);
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const quiz::RunLine& line = lines[i];
+        const QString cells[] = {line.question.isEmpty() ? QStringLiteral("—") : line.question,
+                                 variant(line.chosen, line.chosenText), variant(line.right, line.rightText),
+                                 line.correct ? QStringLiteral("верно") : QStringLiteral("неверно"),
+                                 QString::number(line.index + 1)};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(cells[column]);
+            if (column == 3)
+                item->setForeground(line.correct ? QColor(0x1b, 0x7a, 0x1b) : QColor(0xb0, 0x1c, 0x1c));
+            table->setItem(i, column, item);
+        }
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(heading);
+    layout->addWidget(table, 1);
+    layout->addWidget(buttons);
+    dialog->show();
 }
 
 void TClassResults::updateQuestions() {
     QuestionTable->setRowCount(0);
-    if (m_filter->test.isEmpty())
+    const QString testSha = TestFilter->currentData().toStringList().value(1);
+    if (testSha.isEmpty())
         return;
     // Only the records of the one test chosen; a question's index means nothing across tests.
-    const QList<quiz::QuestionStats> stats = quiz::questionStats(shownRecords());
+    const QList<quiz::QuestionStats> stats =
+        quiz::questionStats(m_model->rowCount(), [this](qsizetype row) -> const quiz::ClassRecord& {
+            return m_model->record(int(row));
+        });
+    const quiz::TestFile* test = nullptr;
+    if (m_versions)
+        if (const auto it = m_versions->bySha256.constFind(testSha); it != m_versions->bySha256.cend())
+            test = &*it;
     QuestionTable->setRowCount(int(stats.size()));
-    const QLocale locale;
+    const QLocale& locale = classui::russianNumbers();
+    const auto share = [&locale](int part, int whole) {
+        return locale.toString(whole ? 100.0 * part / whole : 0.0, 'f', 1) + QStringLiteral(" %");
+    };
     for (int i = 0; i < stats.size(); ++i) {
         const quiz::QuestionStats& s = stats[i];
-        const auto cell = [&](int column, const QString& text) {
-            QuestionTable->setItem(i, column, new QTableWidgetItem(text));
+        const quiz::Question* q =
+            test && s.index < test->questions.size() ? &test->questions[s.index] : nullptr;
+        const auto cell = [&](int column, const QString& text, bool bold = false) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            if (bold) {
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+            }
+            QuestionTable->setItem(i, column, item);
         };
-        cell(0, QString::number(s.index + 1));
-        cell(1, QString::number(s.shown));
-        cell(2, locale.toString(s.shown ? 100.0 * s.right / s.shown : 0.0, 'f', 1));
-        cell(3, s.commonWrong
-                    ? QStringLiteral("%1 (выбран %2 раз)").arg(s.commonWrong).arg(s.commonWrongCount)
-                    : QStringLiteral("—"));
+        cell(0, QStringLiteral("%1. %2")
+                    .arg(s.index + 1)
+                    .arg(q ? q->text : QStringLiteral("(текст теста не найден)")));
+        cell(1, QStringLiteral("%1 (%2 из %3)").arg(share(s.right, s.shown)).arg(s.right).arg(s.shown));
+        for (int v = 1; v <= 3; ++v) {
+            const int count = s.chosen[size_t(v)];
+            const bool right = v == s.rightVariant;
+            cell(1 + v,
+                 QStringLiteral("%1%2: %3, %4")
+                     .arg(right ? QStringLiteral("✓ ") : QString(),
+                          q ? q->variants[size_t(v - 1)] : QString::number(v), share(count, s.shown),
+                          quiz::timesChosen(count)),
+                 right);
+        }
     }
 }
 

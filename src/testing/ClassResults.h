@@ -1,7 +1,8 @@
 #pragma once
-// "Результаты класса": the teacher's view of the class results folder. The folder is read in the
-// background; the table, its filters, the figures per question and the export work on what was
-// read.
+// "Результаты класса": the teacher's view of the class results folder. The folder is read and
+// every record checked in the background; the table, its filters, the figures per question and the
+// export work on what was read.
+#include "ClassChecks.h"
 #include "ClassFolder.h"
 #include "Form.h"
 
@@ -11,18 +12,24 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTimer;
 
 namespace classui {
+class ProblemModel;
 class RecordModel;
-class RecordFilter;
+struct RecordSet;
+// Makes records ready for the table: names, filter keys and every column's order (off the
+// window's thread: it takes a while for a large folder).
+std::shared_ptr<const RecordSet> prepareRecords(QList<quiz::ClassRecord> records);
 
 // The dialogs the teacher answers; tests put their own answers in.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
@@ -58,12 +65,15 @@ public:
     QDateEdit* DateFrom = nullptr;
     QDateEdit* DateTo = nullptr;
     QLineEdit* NameFilter = nullptr;
+    QCheckBox* RemarksOnly = nullptr; // only the records the checks found something in
     QPushButton* RefreshButton = nullptr;
     QPushButton* ExportButton = nullptr;
     QLabel* LoadState = nullptr;
+    QLabel* FolderState = nullptr; // the folder read, and the records this computer's outbox holds
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
-    QTableWidget* ProblemList = nullptr;
+    QTableView* ProblemList = nullptr;
+    QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
 
 signals:
     void loadFinished();
@@ -77,16 +87,22 @@ private:
         quint64 generation = 0;
         QString folder;
         QString error;
+        int waiting = 0; // records in this account's outbox
         quiz::ClassResults results;
+        std::shared_ptr<const quiz::TestVersions> versions;
+        std::shared_ptr<const classui::RecordSet> set;
     };
     void showLoaded();
     void filtersChanged();
     void updateState();
     void updateQuestions();
+    void showRemarks();
+    // A double click on a row: that run's questions in the order shown, in a window of its own.
+    void showRun(const QModelIndex& index);
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;
-    classui::RecordFilter* m_filter = nullptr;
+    classui::ProblemModel* m_problemModel = nullptr;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;
@@ -94,6 +110,8 @@ private:
     QTimer* m_progress = nullptr;
     QString m_folder;
     int m_problems = 0;
+    int m_remarked = 0;                                   // records with remarks
+    std::shared_ptr<const quiz::TestVersions> m_versions; // the tests the records were checked against
 };
 
 extern TClassResults* ClassResults;

@@ -1,6 +1,7 @@
 // The class results folder from the program's side: the setting in the settings file, the record
 // of a finished run on its way to the folder, the drop box's rights and the teacher's window.
 #include "Authentication.h"
+#include "ClassChecks.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
 #include "ClassResults.h"
@@ -10,17 +11,21 @@
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "StudentTab.h"
+#include "SystemServices.h"
 #include "TestRun.h"
 #include "TestingSession.h"
 #include "TickGapMeter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -34,6 +39,7 @@
 #include <future>
 #include <memory>
 
+#include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +52,10 @@ QStringList recordsIn(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
 }
 
-// Three questions; the file's right variants are 1, 2 and 3.
-const QByteArray kTest = "Логика\n__________\nВопрос 1\nа\nб\nв\n1\n__________\nВопрос 2\nа\nб\nв\n2\n"
-                         "__________\nВопрос 3\nа\nб\nв\n3\n";
+// Three questions; the file's right variants are 1, 2 and 3. UTF-8, so with its byte-order mark.
+const QByteArray kTest =
+    "\xEF\xBB\xBFЛогика\n__________\nВопрос 1\nа\nб\nв\n1\n__________\nВопрос 2\nа\nб\nв\n2\n"
+    "__________\nВопрос 3\nа\nб\nв\n3\n";
 
 ClassRecord record(const QString& surname, const QString& group, const QString& test, int right,
                    const QDateTime& finished, QList<RecordAnswer> answers = {}) {
@@ -92,6 +99,29 @@ int runAs(uint uid, uint gid, const QString& groups, const QString& command, con
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// A named account of this computer that is nobody's login: the tests act as two students and
+// need names, for the check of a file's owner.
+struct Account {
+    uint uid = 0, gid = 0;
+    QString name;
+};
+QList<Account> spareAccounts(int count) {
+    QList<Account> found;
+    for (const char* name : {"daemon", "bin", "sys", "games", "man", "lp", "mail", "news", "nobody"}) {
+        const passwd* pw = ::getpwnam(name);
+        if (pw && pw->pw_uid != 0 && found.size() < count)
+            found << Account{uint(pw->pw_uid), uint(pw->pw_gid), QString::fromLatin1(name)};
+    }
+    return found;
+}
+
+QList<RecordRemark::Kind> kindsOf(const ClassRecord& r) {
+    QList<RecordRemark::Kind> kinds;
+    for (const RecordRemark& m : r.remarks)
+        kinds << m.kind;
+    return kinds;
+}
+
 } // namespace
 
 class ClassDeliveryTest : public QObject {
@@ -111,9 +141,13 @@ private slots:
     void unreachableFolderWaitsForTheNextStart_data();
     void unreachableFolderWaitsForTheNextStart();
     void silentShareNeverFreezesTheWindow();
+    void startTellsOfWaitingRecords();
     void dropBoxKeepsStudentsApart();
+    void studentAttacksAreSeen_data();
+    void studentAttacksAreSeen();
     void teacherWindowShowsTheFolder();
     void teacherWindowNeverBlocks();
+    void testsOfOneTitleStayApart();
 
 private:
     void startRun(TestRun& run);
@@ -422,6 +456,39 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     QCOMPARE(m_messages.size(), 1);
 }
 
+// Records of an earlier run that still wait at a later start: the student is told once per start;
+// once they are delivered, nothing more is said. The teacher's window names the folder it reads and
+// what waits in this account's outbox.
+void ClassDeliveryTest::startTellsOfWaitingRecords() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    writeResultsFolderSetting(m_program, folder); // not there yet
+    keepRecord(m_outbox, record(QStringLiteral("Ждущий"), QStringLiteral("Г"), QStringLiteral("Т"), 1,
+                                QDateTime::currentDateTime()));
+    for (int start = 1; start <= 2; ++start) {
+        ClassDelivery::deliverWaiting();
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), start, 10000);
+        QVERIFY(m_messages.last().text.contains(QStringLiteral("ждут отправки")));
+        QVERIFY(ClassDelivery::waitUntilIdle(20000));
+        QTest::qWait(300);
+        QCOMPARE(m_messages.size(), start);
+    }
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.FolderState->text(),
+             QStringLiteral("Папка результатов: %1. С этого компьютера ждут отправки: 1").arg(folder));
+    window.hide();
+
+    QVERIFY(QDir().mkpath(folder));
+    ClassDelivery::deliverWaiting();
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QTest::qWait(300);
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(recordsIn(folder).size(), 1);
+}
+
 // Real accounts, numeric ids only: student A cannot read, list or delete student B's record; a
 // member of the folder's group reads both.
 void ClassDeliveryTest::dropBoxKeepsStudentsApart() {
@@ -469,17 +536,192 @@ void ClassDeliveryTest::dropBoxKeepsStudentsApart() {
     QCOMPARE(runAs(teacherId, teacherId, QString::number(group), read, {files[1]}), 0);
 }
 
+void ClassDeliveryTest::studentAttacksAreSeen_data() {
+    QTest::addColumn<QString>("attack");
+    QTest::newRow("a waiting record read by another student") << "outbox";
+    QTest::newRow("an id taken before its record arrives") << "conflict";
+    QTest::newRow("a record in another student's name") << "owner";
+    QTest::newRow("a record changed after delivery") << "changed";
+    QTest::newRow("a run of a test the folder never held") << "hash";
+    QTest::newRow("a score raised before delivery") << "regrade";
+    QTest::newRow("a second record under a delivered id") << "same id";
+}
+
+// Real accounts on a drop box like the package's: student A works honestly, student B (or A
+// himself) attacks, and the teacher's checks point at what was done, while A's honest records stay
+// without remarks.
+void ClassDeliveryTest::studentAttacksAreSeen() {
+    QFETCH(QString, attack);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as other users");
+    if (QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+        QSKIP("setpriv is missing");
+    const QList<Account> students = spareAccounts(2);
+    if (students.size() < 2)
+        QSKIP("needs two named accounts besides root");
+    const Account a = students[0], b = students[1];
+    const QString self = QCoreApplication::applicationFilePath();
+    if (runAs(a.uid, a.gid, {}, QStringLiteral("test -x \"$1\""), {self}) != 0)
+        QSKIP("the test program is not reachable for another user");
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    const uint group = 54321;
+    const QString folder = m_dir->filePath(QStringLiteral("results"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 03773) == 0);
+    const QString staging = m_dir->filePath(QStringLiteral("staging"));
+    QVERIFY(QDir().mkpath(staging));
+
+    // Each student's own data folder, and a record handed to his copy of the program.
+    const auto home = [&](const Account& who) {
+        const QString dir = m_dir->filePath(QStringLiteral("home-") + who.name);
+        if (!QFileInfo::exists(dir)) {
+            QDir().mkpath(dir);
+            ::chown(QFile::encodeName(dir).constData(), who.uid, who.gid);
+            ::chmod(QFile::encodeName(dir).constData(), 0755);
+        }
+        return dir;
+    };
+    const auto stage = [&](const ClassRecord& r) {
+        const QString path = staging + u'/' + r.id + QStringLiteral(".json");
+        writeFile(path, recordToJson(r));
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        return path;
+    };
+    const auto keep = [&](const Account& who, const ClassRecord& r) {
+        return runAs(who.uid, who.gid, {}, QStringLiteral("umask 000; \"$1\" --keep \"$2\" \"$3\""),
+                     {self, home(who) + QStringLiteral("/outbox"), stage(r)});
+    };
+    const auto deliver = [&](const Account& who) {
+        return runAs(who.uid, who.gid, {}, QStringLiteral("umask 000; \"$1\" --deliver \"$2\" \"$3\""),
+                     {self, home(who) + QStringLiteral("/outbox"), folder});
+    };
+    // A run over kTest, graded as the program grades it: 2 of 3 right.
+    const auto run = [&](const Account& who) {
+        ClassRecord r =
+            record(QStringLiteral("Студент ") + who.name, QStringLiteral("Г"), QStringLiteral("Логика"), 2,
+                   QDateTime::currentDateTime(), {{0, 1, 1}, {2, 3, 3}, {1, 3, 2}});
+        r.account = who.name;
+        r.testSha256 = sha256Hex(kTest);
+        return r;
+    };
+    const auto plant = [&](const Account& who, const ClassRecord& r, const QString& name) {
+        return runAs(who.uid, who.gid, {}, QStringLiteral("cp \"$1\" \"$2\""),
+                     {stage(r), folder + u'/' + name});
+    };
+
+    const ClassRecord honest = run(a);
+    QCOMPARE(keep(a, honest), 0);
+    ClassRecord attacked = honest; // the record the check must point at
+    QList<RecordRemark::Kind> expected;
+    using Kind = RecordRemark::Kind;
+    CheckRules rules;
+    if (attack == QLatin1String("outbox")) {
+        const QString outbox = home(a) + QStringLiteral("/outbox");
+        const QString waiting = outbox + u'/' + honest.id + QStringLiteral(".json");
+        QVERIFY(runAs(b.uid, b.gid, {}, QStringLiteral("cat \"$1\""), {waiting}) != 0);
+        QVERIFY(runAs(b.uid, b.gid, {}, QStringLiteral("ls \"$1\""), {outbox}) != 0);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(outbox).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0700u);
+        QVERIFY(::stat(QFile::encodeName(waiting).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        QCOMPARE(deliver(a), 0);
+    } else if (attack == QLatin1String("conflict")) {
+        ClassRecord forged = run(a);
+        forged.id = honest.id;
+        forged.rightCount = 0;
+        forged.answers = {{0, 2, 1}, {2, 1, 3}, {1, 1, 2}};
+        QCOMPARE(plant(b, forged, honest.id + QStringLiteral(".json")), 0);
+        QCOMPARE(deliver(a), 0);
+        attacked = forged;
+        expected = {Kind::OwnerMismatch, Kind::IdConflict};
+    } else if (attack == QLatin1String("owner")) {
+        QCOMPARE(deliver(a), 0);
+        attacked = run(a); // in A's name, kept and delivered by B
+        QCOMPARE(keep(b, attacked), 0);
+        QCOMPARE(deliver(b), 0);
+        expected = {Kind::OwnerMismatch};
+    } else if (attack == QLatin1String("changed")) {
+        QCOMPARE(deliver(a), 0);
+        attacked = run(a);
+        QCOMPARE(keep(a, attacked), 0);
+        QCOMPARE(deliver(a), 0);
+        rules.changeSlackSeconds = 1;
+        QTest::qWait(2500);
+        const QString file = folder + u'/' + attacked.id + QStringLiteral(".json");
+        QCOMPARE(runAs(a.uid, a.gid, {},
+                       QStringLiteral("chmod 644 \"$1\" && cat \"$1\" > \"$1.x\" && mv \"$1.x\" \"$1\""),
+                       {file}),
+                 0);
+        expected = {Kind::ChangedAfterDelivery};
+    } else if (attack == QLatin1String("hash")) {
+        QCOMPARE(deliver(a), 0);
+        attacked = run(a);
+        attacked.testSha256 = sha256Hex(QByteArray(kTest).replace("\n1\n", "\n2\n"));
+        QCOMPARE(keep(a, attacked), 0);
+        QCOMPARE(deliver(a), 0);
+        expected = {Kind::UnknownTest};
+    } else if (attack == QLatin1String("regrade")) {
+        QCOMPARE(deliver(a), 0);
+        attacked = run(a);
+        attacked.rightCount = 3;
+        QCOMPARE(keep(a, attacked), 0);
+        QCOMPARE(deliver(a), 0);
+        expected = {Kind::RegradeDiffers};
+    } else if (attack == QLatin1String("same id")) {
+        QCOMPARE(deliver(a), 0);
+        ClassRecord second = run(a);
+        second.id = honest.id;
+        second.rightCount = 3;
+        second.answers = {{0, 1, 1}, {2, 3, 3}, {1, 2, 2}};
+        QCOMPARE(plant(a, second, QStringLiteral("again.json")), 0);
+        attacked = second;
+        expected = {Kind::SameIdTwice};
+    }
+
+    quiz::ClassResults results = loadClassFolder(folder);
+    QVERIFY(results.problems.isEmpty());
+    checkRecords(results.records, loadTestVersions(m_program), rules);
+    const QString attackedFile = attack == QLatin1String("same id") ? QStringLiteral("again.json")
+                                                                    : attacked.id + QStringLiteral(".json");
+    bool seen = expected.isEmpty();
+    for (const ClassRecord& r : std::as_const(results.records)) {
+        const QList<Kind> kinds = kindsOf(r);
+        const QString says = r.file.name + u' ' + remarksText(r);
+        if (!expected.isEmpty() && r.file.name == attackedFile) {
+            for (Kind k : expected)
+                QVERIFY2(kinds.contains(k), qPrintable(says));
+            seen = true;
+        } else if (r.conflictOf == honest.id || (attack == QLatin1String("same id") && r.id == honest.id)) {
+            // A's own run, marked only because of what B did.
+            QCOMPARE(kinds, QList<Kind>{expected.last()});
+        } else {
+            QVERIFY2(kinds.isEmpty(), qPrintable(says));
+        }
+    }
+    QVERIFY(seen);
+}
+
 void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     const QDateTime day(QDate(2026, 12, 14), QTime(10, 0), Qt::OffsetFromUTC, 3 * 3600);
-    ClassRecord a = record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 1,
-                           day, {{0, 1, 1}, {1, 3, 2}});
-    a.account = QStringLiteral("anna.k");
-    const ClassRecord b = record(QStringLiteral("Петров; \"мл.\""), QStringLiteral("ИВТ-21"),
-                                 QStringLiteral("Логика"), 1, day.addDays(1), {{0, 2, 1}, {1, 2, 2}});
-    const ClassRecord c = record(QStringLiteral("Сидоров"), QStringLiteral("ПМ-11"), QStringLiteral("Карты"),
-                                 3, day.addDays(2));
+    // Two honest runs of kTest, delivered just now by this account; one of a test never held.
+    const auto honest = [](ClassRecord r) {
+        r.testSha256 = sha256Hex(kTest);
+        r.account = platform::userName();
+        r.delivered = QDateTime::currentDateTime();
+        return r;
+    };
+    const ClassRecord a = honest(record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"),
+                                        QStringLiteral("Логика"), 2, day, {{0, 1, 1}, {1, 3, 2}, {2, 3, 3}}));
+    const ClassRecord b =
+        honest(record(QStringLiteral("Петров; \"мл.\""), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"),
+                      2, day.addDays(1), {{0, 2, 1}, {1, 2, 2}, {2, 3, 3}}));
+    ClassRecord c = record(QStringLiteral("Сидоров"), QStringLiteral("ПМ-11"), QStringLiteral("Карты"), 3,
+                           day.addDays(2));
+    c.account = QStringLiteral("anna.k");
     for (const ClassRecord& r : {a, b, c})
         writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
     writeFile(folder + QStringLiteral("/broken.json"), "{\"format\":");
@@ -490,11 +732,12 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     window.reload(folder);
     QVERIFY(loaded.wait(20000));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 3);
-    QCOMPARE(window.ProblemList->rowCount(), 2);
+    const QAbstractItemModel* problemRows = window.ProblemList->model();
+    QCOMPARE(problemRows->rowCount(), 2);
     QStringList problems;
     for (int i = 0; i < 2; ++i) {
-        problems << window.ProblemList->item(i, 0)->text();
-        QVERIFY(!window.ProblemList->item(i, 1)->text().isEmpty());
+        problems << problemRows->index(i, 0).data().toString();
+        QVERIFY(!problemRows->index(i, 1).data().toString().isEmpty());
     }
     QCOMPARE(problems, QStringList({"broken.json", "notes.txt"}));
     QVERIFY(window.LoadState->text().contains(QStringLiteral("Записей: 3")));
@@ -515,7 +758,7 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
         writeResultsFolderSetting(m_program, folder);
         window.show(); // loads the folder of the settings again
         QVERIFY(loaded.wait(20000));
-        window.TestFilter->setCurrentText(QStringLiteral("Логика"));
+        window.TestFilter->setCurrentText(QStringLiteral("Логика (Test_0.tr)"));
         for (const auto& [name, palette] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
             QApplication::setPalette(palette);
             QTest::qWait(50);
@@ -526,12 +769,65 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
         window.hide();
     }
 
+    // The checks: the run of an unknown test is marked, in its row and in the list of the row.
+    QAbstractItemModel* shown = window.ResultsTable->model();
+    QCOMPARE(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Учетная запись"));
+    QCOMPARE(shown->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Проверка"));
+    window.RemarksOnly->setChecked(true);
+    QCOMPARE(shown->rowCount(), 1);
+    QCOMPARE(shown->index(0, 0).data().toString(), QStringLiteral("Сидоров Анна"));
+    QCOMPARE(shown->index(0, 1).data().toString(), QStringLiteral("anna.k"));
+    QVERIFY(shown->index(0, 8).data().toString().contains(QStringLiteral("не найден")));
+    window.ResultsTable->setCurrentIndex(shown->index(0, 0));
+    QVERIFY(!window.RemarkList->findItems(QStringLiteral("не найден"), Qt::MatchContains).isEmpty());
+    window.RemarksOnly->setChecked(false);
+    QCOMPARE(shown->rowCount(), 3);
+    QVERIFY(window.LoadState->text().contains(QStringLiteral("с замечаниями: 1")));
+
+    // A double click on a run: its questions in the order shown, chosen and right, marked.
+    writeResultsFolderSetting(m_program, folder);
+    window.show(); // reads the folder of the settings again
+    QVERIFY(loaded.wait(20000));
+    window.TestFilter->setCurrentText(QStringLiteral("Логика (Test_0.tr)"));
+    const QModelIndex ofA = shown->index(1, 0); // newest first: b, then a
+    QCOMPARE(ofA.data().toString(), QStringLiteral("Иванова Анна"));
+    const QPoint onA = window.ResultsTable->visualRect(ofA).center();
+    QTest::mouseClick(window.ResultsTable->viewport(), Qt::LeftButton, {}, onA);
+    QTest::mouseDClick(window.ResultsTable->viewport(), Qt::LeftButton, {}, onA);
+    auto* detail = window.findChild<QDialog*>(QStringLiteral("RunDetail"));
+    QVERIFY(detail);
+    const auto* answers = detail->findChild<QTableWidget*>(QStringLiteral("RunAnswers"));
+    QCOMPARE(answers->rowCount(), 3);
+    const auto runCell = [&](int row, int column) { return answers->item(row, column)->text(); };
+    const QStringList second{runCell(1, 0), runCell(1, 1), runCell(1, 2), runCell(1, 3), runCell(1, 4)};
+    QCOMPARE(second, QStringList({"Вопрос 2", "3. в", "2. б", "неверно", "2"}));
+    QCOMPARE(runCell(2, 3), QStringLiteral("верно"));
+    QCOMPARE(runCell(2, 0), QStringLiteral("Вопрос 3"));
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+        detail->grab().save(dir + QStringLiteral("/RunDetail.png"));
+    detail->close();
+    window.TestFilter->setCurrentIndex(0);
+    window.hide();
+
+    // Sorted by any column, here by name both ways; then back to the newest first.
+    const auto firstColumn = [&] {
+        QStringList names;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            names << shown->index(row, 0).data().toString();
+        return names;
+    };
+    window.ResultsTable->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(firstColumn(), QStringList({"Иванова Анна", "Петров; \"мл.\" Анна", "Сидоров Анна"}));
+    window.ResultsTable->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(firstColumn(), QStringList({"Сидоров Анна", "Петров; \"мл.\" Анна", "Иванова Анна"}));
+    window.ResultsTable->sortByColumn(6, Qt::DescendingOrder);
+
     window.NameFilter->setText(QStringLiteral("сидор"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
     // An account, which no surname holds.
     window.NameFilter->setText(QStringLiteral("Anna.K"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
-    QVERIFY(window.ResultsTable->model()->index(0, 0).data().toString().contains(QStringLiteral("Иванова")));
+    QVERIFY(window.ResultsTable->model()->index(0, 0).data().toString().contains(QStringLiteral("Сидоров")));
     window.NameFilter->clear();
     window.GroupFilter->setCurrentText(QStringLiteral("ИВТ-21"));
     QCOMPARE(window.ResultsTable->model()->rowCount(), 2);
@@ -541,15 +837,16 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
 
     // One test chosen: per question the share right and the wrong variant chosen most.
     QCOMPARE(window.QuestionTable->rowCount(), 0);
-    window.TestFilter->setCurrentText(QStringLiteral("Логика"));
-    QCOMPARE(window.QuestionTable->rowCount(), 2);
-    // Numbered as the teacher counts, from 1.
-    QCOMPARE(window.QuestionTable->item(0, 0)->text(), QStringLiteral("1"));
-    QCOMPARE(window.QuestionTable->item(1, 0)->text(), QStringLiteral("2"));
-    QCOMPARE(window.QuestionTable->item(0, 2)->text(), QLocale().toString(50.0, 'f', 1));
-    QVERIFY(window.QuestionTable->item(0, 3)->text().startsWith(u'2'));
-    QCOMPARE(window.QuestionTable->item(1, 2)->text(), QLocale().toString(50.0, 'f', 1));
-    QVERIFY(window.QuestionTable->item(1, 3)->text().startsWith(u'3'));
+    window.TestFilter->setCurrentText(QStringLiteral("Логика (Test_0.tr)"));
+    QCOMPARE(window.QuestionTable->rowCount(), 3);
+    const auto cell = [&](int row, int column) { return window.QuestionTable->item(row, column)->text(); };
+    QCOMPARE(cell(0, 0), QStringLiteral("1. Вопрос 1"));
+    QCOMPARE(cell(0, 1), QStringLiteral("50,0 % (1 из 2)"));
+    QCOMPARE(cell(0, 2), QStringLiteral("✓ а: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(0, 3), QStringLiteral("б: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(1, 1), QStringLiteral("50,0 % (1 из 2)"));
+    QCOMPARE(cell(1, 4), QStringLiteral("в: 50,0 %, выбран 1 раз"));
+    QCOMPARE(cell(2, 4), QStringLiteral("✓ в: 100,0 %, выбран 2 раза"));
 
     // The export holds the filtered rows, in the table's order (newest first).
     const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
@@ -607,6 +904,54 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
              qPrintable(QStringLiteral("the window was blocked %1 ms of %2").arg(longest).arg(took)));
     QCOMPARE(loaded.size(), 1);
     QCOMPARE(window.ResultsTable->model()->rowCount(), kRecords);
+}
+
+// Two tests of one title are two entries, each with its own questions; a test's dozen questions
+// fit in the window as it opens.
+void ClassDeliveryTest::testsOfOneTitleStayApart() {
+    const QByteArray shortTest = QByteArray(kTest).replace("Логика", "Минимизация");
+    QByteArray longTest = "\xEF\xBB\xBFМинимизация\n";
+    for (int q = 1; q <= 14; ++q)
+        longTest += QStringLiteral("__________\nДлинный %1\nx\ny\nz\n1\n").arg(q).toUtf8();
+    writeFile(m_program + QStringLiteral("/Test_0.tr"), shortTest);
+    writeFile(m_program + QStringLiteral("/Test_1.tr"), longTest);
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime when = QDateTime::currentDateTime();
+    ClassRecord first = record(QStringLiteral("Первая"), QStringLiteral("Г"), QStringLiteral("Минимизация"),
+                               1, when, {{0, 1, 1}, {1, 1, 2}, {2, 1, 3}});
+    first.testSha256 = sha256Hex(shortTest);
+    QList<RecordAnswer> all;
+    for (int q = 0; q < 14; ++q)
+        all << RecordAnswer{q, 1, 1};
+    ClassRecord second =
+        record(QStringLiteral("Второй"), QStringLiteral("Г"), QStringLiteral("Минимизация"), 14, when, all);
+    second.testFile = QStringLiteral("Test_1.tr");
+    second.testSha256 = sha256Hex(longTest);
+    for (const ClassRecord& r : {first, second})
+        writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    writeResultsFolderSetting(m_program, folder);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.TestFilter->count(), 3);
+    window.TestFilter->setCurrentText(QStringLiteral("Минимизация (Test_0.tr)"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QCOMPARE(window.QuestionTable->rowCount(), 3);
+    QCOMPARE(window.QuestionTable->item(2, 0)->text(), QStringLiteral("3. Вопрос 3"));
+    window.TestFilter->setCurrentText(QStringLiteral("Минимизация (Test_1.tr)"));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QCOMPARE(window.QuestionTable->rowCount(), 14);
+    QCOMPARE(window.QuestionTable->item(11, 0)->text(), QStringLiteral("12. Длинный 12"));
+    const int bottom = window.QuestionTable->rowViewportPosition(11) + window.QuestionTable->rowHeight(11);
+    QVERIFY2(
+        bottom <= window.QuestionTable->viewport()->height(),
+        qPrintable(QStringLiteral("%1 > %2").arg(bottom).arg(window.QuestionTable->viewport()->height())));
+    if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+        window.grab().save(dir + QStringLiteral("/ClassResults-questions.png"));
+    window.hide();
 }
 
 int main(int argc, char** argv) {

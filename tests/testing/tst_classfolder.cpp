@@ -1,6 +1,8 @@
 // The class results folder: records written whole and once, kept when the folder cannot take
 // them, read back by the teacher's copy whatever else lies in the folder.
+#include "ClassChecks.h"
 #include "ClassFolder.h"
+#include "ClassRoster.h"
 #include "DeliveryChild.h"
 #include "FifoGuard.h"
 #include "FileBytes.h"
@@ -69,14 +71,27 @@ private slots:
     void damagedRecordsAreRefused();
     void deliveryMovesTheRecordOnce();
     void recordReachesTheDiskBeforeItsName();
+    void takenIdIsDeliveredAnew();
+    void outboxIsPrivate();
+    void staleDeliveryPartsGo_data();
+    void staleDeliveryPartsGo();
     void unreachableFolderKeepsTheRecord_data();
     void unreachableFolderKeepsTheRecord();
     void fullDiskKeepsTheRecord();
     void twoCopiesOfOneRecordLeaveItOnce();
     void teacherReadsEverythingReadable();
     void questionStatsShowTheBadQuestion();
+    void pluralOfTimes_data();
+    void pluralOfTimes();
     void csvForSpreadsheets();
     void csvQuotesLineBreaks();
+    void csvCellsNeverRun_data();
+    void csvCellsNeverRun();
+    void testVersionsOutliveEdits();
+    void rosterReader_data();
+    void rosterReader();
+    void regradeFindsAlteredRecords_data();
+    void regradeFindsAlteredRecords();
 };
 
 void ClassFolderTest::recordRoundTrip() {
@@ -153,20 +168,102 @@ void ClassFolderTest::deliveryMovesTheRecordOnce() {
     QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
     QCOMPARE(records(folder.path()), QStringList{r.id + ".json"});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
-    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(r));
+    const ClassRecord arrived = recordFromJson(fileBytes(folder.filePath(r.id + ".json")));
+    QVERIFY(qAbs(arrived.delivered.secsTo(QDateTime::currentDateTime())) < 60);
+    ClassRecord stamped = r;
+    stamped.delivered = arrived.delivered;
+    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(stamped));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(folder.filePath(r.id + ".json")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0640));
     QCOMPARE(waitingRecords(outbox.path()), 0);
 
-    // The same id again, even with other bytes, never replaces what arrived.
-    writeFile(QDir(outbox.path()).filePath(r.id + ".json"),
-              QByteArray(recordToJson(r)).replace("Иванова", "Подмена"));
+    // Delivered again, as a copy stopped before it cleared its outbox does: still once.
+    keepRecord(outbox.path(), r);
+    const QByteArray before = fileBytes(folder.filePath(r.id + ".json"));
     const DeliveryReport again = deliverOutbox(outbox.path(), folder.path());
     QCOMPARE(again.delivered, 1);
+    QCOMPARE(again.conflicts, 0);
     QCOMPARE(waitingRecords(outbox.path()), 0);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(r));
+    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), before);
+}
+
+// An id taken by a file with another run: nothing is replaced, the run arrives under a new id
+// that names the old one, and the outbox is empty.
+void ClassFolderTest::takenIdIsDeliveredAnew() {
+    QTemporaryDir outbox, folder;
+    const ClassRecord r = sampleRecord();
+    ClassRecord forged = sampleRecord(QStringLiteral("Подмена"));
+    forged.id = r.id;
+    forged.rightCount = 0;
+    writeFile(folder.filePath(r.id + ".json"), recordToJson(forged));
+    keepRecord(outbox.path(), r);
+    const DeliveryReport report = deliverOutbox(outbox.path(), folder.path());
+    QCOMPARE(report.delivered, 1);
+    QCOMPARE(report.conflicts, 1);
+    QCOMPARE(waitingRecords(outbox.path()), 0);
+    QCOMPARE(fileBytes(folder.filePath(r.id + ".json")), recordToJson(forged));
+    const ClassResults results = loadClassFolder(folder.path());
+    QCOMPARE(results.records.size(), 2);
+    const ClassRecord& moved = results.records[0].id == r.id ? results.records[1] : results.records[0];
+    QVERIFY(moved.id != r.id);
+    QCOMPARE(moved.conflictOf, r.id);
+    QCOMPARE(moved.student, r.student);
+    QCOMPARE(moved.rightCount, r.rightCount);
+}
+
+// Whatever the umask, a waiting record is its owner's alone, and an outbox an earlier version left
+// open is closed at the next keeping.
+void ClassFolderTest::outboxIsPrivate() {
+    QTemporaryDir base;
+    const QString outbox = base.filePath(QStringLiteral("data/outbox"));
+    const mode_t old = ::umask(0);
+    const auto restore = qScopeGuard([old] { ::umask(old); });
+    const ClassRecord r = sampleRecord();
+    keepRecord(outbox, r);
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    QCOMPARE(mode(outbox), mode_t(0700));
+    QCOMPARE(mode(outbox + u'/' + r.id + ".json"), mode_t(0600));
+    QCOMPARE(QDir(outbox).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
+    QVERIFY(::chmod(QFile::encodeName(outbox).constData(), 0755) == 0);
+    keepRecord(outbox, sampleRecord());
+    QCOMPARE(mode(outbox), mode_t(0700));
+}
+
+void ClassFolderTest::staleDeliveryPartsGo_data() {
+    QTest::addColumn<int>("ageMinutes");
+    QTest::addColumn<bool>("withNote");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("two hours old, noted") << 120 << true << true;
+    QTest::newRow("ten minutes old: maybe still written") << 10 << true << false;
+    QTest::newRow("not of this outbox") << 120 << false << false;
+}
+
+// A copy stopped during delivery leaves a part in the folder, noted in its outbox: a later
+// delivery removes it once it is an hour old, even from a folder it cannot list.
+void ClassFolderTest::staleDeliveryPartsGo() {
+    QFETCH(int, ageMinutes);
+    QFETCH(bool, withNote);
+    QFETCH(bool, removed);
+    QTemporaryDir outbox, folder;
+    const QString part = QStringLiteral(".part-") + newRecordId();
+    writeFile(folder.filePath(part), "{\"format\":");
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-60 * ageMinutes);
+    QFile file(folder.filePath(part));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
+    file.close();
+    keepRecord(outbox.path(), sampleRecord());
+    if (withNote)
+        writeFile(QDir(outbox.path()).filePath(part), {});
+    QCOMPARE(deliverOutbox(outbox.path(), folder.path()).delivered, 1);
+    QCOMPARE(QFileInfo::exists(folder.filePath(part)), !removed);
+    QCOMPARE(QFileInfo::exists(QDir(outbox.path()).filePath(part)), withNote && !removed);
+    QCOMPARE(records(folder.path()).size(), 1);
 }
 
 void ClassFolderTest::unreachableFolderKeepsTheRecord_data() {
@@ -304,6 +401,7 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
     const FifoGuard pipe(folder.filePath("pipe.json"));
     QVERIFY(pipe.made());
     writeFile(folder.filePath("huge.json"), QByteArray(MaxRecordBytes + 1, ' '));
+    QVERIFY(QFile::link(folder.filePath(early.id + ".json"), folder.filePath("link.json")));
 
     int lastDone = -1, lastTotal = -1;
     const ClassResults results = loadClassFolder(folder.path(), nullptr, [&](int done, int total) {
@@ -318,10 +416,14 @@ void ClassFolderTest::teacherReadsEverythingReadable() {
     for (const FolderProblem& p : results.problems)
         problems << p.file;
     problems.sort();
-    QCOMPARE(problems, QStringList({"damaged.json", "huge.json", "notes.txt", "pipe.json", "sub.json"}));
+    QCOMPARE(problems,
+             QStringList({"damaged.json", "huge.json", "link.json", "notes.txt", "pipe.json", "sub.json"}));
     QCOMPARE(pipe.released(), 0);
-    for (const FolderProblem& p : results.problems)
+    for (const FolderProblem& p : results.problems) {
         QVERIFY2(!p.reason.isEmpty(), qPrintable(p.file));
+        if (p.file == QLatin1String("link.json")) // a record is never read through a link
+            QCOMPARE(p.reason, QStringLiteral("символическая ссылка или петля ссылок"));
+    }
     QCOMPARE(lastDone, lastTotal);
 
     const ClassResults missing = loadClassFolder(folder.filePath("nowhere"));
@@ -348,29 +450,61 @@ void ClassFolderTest::questionStatsShowTheBadQuestion() {
     QCOMPARE(stats[1].right, 1);
     QCOMPARE(stats[1].commonWrong, 3);
     QCOMPARE(stats[1].commonWrongCount, 2);
+    QCOMPARE(stats[1].chosen, (std::array<int, 4>{0, 0, 1, 2}));
+    QCOMPARE(stats[1].rightVariant, 2);
 }
 
+void ClassFolderTest::pluralOfTimes_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    for (const auto& [n, t] : std::initializer_list<std::pair<int, const char*>>{{0, "раз"},
+                                                                                 {1, "раз"},
+                                                                                 {2, "раза"},
+                                                                                 {4, "раза"},
+                                                                                 {5, "раз"},
+                                                                                 {11, "раз"},
+                                                                                 {12, "раз"},
+                                                                                 {14, "раз"},
+                                                                                 {21, "раз"},
+                                                                                 {22, "раза"},
+                                                                                 {104, "раза"},
+                                                                                 {112, "раз"}})
+        QTest::addRow("%d", n) << n << QStringLiteral("выбран %1 ").arg(n) + QString::fromUtf8(t);
+}
+
+void ClassFolderTest::pluralOfTimes() {
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(timesChosen(count), text);
+}
+
+// Times in the teacher's local time (the program runs with TZ at +05:00 here, the record was made
+// at +03:00).
 void ClassFolderTest::csvForSpreadsheets() {
     ClassRecord r = sampleRecord(QStringLiteral("Иванова; \"Мария\""));
     r.id = QStringLiteral("0d4c7a4e-5b7b-4b47-9d59-3c5d4c1c2a10");
+    r.remarks = {{RecordRemark::Kind::UnknownTest, QStringLiteral("тест не найден")},
+                 {RecordRemark::Kind::SameIdTwice, QStringLiteral("тот же id")}};
     const QByteArray csv = classCsv({r});
     const QByteArray expected =
         "\xEF\xBB\xBF"
         "Фамилия;Имя;Отчество;Курс;Группа;Подгруппа;Учетная запись;Тест;Файл теста;Верно;Всего;Процент;"
-        "Начало;Окончание;Компьютер;Запись\r\n"
+        "Начало;Окончание;Компьютер;Запись;Проверка\r\n"
         "\"Иванова; \"\"Мария\"\"\";Мария;Петровна;2;ИВТ-21;1;mivanova;Карты Карно;Test_0.tr;2;3;66,7;"
-        "14.12.2026 09:05:07;14.12.2026 09:15:07;lab-07;0d4c7a4e-5b7b-4b47-9d59-3c5d4c1c2a10\r\n";
+        "14.12.2026 11:05:07;14.12.2026 11:15:07;lab-07;0d4c7a4e-5b7b-4b47-9d59-3c5d4c1c2a10;"
+        "\"тест не найден; тот же id\"\r\n";
     QCOMPARE(csv, expected);
 }
 
-// A line break inside a field is quoted, so that a spreadsheet keeps one row per record.
+// Each record one row of the spreadsheet, whatever its fields hold.
 void ClassFolderTest::csvQuotesLineBreaks() {
     ClassRecord r = sampleRecord();
     r.host = QStringLiteral("lab\r\n07");
     r.testTitle = QStringLiteral("Карты\nКарно");
     const QByteArray csv = classCsv({r, sampleRecord()});
-    QVERIFY(csv.contains(";\"Карты\nКарно\";"));
-    QVERIFY(csv.contains(";\"lab\r\n07\";"));
+    // A line break inside a field would split a record over two rows: it is taken out.
+    QVERIFY(csv.contains(";КартыКарно;"));
+    QVERIFY(csv.contains(";lab07;"));
     // Rows as a spreadsheet counts them: line ends outside quotes.
     int rows = 0;
     bool quoted = false;
@@ -383,9 +517,163 @@ void ClassFolderTest::csvQuotesLineBreaks() {
     QCOMPARE(rows, 3);
 }
 
+void ClassFolderTest::csvCellsNeverRun_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("=") << "=2+3"
+                       << "\"'=2+3\"";
+    QTest::newRow("= with a link") << "=HYPERLINK(\"http://x\";\"y\")"
+                                   << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
+    QTest::newRow("+") << "+cmd|' /C calc'!A0"
+                       << "\"'+cmd|' /C calc'!A0\"";
+    QTest::newRow("-") << "-2+3"
+                       << "\"'-2+3\"";
+    QTest::newRow("@") << "@SUM(1+1)"
+                       << "\"'@SUM(1+1)\"";
+    QTest::newRow("TAB") << "\t=1+1"
+                         << "\"'=1+1\"";
+    QTest::newRow("CR") << "\r=1+1"
+                        << "\"'=1+1\"";
+    QTest::newRow("controls go") << QStringLiteral("Ив") + QChar(0) +
+                                        QString::fromUtf16(u"ан\u001bов\n\u0085")
+                                 << "Иванов";
+    QTest::newRow("direction marks go")
+        << QString::fromUtf16(u"\u202Eвонави\u202C\u2066x\u2069\u200F") << QString::fromUtf16(u"вонавиx");
+    QTest::newRow("a formula behind a control") << QString::fromUtf16(u"\u0007=1") << "\"'=1\"";
+    QTest::newRow("inside, harmless") << "Петров-Водкин"
+                                      << "Петров-Водкин";
+    QTest::newRow("plain") << "Иванова"
+                           << "Иванова";
+}
+
+// Every text a student chose reaches the file as text; our own numbers stay numbers.
+void ClassFolderTest::csvCellsNeverRun() {
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    ClassRecord r = sampleRecord(text);
+    r.account = text;
+    r.testTitle = text;
+    r.host = text;
+    r.rightCount = 1;
+    const QStringList rows = QString::fromUtf8(classCsv({r}).mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(rows.size(), 3); // header, the row, the empty rest after the last line break
+    const QString row = rows[1];
+    QVERIFY2(row.startsWith(cell + u';'), qPrintable(row));
+    QCOMPARE(row.count(cell), 4); // surname, account, title and computer alike
+    QVERIFY2(row.contains(QStringLiteral(";1;3;33,3;")), qPrintable(row));
+}
+
+// Edited tests: the versions the folder held are all known; a kept file whose bytes are not those
+// its name says is no version.
+void ClassFolderTest::testVersionsOutliveEdits() {
+    QTemporaryDir tests;
+    const QByteArray first = "Логика\n__________\nВопрос\nа\nб\nв\n1\n",
+                     second = first + "__________\nЕще\nа\nб\nв\n2\n";
+    writeFile(tests.filePath("Test_0.tr"), first);
+    QVERIFY(loadTestVersions(tests.path()).bySha256.contains(sha256Hex(first)));
+    writeFile(tests.filePath("Test_0.tr"), second);
+    const QByteArray forged = "Логика\n__________\nВопрос\nа\nб\nв\n3\n";
+    writeFile(QDir(testVersionsFolder(tests.path())).filePath(sha256Hex(first).replace(0, 1, "f") + ".tr"),
+              forged);
+    const TestVersions versions = loadTestVersions(tests.path());
+    QCOMPARE(versions.bySha256.size(), 2);
+    QCOMPARE(versions.bySha256.value(sha256Hex(first)).questions.size(), 1);
+    QCOMPARE(versions.bySha256.value(sha256Hex(second)).questions.size(), 2);
+}
+
+void ClassFolderTest::rosterReader_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("first"); // surname, name, patronymic, group, account
+    QTest::addColumn<int>("count");
+    const QByteArray utf8 = "Фамилия;Имя;Отчество;Группа;Учетная запись\r\n"
+                            "Иванова;Мария;Петровна;ИВТ-21;mivanova\r\nПетров;Иван;;ИВТ-21;\r\n";
+    const QStringList maria{"Иванова", "Мария", "Петровна", "ИВТ-21", "mivanova"};
+    QTest::newRow("UTF-8, ';'") << utf8 << maria << 2;
+    QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + utf8 << maria << 2;
+    QTest::newRow("Windows-1251, ','")
+        << QByteArray("\xD4\xE0\xEC\xE8\xEB\xE8\xFF,\xC8\xEC\xFF,\xC3\xF0\xF3\xEF\xEF\xE0\n"
+                      "\xC8\xE2\xE0\xED\xEE\xE2\xE0,\xCC\xE0\xF0\xE8\xFF,\xC8\xC2\xD2-21\n")
+        << QStringList{"Иванова", "Мария", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("quoted fields, the other separator inside")
+        << QByteArray("\"Фамилия\",\"Имя\",\"Группа\"\n\"Иванова, мл.\",\"Мария \"\"Маша\"\"\",\"ИВТ-21\"\n")
+        << QStringList{"Иванова, мл.", "Мария \"Маша\"", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("Moodle participants, English")
+        << QByteArray("First name,Last name,ID number,Email address,Roles,Groups,Last access to course\n"
+                      "Мария,Иванова,,m@school.ru,Student,\"ИВТ-21, Подгруппа 1\",Never\n")
+        << QStringList{"Иванова", "Мария", "", "ИВТ-21", ""} << 1;
+    QTest::newRow("Moodle users, with user names")
+        << QByteArray("username,firstname,lastname,email\nmivanova,Мария,Иванова,m@school.ru\n")
+        << QStringList{"Иванова", "Мария", "", "", "mivanova"} << 1;
+    QTest::newRow("full names") << QByteArray("ФИО;Группа\nИванова Мария Петровна;ИВТ-21\n;\n")
+                                << maria.mid(0, 4) + QStringList{""} << 1;
+}
+
+// A class list from a spreadsheet or a learning platform, in either encoding and separator.
+void ClassFolderTest::rosterReader() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, first);
+    QFETCH(int, count);
+    const QList<RosterStudent> students = parseRoster(bytes);
+    QCOMPARE(students.size(), count);
+    const RosterStudent& s = students[0];
+    QCOMPARE((QStringList{s.surname, s.givenName, s.patronymic, s.group, s.account}), first);
+    // Kept as this program writes it, it reads back the same.
+    const QList<RosterStudent> again = parseRoster(rosterCsv(students));
+    QCOMPARE(again.size(), count);
+    QCOMPARE(again[0].surname, s.surname);
+    QCOMPARE(again[0].account, s.account);
+    QVERIFY_THROWS_EXCEPTION(RecordError, parseRoster("Имя;Группа\nМария;ИВТ-21\n"));
+}
+
+void ClassFolderTest::regradeFindsAlteredRecords_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("remark");
+    QTest::newRow("as delivered") << "" << false;
+    QTest::newRow("more right than chosen") << "right+1" << true;
+    QTest::newRow("a right variant moved") << "variant" << true;
+    QTest::newRow("a question the test lacks") << "index" << true;
+    QTest::newRow("fewer questions than the test") << "count" << true;
+    QTest::newRow("a test never held") << "hash" << false;
+}
+
+// The chosen variants graded again against the test the record names.
+void ClassFolderTest::regradeFindsAlteredRecords() {
+    QFETCH(QString, change);
+    QFETCH(bool, remark);
+    const QByteArray test =
+        "Т\n__________\nA\nа\nб\nв\n1\n__________\nB\nа\nб\nв\n2\n__________\nC\nа\nб\nв\n3\n";
+    TestVersions versions;
+    LoadFault fault;
+    versions.bySha256.insert(sha256Hex(test), parseTest(test, fault));
+    ClassRecord r = sampleRecord();
+    r.testSha256 = sha256Hex(test);
+    r.answers = {{2, 3, 3}, {0, 2, 1}, {1, 2, 2}};
+    r.rightCount = 2;
+    if (change == QLatin1String("right+1"))
+        r.rightCount = 3;
+    if (change == QLatin1String("variant"))
+        r.answers[1] = {0, 2, 2}, r.rightCount = 3;
+    if (change == QLatin1String("index"))
+        r.answers[0].index = 5;
+    if (change == QLatin1String("count"))
+        r.questionCount = 2, r.answers.removeLast(), r.rightCount = 1;
+    if (change == QLatin1String("hash"))
+        r.testSha256 = sha256Hex("another test");
+    QList<ClassRecord> records{r};
+    checkRecords(records, versions);
+    bool regraded = false, unknown = false;
+    for (const RecordRemark& m : records[0].remarks) {
+        regraded |= m.kind == RecordRemark::Kind::RegradeDiffers;
+        unknown |= m.kind == RecordRemark::Kind::UnknownTest;
+    }
+    QCOMPARE(regraded, remark);
+    QCOMPARE(unknown, change == QLatin1String("hash"));
+}
+
 int main(int argc, char** argv) {
     if (const std::optional<int> code = runDeliveryChild(argc, argv))
         return *code;
+    qputenv("TZ", "Asia/Yekaterinburg"); // the teacher's local time, apart from the records' offset
     QCoreApplication app(argc, argv);
     ClassFolderTest test;
     return QTest::qExec(&test, argc, argv);

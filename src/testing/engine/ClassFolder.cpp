@@ -4,8 +4,10 @@
 #include "PlatformErrors.h"
 #include "TextFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QStandardPaths>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +31,15 @@ const QString kRecordSuffix = QStringLiteral(".json");
 const QString kPartPrefix = QStringLiteral(".part-");
 
 QString systemReason(int error) {
+    // The records are never read through a link: O_NOFOLLOW answers a symbolic link with ELOOP.
+    if (error == ELOOP)
+        return QStringLiteral("символическая ссылка или петля ссылок");
     return russianSystemReason(error);
 }
+
+// A part older than this was left by a copy that was stopped during delivery: no copy still
+// writes it.
+constexpr qint64 kStalePartSeconds = 3600;
 
 bool isRecordName(const QString& name) {
     return name.endsWith(kRecordSuffix) && !QUuid::fromString(name.chopped(kRecordSuffix.size())).isNull();
@@ -37,12 +47,13 @@ bool isRecordName(const QString& name) {
 
 // Reads a whole small regular file without blocking on a FIFO or a device. Returns the reason
 // when it cannot.
-QString readSmallFile(const QString& path, QByteArray& bytes) {
+QString readSmallFile(const QString& path, QByteArray& bytes, struct stat* facts = nullptr) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return systemReason(errno);
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = facts ? *facts : own;
     QString reason;
     if (::fstat(fd, &st) != 0)
         reason = systemReason(errno);
@@ -101,14 +112,37 @@ int publish(const QByteArray& part, const QByteArray& final) {
     return error;
 }
 
-// Delivers one record's bytes into the folder. Empty when it is there now (or was before).
-QString deliverOne(const QString& folder, const QString& name, const QByteArray& bytes) {
+// The outbox keeps a note of every part a delivery creates, by the same name: a drop box cannot be
+// listed by a student, so a later delivery finds a part that a stopped copy left only this way.
+QByteArray partNote(const QString& outbox, const QString& partName) {
+    return QFile::encodeName(QDir(outbox).absoluteFilePath(partName));
+}
+
+enum class Placed { Delivered, NameTaken, Failed };
+
+struct Placement {
+    Placed placed = Placed::Failed;
+    QString reason;
+};
+
+// Puts one record's bytes into the folder under `name`, never replacing a file.
+Placement placeRecord(const QString& outbox, const QString& folder, const QString& name,
+                      const QByteArray& bytes) {
     const QByteArray dir = QFile::encodeName(QDir(folder).absolutePath());
-    const QByteArray part = dir + '/' + QFile::encodeName(kPartPrefix + newRecordId());
+    const QString partName = kPartPrefix + newRecordId();
+    const QByteArray part = dir + '/' + QFile::encodeName(partName);
     const QByteArray final = dir + '/' + QFile::encodeName(name);
+    const QByteArray note = partNote(outbox, partName);
+    const int noteFd = ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (noteFd >= 0)
+        ::close(noteFd);
+    const auto done = [&](Placed placed, QString reason = {}) {
+        ::unlink(note.constData());
+        return Placement{placed, std::move(reason)};
+    };
     const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0640);
     if (fd < 0)
-        return systemReason(errno);
+        return done(Placed::Failed, systemReason(errno));
     // The teachers' group reads the records whatever the student's umask.
     bool ok = ::fchmod(fd, 0640) == 0 || errno == EPERM || errno == ENOTSUP;
     ok = ok && writeAll(fd, bytes) && textfile::syncFile(fd) == 0;
@@ -119,22 +153,123 @@ QString deliverOne(const QString& folder, const QString& name, const QByteArray&
     }
     if (!ok) {
         ::unlink(part.constData());
-        return systemReason(error ? error : EIO);
+        return done(Placed::Failed, systemReason(error ? error : EIO));
     }
     error = publish(part, final);
-    if (error != 0 && error != EEXIST) {
+    if (error == EEXIST)
+        return done(Placed::NameTaken);
+    if (error != 0) {
         ::unlink(part.constData());
-        return systemReason(error);
+        return done(Placed::Failed, systemReason(error));
+    }
+    return done(Placed::Delivered);
+}
+
+// Removes the parts of this outbox's deliveries that a stopped copy left in the folder, once they
+// are an hour old (a younger one may still be written by another copy of the same student).
+void clearStaleParts(const QString& outbox, const QString& folder) {
+    const QStringList notes =
+        QDir(outbox).entryList({kPartPrefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : notes) {
+        const QByteArray part = QFile::encodeName(QDir(folder).absoluteFilePath(name));
+        const QByteArray note = partNote(outbox, name);
+        struct stat st {};
+        if (::lstat(part.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < kStalePartSeconds ||
+                ::unlink(part.constData()) != 0)
+                continue;
+        } else if (errno != ENOENT || ::lstat(note.constData(), &st) != 0 ||
+                   now - st.st_mtime < kStalePartSeconds) {
+            continue;
+        }
+        ::unlink(note.constData());
+    }
+}
+
+// Two copies of one run: equal but for the time each was delivered.
+bool sameRun(ClassRecord a, ClassRecord b) {
+    a.delivered = b.delivered = QDateTime();
+    return recordToJson(a) == recordToJson(b);
+}
+
+// Creates the outbox folder for its owner alone and keeps it so, whatever the umask: another
+// student on the same computer must not read a waiting record, nor learn its id.
+bool makePrivateFolder(const QString& outbox) {
+    const QByteArray path = QFile::encodeName(QDir(outbox).absolutePath());
+    if (!QDir().mkpath(QFileInfo(QDir(outbox).absolutePath()).path()))
+        return false;
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+        ::chmod(path.constData(), 0700);
+    return true;
+}
+
+// Writes a file only its owner may read, created that way whatever the umask, under a fresh name
+// and renamed into place once synced. Returns the reason when it cannot.
+QString writePrivateFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new-" + newRecordId().toLatin1();
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return systemReason(errno);
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return systemReason(error ? error : EIO);
     }
     return {};
 }
 
+// Characters a spreadsheet cell must not carry: controls, which can hide or break a cell, and the
+// marks that turn the direction of text, which can show a name as another.
+bool unsafeInCell(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 QString csvField(const QString& value) {
-    if (!value.contains(u';') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    QString clean;
+    clean.reserve(value.size());
+    for (const char32_t c : QStringView(value).toUcs4())
+        if (!unsafeInCell(c))
+            clean += QString::fromUcs4(&c, 1);
+    // A spreadsheet runs a cell that begins like a formula: such text is written as text (OWASP).
+    const bool formula = !clean.isEmpty() && QStringView(u"=+-@\t\r").contains(clean.front());
+    if (formula)
+        clean.prepend(u'\'');
+    if (!formula && !clean.contains(u';') && !clean.contains(u'"'))
+        return clean;
+    clean.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + clean + u'"';
+}
+
+// The account name of a user id on this computer, looked up once per id; empty when it has none.
+QString accountName(uid_t uid, QHash<uint, QString>& known) {
+    const auto it = known.constFind(uint(uid));
+    if (it != known.cend())
+        return *it;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> buffer{};
+    QString name;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        name = QString::fromLocal8Bit(found->pw_name);
+    known.insert(uint(uid), name);
+    return name;
 }
 
 } // namespace
@@ -144,9 +279,12 @@ QString defaultOutbox() {
 }
 
 void keepRecord(const QString& outbox, const ClassRecord& record) {
-    if (!QDir().mkpath(outbox))
-        throw EFCreateError(outbox, systemErrorReason(EACCES));
-    textfile::writeBytes(QDir(outbox).filePath(record.id + kRecordSuffix), recordToJson(record));
+    if (!makePrivateFolder(outbox))
+        throw EFCreateError(outbox, systemErrorReason(errno ? errno : EACCES));
+    const QString path = QDir(outbox).filePath(record.id + kRecordSuffix);
+    const QString reason = writePrivateFile(path, recordToJson(record));
+    if (!reason.isEmpty())
+        throw EFCreateError(path, reason);
 }
 
 int waitingRecords(const QString& outbox) {
@@ -158,7 +296,11 @@ int waitingRecords(const QString& outbox) {
 
 DeliveryReport deliverOutbox(const QString& outbox, const QString& folder, const std::atomic_bool* cancel) {
     DeliveryReport report;
+    // An outbox an earlier version made readable for all is closed before anything is delivered.
+    if (QFileInfo::exists(outbox))
+        makePrivateFolder(outbox);
     const QStringList names = QDir(outbox).entryList(QDir::Files, QDir::Name);
+    bool partsCleared = false;
     for (const QString& name : names) {
         if (!isRecordName(name))
             continue;
@@ -166,18 +308,63 @@ DeliveryReport deliverOutbox(const QString& outbox, const QString& folder, const
             ++report.waiting;
             continue;
         }
+        if (!partsCleared) {
+            clearStaleParts(outbox, folder);
+            partsCleared = true;
+        }
+        const QString kept = QDir(outbox).filePath(name);
         QByteArray bytes;
-        QString reason = readSmallFile(QDir(outbox).filePath(name), bytes);
+        QString reason = readSmallFile(kept, bytes);
+        ClassRecord record;
         if (reason.isEmpty()) {
             try {
-                recordFromJson(bytes);
+                record = recordFromJson(bytes);
             } catch (const RecordError& e) {
                 reason = e.reason;
             }
         }
-        if (reason.isEmpty())
-            reason = deliverOne(folder, name, bytes);
-        if (reason.isEmpty() && QFile::remove(QDir(outbox).filePath(name))) {
+        bool delivered = false;
+        QString keptNow = kept;
+        if (reason.isEmpty()) {
+            record.delivered = QDateTime::currentDateTime();
+            Placement placement = placeRecord(outbox, folder, name, recordToJson(record));
+            if (placement.placed == Placed::NameTaken) {
+                QByteArray there;
+                bool same = readSmallFile(QDir(folder).filePath(name), there).isEmpty();
+                try {
+                    same = same && sameRun(recordFromJson(there), record);
+                } catch (const RecordError&) {
+                    same = false;
+                }
+                if (same) {
+                    placement.placed = Placed::Delivered;
+                } else {
+                    // Another file holds this id: the run goes in under a new one that names the
+                    // old, and the teacher's copy marks both. The outbox takes the new id first,
+                    // so that a copy stopped halfway does not deliver the run twice.
+                    ++report.conflicts;
+                    ClassRecord moved = record;
+                    moved.id = newRecordId();
+                    moved.conflictOf = record.id;
+                    moved.delivered = QDateTime();
+                    try {
+                        keepRecord(outbox, moved);
+                        keptNow = QDir(outbox).filePath(moved.id + kRecordSuffix);
+                        QFile::remove(kept);
+                        moved.delivered = QDateTime::currentDateTime();
+                        placement =
+                            placeRecord(outbox, folder, moved.id + kRecordSuffix, recordToJson(moved));
+                        if (placement.placed == Placed::NameTaken)
+                            placement.reason = QStringLiteral("запись с таким id уже есть в папке");
+                    } catch (const PlatformError& e) {
+                        placement = Placement{Placed::Failed, e.message()};
+                    }
+                }
+            }
+            delivered = placement.placed == Placed::Delivered;
+            reason = placement.reason;
+        }
+        if (delivered && QFile::remove(keptNow)) {
             ++report.delivered;
             continue;
         }
@@ -198,7 +385,8 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
     }
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QHash<QString, int> seen;
+    QHash<QString, int> seen; // id -> the first record read with it
+    QHash<uint, QString> owners;
     for (int i = 0; i < names.size(); ++i) {
         if (cancel && cancel->load()) {
             results.cancelled = true;
@@ -214,18 +402,28 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
             continue;
         }
         QByteArray bytes;
-        const QString reason = readSmallFile(dir.filePath(name), bytes);
+        struct stat st {};
+        const QString reason = readSmallFile(dir.filePath(name), bytes, &st);
         if (!reason.isEmpty()) {
             results.problems << FolderProblem{name, reason};
             continue;
         }
         try {
             ClassRecord r = recordFromJson(bytes);
-            if (seen.contains(r.id)) {
+            // A byte-for-byte copy of a run adds nothing; the same id with other content is shown
+            // twice, and the checks say so.
+            const auto first = seen.constFind(r.id);
+            if (first != seen.cend() && sameRun(results.records[*first], r)) {
                 ++results.duplicates;
                 continue;
             }
-            seen.insert(r.id, 1);
+            r.file.name = name;
+            r.file.owner = qint64(st.st_uid);
+            r.file.ownerName = accountName(st.st_uid, owners);
+            r.file.changed =
+                QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec).addMSecs(st.st_ctim.tv_nsec / 1000000);
+            if (first == seen.cend())
+                seen.insert(r.id, int(results.records.size()));
             results.records << std::move(r);
         } catch (const RecordError& e) {
             results.problems << FolderProblem{name, e.reason};
@@ -239,49 +437,77 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
 }
 
 QList<QuestionStats> questionStats(const QList<ClassRecord>& records) {
-    QMap<int, QuestionStats> byIndex;
-    QMap<int, std::array<int, 4>> wrong;
-    for (const ClassRecord& r : records)
-        for (const RecordAnswer& a : r.answers) {
-            QuestionStats& s = byIndex[a.index];
-            s.index = a.index;
+    return questionStats(records.size(),
+                         [&records](qsizetype i) -> const ClassRecord& { return records[i]; });
+}
+
+QList<QuestionStats> questionStats(qsizetype count,
+                                   const std::function<const ClassRecord&(qsizetype)>& record) {
+    QHash<int, int> place; // question index -> position in `out`
+    QList<QuestionStats> out;
+    for (qsizetype i = 0; i < count; ++i)
+        for (const RecordAnswer& a : record(i).answers) {
+            auto it = place.constFind(a.index);
+            if (it == place.cend()) {
+                it = place.insert(a.index, int(out.size()));
+                out << QuestionStats{};
+                out.last().index = a.index;
+            }
+            QuestionStats& s = out[*it];
+            s.rightVariant = a.right;
             ++s.shown;
+            if (a.chosen >= 0 && a.chosen <= 3)
+                ++s.chosen[size_t(a.chosen)];
             if (a.chosen == a.right)
                 ++s.right;
-            else if (a.chosen >= 1 && a.chosen <= 3)
-                ++wrong[a.index][size_t(a.chosen)];
         }
-    QList<QuestionStats> out;
-    for (QuestionStats s : byIndex) {
-        const auto& counts = wrong.value(s.index, {0, 0, 0, 0});
+    for (QuestionStats& s : out)
         for (int v = 1; v <= 3; ++v)
-            if (counts[size_t(v)] > s.commonWrongCount) {
+            if (v != s.rightVariant && s.chosen[size_t(v)] > s.commonWrongCount) {
                 s.commonWrong = v;
-                s.commonWrongCount = counts[size_t(v)];
+                s.commonWrongCount = s.chosen[size_t(v)];
             }
-        out << s;
-    }
+    std::sort(out.begin(), out.end(),
+              [](const QuestionStats& a, const QuestionStats& b) { return a.index < b.index; });
     return out;
+}
+
+QString timesChosen(int count) {
+    const int tens = count % 100, ones = count % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("выбран %1 %2")
+        .arg(count)
+        .arg(few ? QStringLiteral("раза") : QStringLiteral("раз"));
 }
 
 double percentRight(const ClassRecord& record) {
     return record.questionCount > 0 ? 100.0 * record.rightCount / record.questionCount : 0.0;
 }
 
+QString remarksText(const ClassRecord& record) {
+    QStringList texts;
+    for (const RecordRemark& remark : record.remarks)
+        texts << remark.text;
+    return texts.join(QStringLiteral("; "));
+}
+
 QByteArray classCsv(const QList<ClassRecord>& records) {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
     QStringList rows;
     rows << QStringLiteral("Фамилия;Имя;Отчество;Курс;Группа;Подгруппа;Учетная запись;Тест;Файл теста;"
-                           "Верно;Всего;Процент;Начало;Окончание;Компьютер;Запись");
+                           "Верно;Всего;Процент;Начало;Окончание;Компьютер;Запись;Проверка");
     const QString timeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+    // Only text from records goes through csvField; the numbers and times are ours and stay numbers.
+    // Times are the teacher's local time, whatever offset the student's computer had.
     for (const ClassRecord& r : records) {
         QStringList fields;
         for (const QString& s : r.student)
             fields << csvField(s);
         fields << csvField(r.account) << csvField(r.testTitle) << csvField(r.testFile)
                << QString::number(r.rightCount) << QString::number(r.questionCount)
-               << russian.toString(percentRight(r), 'f', 1) << r.started.toString(timeFormat)
-               << r.finished.toString(timeFormat) << csvField(r.host) << r.id;
+               << russian.toString(percentRight(r), 'f', 1) << r.started.toLocalTime().toString(timeFormat)
+               << r.finished.toLocalTime().toString(timeFormat) << csvField(r.host) << csvField(r.id)
+               << csvField(remarksText(r));
         rows << fields.join(u';');
     }
     return QByteArray("\xEF\xBB\xBF") + rows.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";

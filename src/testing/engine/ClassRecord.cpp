@@ -83,7 +83,7 @@ QByteArray recordToJson(const ClassRecord& r) {
                  a.chosen == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(a.chosen));
         answers.append(o);
     }
-    const QJsonObject o{
+    QJsonObject o{
         {QStringLiteral("format"), QStringLiteral("brovinta-result")},
         {QStringLiteral("formatVersion"), ClassRecordFormat},
         {QStringLiteral("id"), r.id},
@@ -100,6 +100,10 @@ QByteArray recordToJson(const ClassRecord& r) {
         {QStringLiteral("rightCount"), r.rightCount},
         {QStringLiteral("answers"), answers},
     };
+    if (r.delivered.isValid())
+        o.insert(QStringLiteral("delivered"), isoTime(r.delivered));
+    if (!r.conflictOf.isEmpty())
+        o.insert(QStringLiteral("conflictOf"), r.conflictOf);
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -146,6 +150,13 @@ ClassRecord recordFromJson(const QByteArray& json) {
         answer.right = number(a, "right", 0, 255);
         answer.chosen = a.value(QStringLiteral("chosen")).isNull() ? 0 : number(a, "chosen", 1, 3);
         r.answers << answer;
+    }
+    if (o.contains(QStringLiteral("delivered")))
+        r.delivered = time(o, "delivered");
+    if (o.contains(QStringLiteral("conflictOf"))) {
+        r.conflictOf = text(o, "conflictOf");
+        if (QUuid::fromString(r.conflictOf).isNull())
+            refuse(QStringLiteral("поле «conflictOf» не UUID"));
     }
     return r;
 }

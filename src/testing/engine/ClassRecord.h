@@ -21,6 +21,28 @@ struct RecordAnswer {
     int right = 0;  // the right variant as the file gives it (its low 8 bits)
 };
 
+// What the teacher's copy found out about the file a record was read from; not part of its bytes.
+struct RecordFile {
+    QString name;      // the file's name in the class folder
+    qint64 owner = -1; // the owner's user id, -1 when not known
+    QString ownerName; // the owner's account name, empty when this computer has none for the id
+    QDateTime changed; // the file's change time (ctime): any write, rename or change of mode moves it
+};
+
+// Why the teacher's copy doubts a record. The kind is for code; the text says it in Russian.
+struct RecordRemark {
+    enum class Kind {
+        OwnerMismatch,
+        ChangedAfterDelivery,
+        UnknownTest,
+        RegradeDiffers,
+        SameIdTwice,
+        IdConflict
+    };
+    Kind kind;
+    QString text;
+};
+
 // The six student fields, in the order of the student dialog.
 enum StudentField { Surname, GivenName, Patronymic, Course, Group, Subgroup };
 
@@ -37,6 +59,12 @@ struct ClassRecord {
     int questionCount = 0;
     int rightCount = 0;
     QList<RecordAnswer> answers; // in the order shown
+    QDateTime delivered;         // set as the record enters the class folder; invalid while it waits
+    QString conflictOf;          // the id it was made under, when another file in the folder had taken it
+
+    // Filled by the teacher's copy, never written.
+    RecordFile file;
+    QList<RecordRemark> remarks;
 };
 
 // Bytes that are not a record this program can read; `reason` says why, in Russian.
@@ -48,7 +76,8 @@ struct RecordError : std::runtime_error {
 // A fresh id (a random UUID without braces).
 QString newRecordId();
 
-// The record as compact UTF-8 JSON ending with a line break.
+// The record as compact UTF-8 JSON ending with a line break. "delivered" and "conflictOf" are
+// written only when set; a reader of the same format version that does not know them skips them.
 QByteArray recordToJson(const ClassRecord& record);
 
 // Reads a record back. Throws RecordError when the bytes are not JSON, not a record, of a newer

@@ -1,6 +1,7 @@
 #include "QuestionAppender.h"
 
 #include "AnsiString.h"
+#include "ClassChecks.h"
 #include "LockFile.h"
 #include "RegularFile.h"
 #include "TestFile.h"
@@ -149,6 +150,8 @@ void appendLocked(const QString& path, const QStringList& lines) {
         textfile::encode(added, encoding).mid(encoding == textfile::Encoding::Ansi ? 0 : (wide ? 2 : 3));
     checkLoads(after, places, stats.cutByNul);
 
+    // Records of runs over the test as it was are checked against that version later.
+    quiz::rememberTestFileVersion(path, bytes);
     try {
         textfile::writeBytes(path, after);
     } catch (const EFCreateError& e) {
