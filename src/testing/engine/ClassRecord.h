@@ -8,17 +8,40 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace quiz {
 
-// The format version written; a reader takes records of this version and refuses newer ones.
-inline constexpr int ClassRecordFormat = 1;
+// The format version written; a reader takes records of this version and older ones and refuses
+// newer ones. Version 2 adds the optional "assignment" part.
+inline constexpr int ClassRecordFormat = 2;
 
 struct RecordAnswer {
     int index = 0;  // the question's position in the test file, from 0
     int chosen = 0; // 1..3, or 0 when no variant was chosen
     int right = 0;  // the right variant as the file gives it (its low 8 bits)
+};
+
+// One task of a submitted assignment: the student's function, his answer and its verdict.
+struct RecordTask {
+    int variables = 0;
+    QString form; // "sop" (a sum of products asked) or "pos"
+    QList<int> ones;
+    QString answer;  // as typed, at most 8,001 characters
+    QString verdict; // "minimal", "notMinimal" or "wrong"
+    bool operator==(const RecordTask&) const = default;
+};
+
+// A submitted assignment: what the tasks were drawn from. The test's title, file and SHA-256 of
+// the record name the assignment file.
+struct RecordAssignment {
+    qint64 seed = 0;
+    int variables = 0;
+    QString forms;    // "sop", "pos" or "both"
+    QString identity; // the normalised identity the functions were drawn for
+    QList<RecordTask> tasks;
+    bool operator==(const RecordAssignment&) const = default;
 };
 
 // The six student fields, in the order of the student dialog.
@@ -36,7 +59,8 @@ struct ClassRecord {
     QDateTime started, finished; // written as ISO 8601 with the UTC offset
     int questionCount = 0;
     int rightCount = 0;
-    QList<RecordAnswer> answers; // in the order shown
+    QList<RecordAnswer> answers;                // in the order shown
+    std::optional<RecordAssignment> assignment; // a submitted assignment instead of a test run
 };
 
 // Bytes that are not a record this program can read; `reason` says why, in Russian.
