@@ -77,6 +77,7 @@ public slots:
     void ImportQuestionsItemClick();
     void ExportTestItemClick();
     void GenerateTestItemClick();
+    void CreateAssignmentItemClick();
     void listNewTest(int number, const QString& title);
 
 protected:

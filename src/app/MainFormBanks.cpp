@@ -1,6 +1,8 @@
 // The teacher's question banks on the main window: import, export and generated tests, behind
 // the teacher password, and a new test file listed on the testing tab at once.
+#include "AssignmentWindow.h"
 #include "Authentication.h"
+#include "CreateAssignment.h"
 #include "GenerateTest.h"
 #include "MainForm.h"
 #include "MenuIcons.h"
@@ -18,6 +20,17 @@ void TMainForm::addQuestionBankItems(QMenu* file) {
             &TMainForm::ExportTestItemClick);
     addItem(file, "GenerateTestItem", QStringLiteral("Сгенерировать тест…"), {},
             static_cast<int>(MenuIcon::Karnaugh), &TMainForm::GenerateTestItemClick);
+    addItem(file, "CreateAssignmentItem", QStringLiteral("Создать задание…"), {},
+            static_cast<int>(MenuIcon::Karnaugh), &TMainForm::CreateAssignmentItemClick);
+}
+
+void TMainForm::CreateAssignmentItemClick() {
+    Authentication->askFor([this] {
+        CreateAssignment->setTestFolder(testFolder());
+        connect(CreateAssignment, &TCreateAssignment::assignmentWritten, m_testingTab,
+                &TestingTab::listAssignments, Qt::UniqueConnection);
+        CreateAssignment->showOrRaise();
+    });
 }
 
 void TMainForm::ImportQuestionsItemClick() {

@@ -3,8 +3,10 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassResults.h"
+#include "CreateAssignment.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -58,6 +60,9 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TGenerateTest, GenerateTest>("GenerateTest", "TGenerateTest", S::Follows),
         // The teacher's view of the class results folder.
         entry<TClassResults, ClassResults>("ClassResults", "TClassResults", S::Keeps),
+        // Individual assignments: the teacher's window that writes one, the student's window.
+        entry<TCreateAssignment, CreateAssignment>("CreateAssignment", "TCreateAssignment", S::Follows),
+        entry<TAssignment, Assignment>("Assignment", "TAssignment", S::Follows),
     };
     return windows;
 }

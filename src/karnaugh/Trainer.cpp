@@ -489,3 +489,30 @@ void TTrainer::showSolution(int index) {
 std::vector<std::vector<LoopPiece>> TTrainer::drawnLoops() const {
     return m_loops->loops();
 }
+
+TaskMapView::TaskMapView(QWidget* parent) : QTableView(parent) {
+    m_model = new TrainerGridModel(m_task, this);
+    setModel(m_model);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setMinimumSectionSize(1);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    horizontalHeader()->setDefaultSectionSize(kColumnPitch);
+    verticalHeader()->setDefaultSectionSize(kRowPitch);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(2);
+    look::setBaseBackground(this, look::clWindow());
+}
+
+void TaskMapView::setFunction(const BooleanFunction& f) {
+    m_task.map = KarnaughMap(f);
+    m_model->refresh();
+    setFixedSize(kColumnPitch * m_model->columnCount() + 5, kRowPitch * m_model->rowCount() + 5);
+}

@@ -4,6 +4,7 @@
 #include "TrainerTask.h"
 
 #include <QFuture>
+#include <QTableView>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -121,3 +122,16 @@ private:
 };
 
 extern TTrainer* Trainer;
+
+// The trainer's map of a task, read only: for windows that show a function without the trainer
+// (an assignment's task).
+class TaskMapView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TaskMapView(QWidget* parent = nullptr);
+    void setFunction(const karnaugh::BooleanFunction& f);
+
+private:
+    karnaugh::TrainerTask m_task;
+    TrainerGridModel* m_model = nullptr;
+};

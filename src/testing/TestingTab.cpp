@@ -1,5 +1,6 @@
 #include "TestingTab.h"
 
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
@@ -16,6 +17,7 @@
 
 #include <QCommandLinkButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +25,9 @@
 #include <QTimer>
 
 namespace {
+
+// An assignment in TestBox carries its file here; tests carry a number or a path as data.
+constexpr int AssignmentRole = Qt::UserRole + 1;
 
 QLabel* tabLabel(QWidget* parent, const QString& text, int x, int y, int pixelHeight, bool bold) {
     auto* l = new QLabel(text, parent);
@@ -161,6 +166,7 @@ void TestingTab::findTestFiles() {
     const quiz::Discovery found = m_session.findTests([] { QCoreApplication::processEvents(); });
     for (const quiz::TestEntry& e : found.entries)
         m_testBox->addItem(e.title, e.number);
+    listAssignments();
     m_testBox->setCurrentIndex(-1);
     if (!found.error.isEmpty())
         platform::showErrorReport(found.error, m_page->window());
@@ -172,7 +178,31 @@ void TestingTab::listNewTest(int number, const QString& title) {
     if (m_testBox->findData(number) >= 0)
         return;
     m_session.addTest({number, title});
-    m_testBox->addItem(title, number);
+    int before = 0;
+    while (before < m_testBox->count() && !m_testBox->itemData(before, AssignmentRole).isValid())
+        ++before;
+    m_testBox->insertItem(before, title, number);
+}
+
+void TestingTab::listAssignments() {
+    for (int i = m_testBox->count() - 1; i >= 0; --i)
+        if (m_testBox->itemData(i, AssignmentRole).isValid())
+            m_testBox->removeItem(i);
+    const QDir folder(m_session.testFolder());
+    const QStringList files = folder.entryList({QStringLiteral("*") + QLatin1String(assignment::FileSuffix)},
+                                               QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QString title = name;
+        try {
+            const assignment::Assignment a = assignment::readFile(folder.filePath(name));
+            if (!a.title.isEmpty())
+                title = a.title;
+        } catch (const assignment::AssignmentError&) {
+            // Opening it reports why.
+        }
+        m_testBox->addItem(QStringLiteral("Задание: %1").arg(title));
+        m_testBox->setItemData(m_testBox->count() - 1, folder.filePath(name), AssignmentRole);
+    }
 }
 
 bool TestingTab::openTestArgument(const QString& argument) {
@@ -221,6 +251,10 @@ void TestingTab::TestBoxCloseUp() {
     const int entry = m_testBox->currentIndex();
     if (entry < 0)
         return;
+    if (const QVariant path = m_testBox->itemData(entry, AssignmentRole); path.isValid()) {
+        Assignment->openFile(path.toString());
+        return;
+    }
     // A test opened from the desktop is listed by its path, the others by their number.
     const QVariant test = m_testBox->itemData(entry);
     if (test.typeId() == QMetaType::QString) {

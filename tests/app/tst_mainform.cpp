@@ -104,7 +104,9 @@ void MainFormTest::cleanupTestCase() {
                                                            {"Trainer", Trainer},
                                                            {"QuestionBanks", QuestionBanks},
                                                            {"GenerateTest", GenerateTest},
-                                                           {"ClassResults", ClassResults}};
+                                                           {"ClassResults", ClassResults},
+                                                           {"CreateAssignment", CreateAssignment},
+                                                           {"Assignment", Assignment}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -113,9 +115,10 @@ void MainFormTest::startCreatesWindowsInOrder() {
     // Written out, not read from the window table, so a window dropped from the table or moved
     // in it fails here.
     const QStringList order = {
-        "MainForm",     "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
-        "StudentInfo",  "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
-        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults"};
+        "MainForm",         "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
+        "StudentInfo",      "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
+        "Additionally",     "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults",
+        "CreateAssignment", "Assignment"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
