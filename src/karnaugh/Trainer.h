@@ -123,6 +123,9 @@ private:
 
 extern TTrainer* Trainer;
 
+// Which variables the map's header digits stand for: "Столбцы: X3 X1; строки: X4 X2".
+QString MapAxesText(int variables);
+
 // The trainer's map of a task, read only: for windows that show a function without the trainer
 // (an assignment's task).
 class TaskMapView : public QTableView {

@@ -39,6 +39,7 @@ public:
 
     QListWidget* TaskList = nullptr;
     TaskMapView* TaskMap = nullptr;
+    QLabel* TaskAxes = nullptr;
     QLineEdit* TaskFunction = nullptr;
     QLabel* TaskFormLabel = nullptr;
     QLineEdit* TaskAnswer = nullptr;

@@ -2,9 +2,11 @@
 #include "AddQuestion.h"
 #include "Additionally.h"
 #include "Application.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassResults.h"
 #include "ConnectHandler.h"
+#include "CreateAssignment.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -171,6 +173,8 @@ void MainFormTest::windows_data() {
         {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
         {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
         {"ClassResults", {"Результаты класса", {900, 600}}},
+        {"CreateAssignment", {"Создать задание", {440, 236}}},
+        {"Assignment", {"Задание", {760, 560}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())
