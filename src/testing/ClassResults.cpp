@@ -1,5 +1,6 @@
 #include "ClassResults.h"
 
+#include "AssignmentRegrade.h"
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -305,6 +306,14 @@ TClassResults::TClassResults(QWidget* parent)
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
+    // Assignments: graded again in the background; the chosen record's tasks in their own tab.
+    AssignmentCheck = new AssignmentRegradeView(c);
+    tabs->addTab(AssignmentCheck, QStringLiteral("Проверка заданий"));
+    connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                AssignmentCheck->showRecord(
+                    current.isValid() ? &m_model->record(m_filter->mapToSource(current).row()) : nullptr);
+            });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(caption(QStringLiteral("Группа:"), c));
@@ -358,6 +367,7 @@ void TClassResults::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
     if (m_cancel)
         *m_cancel = true;
+    AssignmentCheck->stop();
 }
 
 void TClassResults::reload(const QString& folder) {
@@ -449,6 +459,7 @@ void TClassResults::showLoaded() {
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(false);
 
+    AssignmentCheck->setRecords(loaded.results.records);
     m_model->setRecords(std::move(loaded.results.records));
     m_problems = int(loaded.results.problems.size());
     ProblemList->setRowCount(m_problems);

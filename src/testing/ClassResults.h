@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AssignmentRegradeView;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -64,6 +65,8 @@ public:
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableWidget* ProblemList = nullptr;
+    // Submitted assignments graded again; kept apart from the runs' columns.
+    AssignmentRegradeView* AssignmentCheck = nullptr;
 
 signals:
     void loadFinished();

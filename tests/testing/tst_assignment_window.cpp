@@ -3,10 +3,12 @@
 // them to the class folder; a damaged file is reported and keeps the saved answers.
 #include "Application.h"
 #include "Assignment.h"
+#include "AssignmentRegrade.h"
 #include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
+#include "ClassResults.h"
 #include "CloseUpComboBox.h"
 #include "CreateAssignment.h"
 #include "ExactMinimiser.h"
@@ -19,6 +21,7 @@
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TickGapMeter.h"
 #include "Trainer.h"
 
 #include <QAction>
@@ -29,7 +32,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +55,23 @@ QString minimumOf(const assignment::Task& t) {
     return t.form == assignment::Form::SumOfProducts
                ? karnaugh::FormatSumOfProducts(karnaugh::MinimumSumOfProducts(f))
                : karnaugh::FormatProductOfSums(karnaugh::MinimumProductOfSums(f));
+}
+
+// A submitted record of `who` with every answer the proven minimum.
+quiz::ClassRecord submitted(const assignment::Assignment& a, const quiz::StudentRecord& who) {
+    const QList<assignment::Task> tasks =
+        assignment::drawTasks(a, assignment::normalisedIdentity(fields(who)));
+    QStringList answers;
+    QList<assignment::Grade> grades;
+    for (const assignment::Task& t : tasks) {
+        answers << t.minimumForm;
+        grades << assignment::grade(t, t.minimumForm);
+    }
+    quiz::ClassRecord r = assignment::makeRecord(a, assignment::toBytes(a), QStringLiteral("Задание_1.tra"),
+                                                 fields(who), tasks, answers, grades);
+    r.account = who.surname;
+    r.started = r.finished = QDateTime::currentDateTime();
+    return r;
 }
 
 } // namespace
@@ -276,6 +298,59 @@ private slots:
         QVERIFY(Assignment->isVisible());
         StudentInfo->hide();
         Assignment->hide();
+    }
+
+    // The teacher's window grades every assignment record again: a forged verdict is a remark, the
+    // chosen record shows each task with a proven minimum, and the window keeps answering.
+    void classResultsRegradeAssignments() {
+        QTemporaryDir folder;
+        assignment::Assignment a;
+        a.seed = 99;
+        a.taskCount = 10;
+        a.variables = 7; // a check on the window's thread would stand it still for seconds
+        QList<quiz::ClassRecord> records;
+        for (int i = 0; i < 60; ++i) {
+            quiz::StudentRecord who = ivanova();
+            who.surname = QStringLiteral("Студент %1").arg(i);
+            records << submitted(a, who);
+        }
+        records[7].assignment->tasks[3].answer = QStringLiteral("X1");
+        for (const quiz::ClassRecord& r : records)
+            writeFile(folder.filePath(r.id + QStringLiteral(".json")), quiz::recordToJson(r));
+
+        QSignalSpy regraded(ClassResults->AssignmentCheck, &AssignmentRegradeView::regradeFinished);
+        ClassResults->show();
+        ClassResults->reload(folder.path());
+        TickGapMeter meter;
+        QTRY_VERIFY_WITH_TIMEOUT(!ClassResults->isLoading(), 30000);
+        QVERIFY(ClassResults->AssignmentCheck->running());
+        QVERIFY(ClassResults->AssignmentCheck->RegradeState->text().startsWith(
+            QStringLiteral("Проверка заданий…")));
+        QVERIFY(regraded.wait(120000));
+        QVERIFY2(meter.longestGapMs() < 500, qPrintable(QString::number(meter.longestGapMs())));
+        QCOMPARE(ClassResults->AssignmentCheck->RegradeState->text(),
+                 QStringLiteral("Заданий проверено: 60, с замечаниями: 1"));
+        QVERIFY(ClassResults->AssignmentCheck->remarksFor(records[0].id).isEmpty());
+        QCOMPARE(
+            ClassResults->AssignmentCheck->remarksFor(records[7].id),
+            (QStringList{QStringLiteral("задача 4: в записи «верно и минимально», проверка даёт «неверно»"),
+                         QStringLiteral("в записи 10 верных и минимальных ответов, проверка даёт 9")}));
+
+        QAbstractItemModel* shown = ClassResults->ResultsTable->model();
+        int row = 0;
+        while (row < shown->rowCount() &&
+               shown->index(row, 0).data().toString() != QStringLiteral("Студент 7 Мария Петровна"))
+            ++row;
+        QVERIFY(row < shown->rowCount());
+        ClassResults->ResultsTable->setCurrentIndex(shown->index(row, 0));
+        QTableWidget* tasks = ClassResults->AssignmentCheck->AssignmentTasks;
+        QCOMPARE(tasks->rowCount(), 10);
+        QCOMPARE(tasks->item(3, 1)->text(), QStringLiteral("X1"));
+        QCOMPARE(tasks->item(3, 3)->text(), QStringLiteral("неверно"));
+        QCOMPARE(tasks->item(0, 4)->text(), records[7].assignment->tasks[0].answer);
+        QVERIFY(
+            ClassResults->AssignmentCheck->AssignmentRemarks->text().contains(QStringLiteral("задача 4")));
+        ClassResults->hide();
     }
 
     void commandLineOpensAnAssignment() {

@@ -329,6 +329,9 @@ Task drawTask(const Assignment& a, const QString& identity, int index) {
         const karnaugh::FormCost cost = karnaugh::CostOf(minimum);
         t.minimumLiterals = cost.literals;
         t.minimumProducts = cost.products;
+        // The minimum of the zeros, negated, is the minimum product of sums.
+        t.minimumForm = t.form == Form::SumOfProducts ? karnaugh::FormatSumOfProducts(minimum)
+                                                      : karnaugh::FormatProductOfSums(minimum);
         return t;
     }
 }
@@ -368,12 +371,15 @@ QString verdictText(Verdict v) {
 }
 
 Task makeTask(int variables, Form form, const Ones& ones) {
-    Task t{variables, form, ones & karnaugh::BooleanFunction{variables, {}}.domain(), 0, 0};
+    Task t{variables, form, ones & karnaugh::BooleanFunction{variables, {}}.domain(), 0, 0, {}};
     const karnaugh::BooleanFunction f = asFunction(t);
-    const karnaugh::FormCost cost = karnaugh::CostOf(
-        form == Form::SumOfProducts ? karnaugh::MinimumSumOfProducts(f) : karnaugh::MinimumProductOfSums(f));
+    const std::vector<karnaugh::Cube> minimum =
+        form == Form::SumOfProducts ? karnaugh::MinimumSumOfProducts(f) : karnaugh::MinimumProductOfSums(f);
+    const karnaugh::FormCost cost = karnaugh::CostOf(minimum);
     t.minimumLiterals = cost.literals;
     t.minimumProducts = cost.products;
+    t.minimumForm = form == Form::SumOfProducts ? karnaugh::FormatSumOfProducts(minimum)
+                                                : karnaugh::FormatProductOfSums(minimum);
     return t;
 }
 
@@ -499,10 +505,7 @@ Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop) {
         tr.answer = rt.answer;
         tr.recordedVerdict = rt.verdict;
         tr.verdict = verdictKey(g.verdict);
-        const karnaugh::BooleanFunction f = asFunction(expected);
-        tr.minimumForm = expected.form == Form::SumOfProducts
-                             ? karnaugh::FormatSumOfProducts(karnaugh::MinimumSumOfProducts(f))
-                             : karnaugh::FormatProductOfSums(karnaugh::MinimumProductOfSums(f));
+        tr.minimumForm = expected.minimumForm;
         tr.minimumLiterals = expected.minimumLiterals;
         tr.minimumProducts = expected.minimumProducts;
         if (tr.verdict != tr.recordedVerdict)

@@ -86,6 +86,7 @@ struct Task {
     Ones ones;
     int minimumLiterals = 0; // of the proven minimum in the form asked
     int minimumProducts = 0; // products of a sum, or sums of a product
+    QString minimumForm;     // that minimum in the trainer's notation
     bool operator==(const Task&) const = default;
 };
 
