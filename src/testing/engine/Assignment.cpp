@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 namespace assignment {
@@ -93,9 +94,42 @@ karnaugh::BooleanFunction asFunction(const Task& t) {
     return {t.variables, t.ones};
 }
 
+// The primes of a union of cubes by iterated consensus: with a handful of cubes this is far
+// quicker than listing the primes from the minterms.
+std::vector<karnaugh::Cube> PrimesOfCubes(std::vector<karnaugh::Cube> cubes) {
+    const auto absorbs = [](const karnaugh::Cube& a, const karnaugh::Cube& b) {
+        return (a.mask & ~b.mask) == 0 && ((a.value ^ b.value) & a.mask) == 0;
+    };
+    const auto add = [&](const karnaugh::Cube& c) {
+        for (const karnaugh::Cube& d : cubes)
+            if (absorbs(d, c))
+                return false;
+        std::erase_if(cubes, [&](const karnaugh::Cube& d) { return absorbs(c, d); });
+        cubes.push_back(c);
+        return true;
+    };
+    std::vector<karnaugh::Cube> start;
+    std::swap(start, cubes);
+    for (const karnaugh::Cube& c : start)
+        add(c);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < cubes.size() && !grew; ++i)
+            for (size_t j = i + 1; j < cubes.size() && !grew; ++j) {
+                const karnaugh::Cube a = cubes[i], b = cubes[j];
+                const unsigned opposed = unsigned(a.mask & b.mask & (a.value ^ b.value));
+                if (std::popcount(opposed) != 1)
+                    continue;
+                const uint8_t mask = uint8_t((a.mask | b.mask) & ~opposed);
+                grew = add({mask, uint8_t((a.value | b.value) & mask)});
+            }
+    }
+    return cubes;
+}
+
 // Whether the essential primes alone leave ones uncovered, so that a cover has to be chosen.
-bool needsChoice(const karnaugh::BooleanFunction& g) {
-    const std::vector<karnaugh::Cube> primes = karnaugh::PrimeImplicants(g);
+bool needsChoice(const std::vector<karnaugh::Cube>& drawn, const karnaugh::BooleanFunction& g) {
+    const std::vector<karnaugh::Cube> primes = PrimesOfCubes(drawn);
     karnaugh::MintermSet essential;
     for (unsigned m = 0; m < unsigned(g.minterms()); ++m) {
         if (!g.ones.test(m))
@@ -301,6 +335,7 @@ Task drawTask(const Assignment& a, const QString& identity, int index) {
     // size, whoever he is.
     for (;;) {
         karnaugh::MintermSet covered;
+        std::vector<karnaugh::Cube> drawn;
         for (int p = 0; p < products; ++p) {
             const int literals = d.minLiterals + draw.below(d.maxLiterals - d.minLiterals + 1);
             karnaugh::Cube cube;
@@ -311,12 +346,13 @@ Task drawTask(const Assignment& a, const QString& identity, int index) {
                     cube.value |= uint8_t(1u << v);
             }
             covered |= cube.minterms(a.variables);
+            drawn.push_back(cube);
         }
         const karnaugh::BooleanFunction g{a.variables, covered};
         if (g.isConstant())
             continue;
         // The check for a choice only lists primes: cheaper than the proof of a minimum.
-        if (a.variables >= 4 && !needsChoice(g))
+        if (a.variables >= 4 && !needsChoice(drawn, g))
             continue;
         const std::vector<karnaugh::Cube> minimum = karnaugh::MinimumSumOfProducts(g);
         if (int(minimum.size()) != products)
