@@ -93,7 +93,7 @@ void BM_RegradeInWindow(benchmark::State& state) {
         QEventLoop loop;
         QObject::connect(&view, &AssignmentRegradeView::regradeFinished, &loop, &QEventLoop::quit);
         const TickGapMeter meter;
-        view.setRecords(rs);
+        view.setRecords(rs, {});
         loop.exec();
         longest = std::max(longest, meter.longestGapMs());
     }

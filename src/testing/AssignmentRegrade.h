@@ -21,8 +21,9 @@ public:
     explicit AssignmentRegradeView(QWidget* parent = nullptr);
     ~AssignmentRegradeView() override;
 
-    // Drops a check under way and checks these records' assignments.
-    void setRecords(const QList<quiz::ClassRecord>& records);
+    // Drops a check under way and checks these records' assignments, each against the assignment
+    // file of `testFolder` that it names by its SHA-256.
+    void setRecords(const QList<quiz::ClassRecord>& records, const QString& testFolder);
     // Shows the check of one record (none: empty).
     void showRecord(const quiz::ClassRecord* record);
     void stop();

@@ -459,7 +459,7 @@ void TClassResults::showLoaded() {
     for (QObject* o : std::initializer_list<QObject*>{GroupFilter, TestFilter, DateFrom, DateTo})
         o->blockSignals(false);
 
-    AssignmentCheck->setRecords(loaded.results.records);
+    AssignmentCheck->setRecords(loaded.results.records, teacher::programFolder());
     m_model->setRecords(std::move(loaded.results.records));
     m_problems = int(loaded.results.problems.size());
     ProblemList->setRowCount(m_problems);

@@ -347,6 +347,12 @@ private slots:
                                              << "задачи выданы для «петрова";
         QTest::newRow("answer changed") << "answer"
                                         << "задача 1: в записи «верно и минимально», проверка даёт «неверно»";
+        // Tasks redrawn, answered and recorded for another seed and fewer variables: all agrees
+        // but the file.
+        QTest::newRow("easier assignment") << "seed"
+                                           << "зерно или число и вид задач не те, что в файле задания";
+        QTest::newRow("unknown file") << "file"
+                                      << "файла задания с такой контрольной суммой нет";
     }
     void forgedRecordsAreFlagged() {
         QFETCH(QString, forgery);
@@ -364,8 +370,18 @@ private slots:
             r.assignment = other.assignment;
         } else if (forgery == QLatin1String("answer")) {
             r.assignment->tasks[0].answer = QStringLiteral("X1 + X2");
+        } else if (forgery == QLatin1String("seed")) {
+            Assignment easier = a;
+            easier.seed = 7;
+            easier.variables = 3;
+            const quiz::ClassRecord made = honestRecord(easier, student(QStringLiteral("Иванова")));
+            r.assignment = made.assignment;
+            r.rightCount = made.rightCount;
+        } else if (forgery == QLatin1String("file")) {
+            r.testSha256 = quiz::sha256Hex("another file");
         }
-        const Regrade result = regrade(r);
+        const AssignmentFiles files{{quiz::sha256Hex(toBytes(a)), a}};
+        const Regrade result = regrade(r, nullptr, &files);
         QCOMPARE(result.tasks.size(), 3);
         if (remark.isEmpty()) {
             QVERIFY2(result.remarks.isEmpty(), qPrintable(result.remarks.join(u'\n')));
@@ -376,6 +392,21 @@ private slots:
         } else {
             QVERIFY2(result.remarks.join(u'\n').contains(remark), qPrintable(result.remarks.join(u'\n')));
         }
+    }
+
+    void assignmentFilesAreFoundByTheirHash() {
+        QTemporaryDir dir;
+        const QString path = writeNewFile(dir.path(), sample(6));
+        writeNewFile(dir.path(), sample(7));
+        QFile damaged(dir.filePath(QStringLiteral("Задание_9.tra")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{");
+        damaged.close();
+        const AssignmentFiles files = assignmentFilesIn(dir.path());
+        QCOMPARE(files.size(), 2);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(files.value(quiz::sha256Hex(file.readAll())), sample(6));
     }
 
     void identityChangesAreFlagged() {

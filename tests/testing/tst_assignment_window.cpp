@@ -315,6 +315,8 @@ private slots:
             records << submitted(a, who);
         }
         records[7].assignment->tasks[3].answer = QStringLiteral("X1");
+        // The assignment file lies among the tests, where the check finds it by its hash.
+        writeFile(QDir(m_folder.path()).filePath(QStringLiteral("Задание_1.tra")), assignment::toBytes(a));
         for (const quiz::ClassRecord& r : records)
             writeFile(folder.filePath(r.id + QStringLiteral(".json")), quiz::recordToJson(r));
 

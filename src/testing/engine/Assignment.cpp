@@ -501,7 +501,23 @@ quiz::ClassRecord makeRecord(const Assignment& a, const QByteArray& fileBytes, c
     return r;
 }
 
-Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop) {
+AssignmentFiles assignmentFilesIn(const QString& folder) {
+    AssignmentFiles files;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*") + QLatin1String(FileSuffix)}, QDir::Files, QDir::Name)) {
+        try {
+            QByteArray bytes;
+            const Assignment a = readFile(dir.filePath(name), &bytes);
+            files.insert(quiz::sha256Hex(bytes), a);
+        } catch (const AssignmentError&) {
+            // Not an assignment this program can read: no record can be of it.
+        }
+    }
+    return files;
+}
+
+Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop, const AssignmentFiles* files) {
     Regrade result;
     if (!record.assignment) {
         result.remarks << QStringLiteral("запись не задания");
@@ -513,6 +529,14 @@ Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop) {
     a.variables = ra.variables;
     a.taskCount = int(ra.tasks.size());
     a.forms = formsFromKey(ra.forms).value_or(Forms::SumOfProducts);
+    if (files) {
+        const auto file = files->constFind(record.testSha256);
+        if (file == files->constEnd())
+            result.remarks << QStringLiteral("файла задания с такой контрольной суммой нет в папке тестов");
+        else if (file->seed != a.seed || file->variables != a.variables || file->forms != a.forms ||
+                 file->taskCount != a.taskCount)
+            result.remarks << QStringLiteral("зерно или число и вид задач не те, что в файле задания");
+    }
     if (ra.identity != normalisedIdentity(record.student))
         result.remarks << QStringLiteral("задачи выданы для «%1», а не для студента записи").arg(ra.identity);
     if (record.questionCount != ra.tasks.size())

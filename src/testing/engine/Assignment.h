@@ -152,10 +152,18 @@ struct Regrade {
     QStringList remarks; // empty when everything agrees
     QList<TaskRegrade> tasks;
 };
+// The assignment files of a folder by the SHA-256 of their bytes; files that cannot be read are
+// left out.
+using AssignmentFiles = QHash<QString, Assignment>;
+AssignmentFiles assignmentFilesIn(const QString& folder);
+
 // Rebuilds each task from the record's seed and identity and grades its answer again. Remarks:
 // an identity that is not the record's student, a function that is not that student's, a verdict
-// that differs, a task count or shape that does not match. `stop` ends early with a remark.
-Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop = nullptr);
+// that differs, a task count or shape that does not match; with `files`, also a record whose
+// assignment file is not among them or whose seed and shape are not that file's. `stop` ends
+// early with a remark.
+Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop = nullptr,
+                const AssignmentFiles* files = nullptr);
 
 // Remarks across records: an account whose identity differs from the one it used before (in the
 // order of the list), and, when `classList` holds identities, one not on it. Keyed by record id.
