@@ -84,6 +84,7 @@ public slots:
     void ExportTestItemClick();
     void GenerateTestItemClick();
     void ManageTestsItemClick();
+    void CreateAssignmentItemClick();
     void listNewTest(int number, const QString& title);
 
 protected:

@@ -1,7 +1,9 @@
 // The teacher's question banks on the main window: import, export, generated tests and the set of
 // tests, behind the teacher password, and every change listed on the testing tab at once.
 #include "AddQuestion.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
+#include "CreateAssignment.h"
 #include "GenerateTest.h"
 #include "MainForm.h"
 #include "ManageTests.h"
@@ -23,6 +25,19 @@ void TMainForm::addQuestionBankItems(QMenu* file) {
             static_cast<int>(MenuIcon::Karnaugh), &TMainForm::GenerateTestItemClick);
     addItem(file, "ManageTestsItem", QStringLiteral("Тесты…"), {}, exchangeIcon,
             &TMainForm::ManageTestsItemClick);
+    addItem(file, "CreateAssignmentItem", QStringLiteral("Создать задание…"), {},
+            static_cast<int>(MenuIcon::Karnaugh), &TMainForm::CreateAssignmentItemClick);
+}
+
+void TMainForm::CreateAssignmentItemClick() {
+    if (teacherui::refusedToStudent(testFolder(), this))
+        return;
+    Authentication->askFor([this] {
+        CreateAssignment->setTestFolder(testFolder());
+        connect(CreateAssignment, &TCreateAssignment::assignmentWritten, m_testingTab,
+                &TestingTab::listAssignments, Qt::UniqueConnection);
+        CreateAssignment->showOrRaise();
+    });
 }
 
 void TMainForm::ImportQuestionsItemClick() {

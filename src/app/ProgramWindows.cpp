@@ -3,9 +3,11 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassResults.h"
 #include "ColorSchemes.h"
+#include "CreateAssignment.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -62,6 +64,9 @@ const std::vector<ProgramWindow>& programWindows() {
         entry<TClassResults, ClassResults>("ClassResults", "TClassResults", S::Keeps),
         // The teacher's set of tests: retitle, move, delete.
         entry<TManageTests, ManageTests>("ManageTests", "TManageTests", S::Follows),
+        // Individual assignments: the teacher's window that writes one, the student's window.
+        entry<TCreateAssignment, CreateAssignment>("CreateAssignment", "TCreateAssignment", S::Follows),
+        entry<TAssignment, Assignment>("Assignment", "TAssignment", S::Follows),
     };
     return windows;
 }

@@ -274,15 +274,10 @@ void TTrainer::showProgress() {
     m_progress->adjustSize();
 }
 
-void TTrainer::setTask(const TrainerTask& task) {
-    m_task = task;
-    const int n = m_task.map.variables();
-    m_gridModel->refresh();
-    TrainerGrid->fitToModel();
-
+QString MapAxesText(int variables) {
     // Header digits read, left to right, variables 7, 5, 3, 1 along the columns and 8, 6, 4, 2
     // along the rows, as many as the map has.
-    const MapShape shape = ShapeOf(n);
+    const MapShape shape = ShapeOf(variables);
     QStringList columns, rows;
     for (int v = 2 * shape.colDigits - 1; v >= 1; v -= 2)
         columns << QStringLiteral("X%1").arg(v);
@@ -291,7 +286,17 @@ void TTrainer::setTask(const TrainerTask& task) {
     QString axes = QStringLiteral("Столбцы: %1").arg(columns.join(u' '));
     if (!rows.isEmpty())
         axes += QStringLiteral("; строки: %1").arg(rows.join(u' '));
-    axes += QStringLiteral(". Щелчок по клетке или пробел на ней меняет её значение.");
+    return axes;
+}
+
+void TTrainer::setTask(const TrainerTask& task) {
+    m_task = task;
+    const int n = m_task.map.variables();
+    m_gridModel->refresh();
+    TrainerGrid->fitToModel();
+
+    QString axes =
+        MapAxesText(n) + QStringLiteral(". Щелчок по клетке или пробел на ней меняет её значение.");
     QStringList renamed;
     for (int v = 1; v <= n && v <= m_task.names.size(); ++v)
         if (!m_task.names[v - 1].isEmpty() && m_task.names[v - 1] != QStringLiteral("X%1").arg(v))
@@ -434,4 +439,15 @@ void TTrainer::showSolution(int index) {
 
 std::vector<std::vector<LoopPiece>> TTrainer::drawnLoops() const {
     return m_loops->loops();
+}
+
+TaskMapView::TaskMapView(QWidget* parent) : MapGridView(parent) {
+    m_model = new MapGridModel(m_map, MapGridModel::Align::Centre, this);
+    setModel(m_model);
+}
+
+void TaskMapView::setFunction(const BooleanFunction& f) {
+    m_map = KarnaughMap(f);
+    m_model->refresh();
+    fitToModel();
 }

@@ -5,6 +5,7 @@
 #include "TrainerTask.h"
 
 #include <QFuture>
+#include <QTableView>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -122,3 +123,20 @@ private:
 };
 
 extern TTrainer* Trainer;
+
+// Which variables the map's header digits stand for: "Столбцы: X3 X1; строки: X4 X2".
+QString MapAxesText(int variables);
+
+// The trainer's map of a task, read only: for windows that show a function without the trainer
+// (an assignment's task). The arrows still walk its cells, which name themselves to a screen
+// reader.
+class TaskMapView : public MapGridView {
+    Q_OBJECT
+public:
+    explicit TaskMapView(QWidget* parent = nullptr);
+    void setFunction(const karnaugh::BooleanFunction& f);
+
+private:
+    karnaugh::KarnaughMap m_map;
+    MapGridModel* m_model = nullptr;
+};

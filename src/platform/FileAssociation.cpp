@@ -59,15 +59,20 @@ AssociationPaths associateTestFiles(const QString& executable, const QByteArray&
                           "    <comment>Brovinta test</comment>\n"
                           "    <glob pattern=\"*.tr\"/>\n"
                           "  </mime-type>\n"
+                          "  <mime-type type=\"application/x-brovinta-assignment\">\n"
+                          "    <comment>Brovinta assignment</comment>\n"
+                          "    <glob pattern=\"*.tra\"/>\n"
+                          "  </mime-type>\n"
                           "</mime-info>\n");
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Открыть в Brovinta\n"
-                                         "Icon=%1\n"
-                                         "Exec=%2 %f\n"
-                                         "MimeType=application/x-brovinta-test;\n"
-                                         "NoDisplay=true\n")
-                              .arg(stringEscaped(paths.icon), execQuoted(executable));
+    const QString entry =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Открыть в Brovinta\n"
+                       "Icon=%1\n"
+                       "Exec=%2 %f\n"
+                       "MimeType=application/x-brovinta-test;application/x-brovinta-assignment;\n"
+                       "NoDisplay=true\n")
+            .arg(stringEscaped(paths.icon), execQuoted(executable));
     // Both files are written whole beside their places before either replaces the old one, so
     // a failure (a full disk, a folder without rights) leaves the old association as it was.
     QDir().mkpath(QFileInfo(paths.mimePackage).absolutePath());

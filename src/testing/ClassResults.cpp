@@ -1,6 +1,7 @@
 #include "ClassResults.h"
 
 #include "Announce.h"
+#include "AssignmentRegrade.h"
 #include "ClassChecks.h"
 #include "ClassDelivery.h"
 #include "ConnectHandler.h"
@@ -586,6 +587,13 @@ TClassResults::TClassResults(QWidget* parent)
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
     tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
+    // Assignments: graded again in the background; the chosen record's tasks in their own tab.
+    AssignmentCheck = new AssignmentRegradeView(c);
+    tabs->addTab(AssignmentCheck, QStringLiteral("Проверка заданий"));
+    connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                AssignmentCheck->showRecord(current.isValid() ? &m_model->record(current.row()) : nullptr);
+            });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(caption(QStringLiteral("Группа:"), c));
@@ -652,6 +660,7 @@ void TClassResults::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
     if (m_cancel)
         *m_cancel = true;
+    AssignmentCheck->stop();
 }
 
 void TClassResults::reload(const QString& folder) {
@@ -746,6 +755,7 @@ void TClassResults::showLoaded() {
         o->blockSignals(false);
 
     m_versions = loaded.versions;
+    AssignmentCheck->setRecords(set->records, teacher::programFolder());
     m_model->setRecords(std::move(set), filterOf(*this));
     m_problems = int(loaded.results.problems.size());
     m_problemModel->setProblems(std::move(loaded.results.problems));

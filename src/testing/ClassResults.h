@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class AssignmentRegradeView;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -74,6 +75,8 @@ public:
     QTableWidget* QuestionTable = nullptr;
     QTableView* ProblemList = nullptr;
     QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
+    // Submitted assignments graded again; kept apart from the runs' columns.
+    AssignmentRegradeView* AssignmentCheck = nullptr;
 
 signals:
     void loadFinished();

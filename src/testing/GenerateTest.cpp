@@ -87,8 +87,9 @@ TGenerateTest::TGenerateTest(QWidget* parent)
     QuestionCount = newSpin(c, "QuestionCount", 1, quiz::MaxQuestions, 20, 170, 146, 80);
     QuestionCount->setAccessibleName(QStringLiteral("Число вопросов"));
     newLabel(c, "VariableCountLabel", QStringLiteral("Число переменных:"), 8, 176);
-    VariableCount = newSpin(c, "VariableCount", quiz::MinGeneratedVariables, quiz::MaxGeneratedVariables, 4,
-                            170, 172, 80);
+    // Wider than the generator takes: a count out of its range gets its message instead of being
+    // changed quietly by the box.
+    VariableCount = newSpin(c, "VariableCount", 1, 8, 4, 170, 172, 80);
     VariableCount->setAccessibleName(QStringLiteral("Число переменных"));
     newLabel(c, "SeedLabel", QStringLiteral("Зерно случайных чисел:"), 8, 202);
     Seed = newSpin(c, "Seed", 0, std::numeric_limits<int>::max(),

@@ -1,6 +1,7 @@
 #include "TestingTab.h"
 
 #include "Announce.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
@@ -18,6 +19,7 @@
 
 #include <QCommandLinkButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +27,9 @@
 #include <QTimer>
 
 namespace {
+
+// An assignment in TestBox carries its file here; tests carry a number or a path as data.
+constexpr int AssignmentRole = Qt::UserRole + 1;
 
 QLabel* tabLabel(QWidget* parent, const QString& text, int x, int y, int pixelHeight, bool bold) {
     auto* l = new QLabel(text, parent);
@@ -191,6 +196,8 @@ void TestingTab::showTests() {
         m_testBox->addItem(e.title, e.number);
     for (const auto& [title, path] : opened)
         m_testBox->addItem(title, path);
+    // Assignments follow the tests, as at start.
+    listAssignments();
     int keep = -1;
     for (int i = 0; i < m_testBox->count() && chosen >= 0 && keep < 0; ++i)
         if (m_testBox->itemData(i) == chosenData && m_testBox->itemText(i) == chosenTitle)
@@ -202,6 +209,27 @@ void TestingTab::listNewTest(int number, const QString& title) {
     // The new file took the first free number, the one discovery reaches next, so it goes last,
     // as the next start would list it; a run in progress goes on.
     m_session.addTest({number, title});
+}
+
+void TestingTab::listAssignments() {
+    for (int i = m_testBox->count() - 1; i >= 0; --i)
+        if (m_testBox->itemData(i, AssignmentRole).isValid())
+            m_testBox->removeItem(i);
+    const QDir folder(m_session.testFolder());
+    const QStringList files = folder.entryList({QStringLiteral("*") + QLatin1String(assignment::FileSuffix)},
+                                               QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QString title = name;
+        try {
+            const assignment::Assignment a = assignment::readFile(folder.filePath(name));
+            if (!a.title.isEmpty())
+                title = a.title;
+        } catch (const assignment::AssignmentError&) {
+            // Opening it reports why.
+        }
+        m_testBox->addItem(QStringLiteral("Задание: %1").arg(title));
+        m_testBox->setItemData(m_testBox->count() - 1, folder.filePath(name), AssignmentRole);
+    }
 }
 
 bool TestingTab::openTestArgument(const QString& argument) {
@@ -250,6 +278,10 @@ void TestingTab::TestBoxCloseUp() {
     const int entry = m_testBox->currentIndex();
     if (entry < 0)
         return;
+    if (const QVariant path = m_testBox->itemData(entry, AssignmentRole); path.isValid()) {
+        Assignment->openFile(path.toString());
+        return;
+    }
     // A test opened from the desktop is listed by its path, the others by their number.
     const QVariant test = m_testBox->itemData(entry);
     if (test.typeId() == QMetaType::QString) {

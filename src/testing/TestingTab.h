@@ -31,6 +31,8 @@ public:
     // A `.tr` file named on the command line is listed (or found in the list) and loaded as if
     // chosen there, its loading errors reported; false when the argument is no test file.
     bool openTestArgument(const QString& argument);
+    // Lists the assignment files of the test folder after the tests, marked as assignments.
+    void listAssignments();
 
 public slots:
     void TestBoxCloseUp();

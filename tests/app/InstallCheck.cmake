@@ -98,6 +98,10 @@ file(STRINGS ${root}/share/mime/globs2 globs REGEX "application/x-brovinta-test:
 if(NOT rc EQUAL 0 OR NOT globs)
   fail("the MIME description does not give *.tr its type:\n${out}")
 endif()
+file(STRINGS ${root}/share/mime/globs2 globs REGEX "application/x-brovinta-assignment:\\*\\.tra")
+if(NOT globs)
+  fail("the MIME description does not give *.tra its type")
+endif()
 require_program(appstreamcli appstreamcli appstream)
 execute_process(COMMAND ${appstreamcli} validate --no-net --explain
                         ${root}/share/metainfo/org.brovinta.Brovinta.metainfo.xml

@@ -2,9 +2,11 @@
 #include "AddQuestion.h"
 #include "Additionally.h"
 #include "Application.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassResults.h"
 #include "ConnectHandler.h"
+#include "CreateAssignment.h"
 #include "FindingPrimeImplicants.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -106,7 +108,9 @@ void MainFormTest::cleanupTestCase() {
                                                            {"QuestionBanks", QuestionBanks},
                                                            {"GenerateTest", GenerateTest},
                                                            {"ClassResults", ClassResults},
-                                                           {"ManageTests", ManageTests}};
+                                                           {"ManageTests", ManageTests},
+                                                           {"CreateAssignment", CreateAssignment},
+                                                           {"Assignment", Assignment}};
     for (const auto& [name, pointer] : globals)
         QVERIFY2(!pointer, name);
 }
@@ -114,11 +118,24 @@ void MainFormTest::cleanupTestCase() {
 void MainFormTest::startCreatesWindowsInOrder() {
     // Written out, not read from the window table, so a window dropped from the table or moved
     // in it fails here.
-    const QStringList order = {
-        "MainForm",     "About",       "AddQuestion",   "History",        "FindingPrimeImplicants",
-        "StudentInfo",  "KarnaughALL", "KarnaughALL2",  "Authentication", "PassChange",
-        "Additionally", "Trainer",     "QuestionBanks", "GenerateTest",   "ClassResults",
-        "ManageTests"};
+    const QStringList order = {"MainForm",
+                               "About",
+                               "AddQuestion",
+                               "History",
+                               "FindingPrimeImplicants",
+                               "StudentInfo",
+                               "KarnaughALL",
+                               "KarnaughALL2",
+                               "Authentication",
+                               "PassChange",
+                               "Additionally",
+                               "Trainer",
+                               "QuestionBanks",
+                               "GenerateTest",
+                               "ClassResults",
+                               "ManageTests",
+                               "CreateAssignment",
+                               "Assignment"};
     QStringList expected;
     for (const QString& form : order)
         expected << form << form + ".FormCreate";
@@ -172,6 +189,8 @@ void MainFormTest::windows_data() {
         {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
         {"ClassResults", {"Результаты класса", {900, 600}}},
         {"ManageTests", {"Тесты", {560, 330}}},
+        {"CreateAssignment", {"Создать задание", {440, 236}}},
+        {"Assignment", {"Задание", {760, 560}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())

@@ -145,6 +145,7 @@ void PlatformUiTest::associationIsRepeatableAndQuoted() {
     const auto paths = platform::associateTestFiles(exe, kIcon, home.path());
     const QByteArray entry = readBytes(paths.desktopEntry), mime = readBytes(paths.mimePackage);
     QVERIFY(mime.contains("<glob pattern=\"*.tr\"/>"));
+    QVERIFY(mime.contains("<glob pattern=\"*.tra\"/>"));
     QVERIFY(entry.contains(QStringLiteral("Name=Открыть в Brovinta\n").toUtf8()));
     QCOMPARE(execArguments(entryValue(entry, "Exec")), QStringList({exe, "%f"}));
     // The entry shows a picture written beside it, never the executable.

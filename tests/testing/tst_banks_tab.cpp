@@ -193,6 +193,20 @@ private slots:
         GenerateTest->hide();
     }
 
+    // A count the generator does not take is said, not changed quietly into one it does.
+    void variableCountOutOfRangeIsSaid() {
+        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        GenerateTest->VariableCount->setValue(6);
+        QCOMPARE(GenerateTest->VariableCount->value(), 6);
+        GenerateTest->AlsoExport->setChecked(false);
+        QSignalSpy done(GenerateTest, &TGenerateTest::generationFinished);
+        QTest::mouseClick(GenerateTest->GenerateButton, Qt::LeftButton);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(boxTexts(), QStringLiteral("Число переменных должно быть от 3 до 5."));
+        QCOMPARE(testFiles(), QStringList{"Test_0.tr"});
+        GenerateTest->hide();
+    }
+
     // The questions are made off the window's thread: the window keeps ticking meanwhile, and
     // closing it stops the work without a file or a message.
     void generationKeepsTheWindowResponsiveAndStopsOnClose() {

@@ -6,7 +6,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <functional>
 
 using quiz::GeneratedKind;
 Q_DECLARE_METATYPE(quiz::GeneratedKind)
@@ -118,17 +121,17 @@ struct Product {
     int literals = 0;
 };
 
-// "X1~.X2+X3" read as products; false when the text is not in that notation.
+// "!a&b+c" read as products; false when the text is not a sum of products in that notation.
 bool readSumOfProducts(const QString& text, int n, QList<Product>& products) {
     products.clear();
     for (const QString& term : text.split(u'+')) {
         int fixedMask = 0, fixedValue = 0;
         Product p;
-        for (const QString& lit : term.split(u'.')) {
-            if (lit.size() < 2 || lit[0] != u'X')
+        for (const QString& lit : term.split(u'&')) {
+            const bool negated = lit.startsWith(u'!');
+            if (lit.size() != 1 + int(negated))
                 return false;
-            const bool negated = lit.endsWith(u'~');
-            const int v = lit.mid(1, lit.size() - 1 - int(negated)).toInt();
+            const int v = lit.back().unicode() - u'a' + 1;
             if (v < 1 || v > n || (fixedMask & (1 << (n - v))))
                 return false;
             fixedMask |= 1 << (n - v);
@@ -248,6 +251,9 @@ private slots:
     void settingsOutOfRange_data();
     void settingsOutOfRange();
     void cancelStopsTheGeneration();
+    void noSimpleRuleGuesses_data();
+    void noSimpleRuleGuesses();
+    void oneNotationAndALegend();
 };
 
 void GeneratorTest::everyQuestionChecksOut_data() {
@@ -411,6 +417,76 @@ void GeneratorTest::cancelStopsTheGeneration() {
     QCOMPARE(generate(s, qs), QStringLiteral("Генерация прервана."));
     QCOMPARE(looks, 3);
     QVERIFY(qs.isEmpty());
+}
+
+// A student who answers by the shape of the variants alone: the longest, the shortest, the one of
+// middle length, the largest, smallest or middle number, or always the same position. Over a
+// thousand questions of each kind no such rule may win more than 40% (chance is a third).
+void GeneratorTest::noSimpleRuleGuesses_data() {
+    QTest::addColumn<GeneratedKind>("kind");
+    for (GeneratedKind kind : quiz::AllGeneratedKinds)
+        QTest::newRow(qPrintable(quiz::generatedKindName(kind))) << kind;
+}
+
+void GeneratorTest::noSimpleRuleGuesses() {
+    QFETCH(GeneratedKind, kind);
+    const QList<quiz::GeneratedQuestion> qs = quiz::generateQuestions({{kind}, 1000, 4, 20261217});
+    const bool numeric = kind == GeneratedKind::PrimeImplicantCount ||
+                         kind == GeneratedKind::EssentialPrimeImplicantCount ||
+                         kind == GeneratedKind::PerfectFormTerms;
+    // Each rule names the position it picks; ties go to the first position.
+    using Rule = std::function<int(const quiz::Question&)>;
+    const auto byKey = [](const std::function<double(const QString&)>& key, int rank) {
+        return [key, rank](const quiz::Question& q) {
+            std::array<int, 3> order{0, 1, 2};
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int a, int b) { return key(q.variants[a]) < key(q.variants[b]); });
+            return order[size_t(rank)];
+        };
+    };
+    const auto length = [](const QString& v) { return double(v.size()); };
+    const auto value = [](const QString& v) { return v.toDouble(); };
+    QList<std::pair<QString, Rule>> rules = {
+        {"shortest", byKey(length, 0)},
+        {"middle length", byKey(length, 1)},
+        {"longest", byKey(length, 2)},
+        {"first", [](const quiz::Question&) { return 0; }},
+        {"second", [](const quiz::Question&) { return 1; }},
+        {"third", [](const quiz::Question&) { return 2; }},
+    };
+    if (numeric)
+        rules +=
+            {{"smallest", byKey(value, 0)}, {"middle value", byKey(value, 1)}, {"largest", byKey(value, 2)}};
+    for (const auto& [name, rule] : rules) {
+        int wins = 0;
+        for (const quiz::GeneratedQuestion& g : qs)
+            wins += rule(g.question) + 1 == g.question.right;
+        QVERIFY2(wins <= 400, qPrintable(QStringLiteral("%1 wins %2 of 1000").arg(name).arg(wins)));
+    }
+}
+
+// NOT is "!" everywhere ("~" is equivalence in the formula language); a question whose formulas
+// use @ - | / explains them on its line; no variant is longer than 60 characters.
+void GeneratorTest::oneNotationAndALegend() {
+    const QList<GeneratedKind> kinds(quiz::AllGeneratedKinds.begin(), quiz::AllGeneratedKinds.end());
+    int legends = 0;
+    for (const quiz::GeneratedQuestion& g : quiz::generateQuestions({kinds, 300, 5, 31})) {
+        const quiz::Question& q = g.question;
+        const QString all = q.text + QStringList(q.variants.begin(), q.variants.end()).join(u' ');
+        QVERIFY2(!all.contains(QStringLiteral("X1")) && !all.contains(QStringLiteral("~.")) &&
+                     !all.contains(QStringLiteral("~+")),
+                 qPrintable(all));
+        for (const QString& v : q.variants)
+            QVERIFY2(v.size() <= 60, qPrintable(v));
+        const QString formulas = g.formula + QStringList(q.variants.begin(), q.variants.end()).join(u' ');
+        const bool rare = formulas.contains(u'@') || formulas.contains(u'-') || formulas.contains(u'|') ||
+                          formulas.contains(u'/');
+        QCOMPARE(q.text.contains(QStringLiteral("(Обозначения: ")), rare);
+        if (formulas.contains(u'|'))
+            QVERIFY2(q.text.contains(QStringLiteral("| — штрих Шеффера")), qPrintable(q.text));
+        legends += rare;
+    }
+    QVERIFY(legends > 20);
 }
 
 QTEST_GUILESS_MAIN(GeneratorTest)

@@ -42,6 +42,74 @@ QDateTime time(const QJsonObject& o, const char* key) {
     return t;
 }
 
+QJsonObject assignmentToJson(const RecordAssignment& a) {
+    QJsonArray tasks;
+    for (const RecordTask& t : a.tasks) {
+        QJsonArray ones;
+        for (int m : t.ones)
+            ones.append(m);
+        tasks.append(QJsonObject{{QStringLiteral("variables"), t.variables},
+                                 {QStringLiteral("form"), t.form},
+                                 {QStringLiteral("ones"), ones},
+                                 {QStringLiteral("answer"), t.answer},
+                                 {QStringLiteral("verdict"), t.verdict}});
+    }
+    return QJsonObject{{QStringLiteral("seed"), double(a.seed)},
+                       {QStringLiteral("variables"), a.variables},
+                       {QStringLiteral("forms"), a.forms},
+                       {QStringLiteral("identity"), a.identity},
+                       {QStringLiteral("tasks"), tasks}};
+}
+
+QString oneOf(const QJsonObject& o, const char* key, std::initializer_list<const char*> allowed) {
+    const QString value = text(o, key);
+    for (const char* a : allowed)
+        if (value == QLatin1String(a))
+            return value;
+    refuse(QStringLiteral("поле «%1» имеет недопустимое значение").arg(QLatin1String(key)));
+}
+
+// Bounds as the assignment file has them: 1..20 tasks of 3..8 variables, answers cut at 8,001
+// characters, seeds of at most twelve digits.
+RecordAssignment assignmentFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        refuse(QStringLiteral("поле «assignment» не задание"));
+    const QJsonObject o = value.toObject();
+    RecordAssignment a;
+    const QJsonValue seed = o.value(QStringLiteral("seed"));
+    const double s = seed.toDouble(-1.0);
+    if (!seed.isDouble() || s != double(qint64(s)) || s < 1 || s > 999'999'999'999.0)
+        refuse(QStringLiteral("поле «seed» вне допустимого диапазона"));
+    a.seed = qint64(s);
+    a.variables = number(o, "variables", 3, 8);
+    a.forms = oneOf(o, "forms", {"sop", "pos", "both"});
+    a.identity = text(o, "identity");
+    const QJsonValue tasks = o.value(QStringLiteral("tasks"));
+    if (!tasks.isArray() || tasks.toArray().isEmpty() || tasks.toArray().size() > 20)
+        refuse(QStringLiteral("поле «tasks» не список от 1 до 20 задач"));
+    for (const QJsonValue& v : tasks.toArray()) {
+        const QJsonObject t = v.toObject();
+        RecordTask task;
+        task.variables = number(t, "variables", 3, 8);
+        task.form = oneOf(t, "form", {"sop", "pos"});
+        const QJsonValue ones = t.value(QStringLiteral("ones"));
+        if (!ones.isArray() || ones.toArray().size() > (1 << task.variables))
+            refuse(QStringLiteral("поле «ones» не список единиц"));
+        for (const QJsonValue& m : ones.toArray()) {
+            const double d = m.toDouble(-1.0);
+            if (!m.isDouble() || d != double(int(d)) || d < 0 || d >= (1 << task.variables))
+                refuse(QStringLiteral("поле «ones» не список единиц"));
+            task.ones << int(d);
+        }
+        task.answer = text(t, "answer");
+        if (task.answer.size() > 8001)
+            refuse(QStringLiteral("ответ в записи длиннее 8001 знака"));
+        task.verdict = oneOf(t, "verdict", {"minimal", "notMinimal", "wrong"});
+        a.tasks << task;
+    }
+    return a;
+}
+
 } // namespace
 
 QString newRecordId() {
@@ -104,6 +172,8 @@ QByteArray recordToJson(const ClassRecord& r) {
         o.insert(QStringLiteral("delivered"), isoTime(r.delivered));
     if (!r.conflictOf.isEmpty())
         o.insert(QStringLiteral("conflictOf"), r.conflictOf);
+    if (r.assignment)
+        o.insert(QStringLiteral("assignment"), assignmentToJson(*r.assignment));
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -158,6 +228,8 @@ ClassRecord recordFromJson(const QByteArray& json) {
         if (QUuid::fromString(r.conflictOf).isNull())
             refuse(QStringLiteral("поле «conflictOf» не UUID"));
     }
+    if (format >= 2 && o.contains(QStringLiteral("assignment")))
+        r.assignment = assignmentFromJson(o.value(QStringLiteral("assignment")));
     return r;
 }
 

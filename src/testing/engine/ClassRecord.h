@@ -8,12 +8,14 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace quiz {
 
-// The format version written; a reader takes records of this version and refuses newer ones.
-inline constexpr int ClassRecordFormat = 1;
+// The format version written; a reader takes records of this version and older ones and refuses
+// newer ones. Version 2 adds the optional "assignment" part.
+inline constexpr int ClassRecordFormat = 2;
 
 struct RecordAnswer {
     int index = 0;  // the question's position in the test file, from 0
@@ -43,6 +45,27 @@ struct RecordRemark {
     QString text;
 };
 
+// One task of a submitted assignment: the student's function, his answer and its verdict.
+struct RecordTask {
+    int variables = 0;
+    QString form; // "sop" (a sum of products asked) or "pos"
+    QList<int> ones;
+    QString answer;  // as typed, at most 8,001 characters
+    QString verdict; // "minimal", "notMinimal" or "wrong"
+    bool operator==(const RecordTask&) const = default;
+};
+
+// A submitted assignment: what the tasks were drawn from. The test's title, file and SHA-256 of
+// the record name the assignment file.
+struct RecordAssignment {
+    qint64 seed = 0;
+    int variables = 0;
+    QString forms;    // "sop", "pos" or "both"
+    QString identity; // the normalised identity the functions were drawn for
+    QList<RecordTask> tasks;
+    bool operator==(const RecordAssignment&) const = default;
+};
+
 // The six student fields, in the order of the student dialog.
 enum StudentField { Surname, GivenName, Patronymic, Course, Group, Subgroup };
 
@@ -58,9 +81,10 @@ struct ClassRecord {
     QDateTime started, finished; // written as ISO 8601 with the UTC offset
     int questionCount = 0;
     int rightCount = 0;
-    QList<RecordAnswer> answers; // in the order shown
-    QDateTime delivered;         // set as the record enters the class folder; invalid while it waits
-    QString conflictOf;          // the id it was made under, when another file in the folder had taken it
+    QList<RecordAnswer> answers;                // in the order shown
+    std::optional<RecordAssignment> assignment; // a submitted assignment instead of a test run
+    QDateTime delivered; // set as the record enters the class folder; invalid while it waits
+    QString conflictOf;  // the id it was made under, when another file in the folder had taken it
 
     // Filled by the teacher's copy, never written.
     RecordFile file;

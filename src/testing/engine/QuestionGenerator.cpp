@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace quiz {
@@ -22,6 +23,8 @@ using Cover = std::vector<Cube>;
 constexpr int Attempts = 400;
 // Tries for a question not asked yet in this test.
 constexpr int FreshAttempts = 40;
+// Longest variant handed out: longer forms are hard to compare by eye.
+constexpr int MaxVariantLength = 60;
 
 // The standard fixes mt19937's output, and the bounded draw below is ours, so a seed gives the
 // same test on every system.
@@ -80,24 +83,44 @@ QString listOf(const QList<int>& ones) {
     return parts.join(QStringLiteral(", "));
 }
 
+QByteArray letters(int n) {
+    return QByteArray("abcdefgh").left(n);
+}
+
+// Every question names variables by the formula language's letters, so that one notation (with
+// "!" for NOT) serves the functions, the forms and the formulas alike.
 QString functionName(int n) {
     QStringList names;
-    for (int v = 1; v <= n; ++v)
-        names << QStringLiteral("X%1").arg(v);
+    for (char c : letters(n))
+        names << QString(QChar(c));
     return QStringLiteral("f(%1)").arg(names.join(QStringLiteral(", ")));
 }
 
 QString functionText(const QList<int>& ones, int n) {
-    QString digits;
-    for (int v = 1; v <= n; ++v)
-        digits += QStringLiteral("X%1").arg(v);
     return QStringLiteral(
                "%1, которая равна 1 только на наборах с номерами %2 (номер набора — двоичное число %3)")
-        .arg(functionName(n), listOf(ones), digits);
+        .arg(functionName(n), listOf(ones), QString::fromLatin1(letters(n)));
 }
 
-QByteArray letters(int n) {
-    return QByteArray("abcdefgh").left(n);
+// One line naming the operators of the formula language that a question uses, for those whose
+// signs are not common knowledge (@ - | /); empty when it uses none of them.
+QString legendFor(const QStringList& texts) {
+    static const std::pair<char16_t, const char16_t*> meanings[] = {{u'!', u"! — НЕ"},
+                                                                    {u'&', u"& — И"},
+                                                                    {u'+', u"+ — ИЛИ"},
+                                                                    {u'~', u"~ — эквивалентность"},
+                                                                    {u'@', u"@ — сложение по модулю 2"},
+                                                                    {u'-', u"- — импликация"},
+                                                                    {u'|', u"| — штрих Шеффера"},
+                                                                    {u'/', u"/ — стрелка Пирса"}};
+    const QString all = texts.join(u' ');
+    if (!all.contains(u'@') && !all.contains(u'-') && !all.contains(u'|') && !all.contains(u'/'))
+        return {};
+    QStringList used;
+    for (const auto& [sign, meaning] : meanings)
+        if (all.contains(QChar(sign)))
+            used << QString::fromUtf16(meaning);
+    return QStringLiteral(" (Обозначения: %1.)").arg(used.join(QStringLiteral(", ")));
 }
 
 // The value column of a formula over the first n letters, by the compiled evaluator.
@@ -184,6 +207,76 @@ Cover mutated(const Cover& cover, Draw& draw) {
     return normalised(out);
 }
 
+// A cover grown in one small way: a literal added to a product, or a product added.
+Cover grown(const Cover& cover, int n, Draw& draw) {
+    Cover out = cover;
+    Cube& c = out[size_t(draw.below(int(out.size())))];
+    std::vector<int> absent;
+    for (int v = 0; v < n; ++v)
+        if (!(c.mask & (1u << v)))
+            absent.push_back(v);
+    if (!absent.empty() && draw.chance(50)) {
+        const int v = absent[size_t(draw.below(int(absent.size())))];
+        c.mask |= uint8_t(1u << v);
+        if (draw.chance(50))
+            c.value |= uint8_t(1u << v);
+        return normalised(out);
+    }
+    Cube extra;
+    const int literals = std::max(1, n - 1 - draw.below(2));
+    while (extra.literals() < literals) {
+        const int v = draw.below(n);
+        extra.mask |= uint8_t(1u << v);
+        if (draw.chance(50))
+            extra.value |= uint8_t(1u << v);
+    }
+    out.push_back(extra);
+    return normalised(out);
+}
+
+// Two wrong variants from `candidates` such that, by length, the right one is the shortest, the
+// middle or the longest of the three with equal chance: a student who picks by length alone
+// guesses no better than by chance. `preferred` is taken as one of them when its length fits.
+bool pickByLength(const QString& right, const QStringList& candidates, Draw& draw, QString& a, QString& b,
+                  const QString& preferred = {}) {
+    QStringList shorter, longer;
+    for (const QString& c : candidates) {
+        if (c == right || c.size() > MaxVariantLength || shorter.contains(c) || longer.contains(c))
+            continue;
+        if (c.size() < right.size())
+            shorter << c;
+        else if (c.size() > right.size())
+            longer << c;
+    }
+    const auto take = [&draw](QStringList& from, const QString& wanted) {
+        if (!wanted.isEmpty() && from.contains(wanted)) {
+            from.removeAll(wanted);
+            return wanted;
+        }
+        return from.takeAt(draw.below(int(from.size())));
+    };
+    switch (draw.below(3)) {
+    case 0: // the right one shortest
+        if (longer.size() < 2)
+            return false;
+        a = take(longer, preferred);
+        b = take(longer, {});
+        return true;
+    case 1:
+        if (shorter.isEmpty() || longer.isEmpty())
+            return false;
+        a = take(longer, preferred);
+        b = take(shorter, {});
+        return true;
+    default: // the right one longest
+        if (shorter.size() < 2)
+            return false;
+        a = take(shorter, {});
+        b = take(shorter, {});
+        return true;
+    }
+}
+
 // An equivalent sum of products that costs more than the minimum: a product split in two
 // on a variable it lacks, or a prime the minimum does not need added.
 bool costlier(const Cover& minimum, const Cover& primes, int n, Draw& draw, Cover& out) {
@@ -244,15 +337,31 @@ Question placed(const QString& text, const QString& right, QString wrongA, QStri
     return q;
 }
 
-// Two wrong counts near the right one, not below `least`.
-std::pair<int, int> nearCounts(int right, int least, Draw& draw) {
-    QList<int> near;
-    for (int d : {-2, -1, 1, 2, 3})
-        if (right + d >= least)
-            near.append(right + d);
-    const int a = near.takeAt(draw.below(int(near.size())));
-    const int b = near.takeAt(draw.below(int(near.size())));
-    return {a, b};
+// Two wrong counts within three of the right one, not below `least`, such that the right one is
+// the smallest, the middle or the largest with equal chance; none when the drawn order cannot be
+// had (a count at its floor), and the question is drawn again.
+std::optional<std::pair<int, int>> nearCounts(int right, int least, Draw& draw) {
+    QList<int> below, above;
+    for (int d = 1; d <= 3; ++d) {
+        if (right - d >= least)
+            below << right - d;
+        above << right + d;
+    }
+    switch (draw.below(3)) {
+    case 0: {
+        const int a = above.takeAt(draw.below(int(above.size())));
+        return std::pair{a, above.takeAt(draw.below(int(above.size())))};
+    }
+    case 1:
+        if (below.isEmpty())
+            return std::nullopt;
+        return std::pair{below[draw.below(int(below.size()))], above[draw.below(int(above.size()))]};
+    default:
+        if (below.size() < 2)
+            return std::nullopt;
+        const int a = below.takeAt(draw.below(int(below.size())));
+        return std::pair{a, below.takeAt(draw.below(int(below.size())))};
+    }
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -262,31 +371,32 @@ bool minimalSumQuestion(int n, Draw& draw, GeneratedQuestion& out) {
     const BooleanFunction f = functionOf(ones, n);
     const Cover minimum = normalised(karnaugh::MinimumSumOfProducts(f));
     const Cover primes = karnaugh::PrimeImplicants(f);
+    const QString right = sumOfProductsFormula(minimum);
     Cover longer;
-    if (minimum.size() < 2 || !costlier(minimum, primes, n, draw, longer))
+    if (minimum.size() < 2 || right.size() > MaxVariantLength || !costlier(minimum, primes, n, draw, longer))
         return false;
-    const Cover miss = mutated(minimum, draw);
     const std::vector<quint64> column = columnOf(f);
-    const QString right = karnaugh::FormatSumOfProducts(minimum);
-    const QString wrongLonger = karnaugh::FormatSumOfProducts(longer);
-    const QString wrongMiss = karnaugh::FormatSumOfProducts(miss);
-    // Forms too long for the evaluator's 255 characters cannot be checked, and a change that
-    // happened to keep the function is no near miss: draw another.
-    const std::vector<quint64> missColumn = columnOf(calculatorToFormula(wrongMiss), n);
-    if (missColumn.empty() || missColumn == column)
-        return false;
-    if (calculatorToFormula(wrongLonger).size() > formula::FormulaMax)
+    const QString wrongLonger = sumOfProductsFormula(longer);
+    // Near misses, shorter and longer: a change that happened to keep the function is none.
+    QStringList candidates{wrongLonger};
+    for (int i = 0; i < 12; ++i) {
+        const QString miss = sumOfProductsFormula(i % 2 ? grown(minimum, n, draw) : mutated(minimum, draw));
+        const std::vector<quint64> missColumn = columnOf(miss, n);
+        if (!missColumn.empty() && missColumn != column)
+            candidates << miss;
+    }
+    QString a, b;
+    if (!pickByLength(right, candidates, draw, a, b, wrongLonger))
         return false;
     // The second path: what the student reads, evaluated.
-    if (columnOf(calculatorToFormula(right), n) != column ||
-        columnOf(calculatorToFormula(wrongLonger), n) != column)
+    if (columnOf(right, n) != column || columnOf(wrongLonger, n) != column)
         verificationFailed("the forms do not give the function");
     if (!(karnaugh::CostOf(longer) > karnaugh::CostOf(minimum)))
         verificationFailed("the longer form is not longer");
     out.ones = ones;
     out.question =
         placed(QStringLiteral("Какая запись — минимальная ДНФ функции %1?").arg(functionText(ones, n)), right,
-               wrongLonger, wrongMiss, draw);
+               a, b, draw);
     return true;
 }
 
@@ -338,12 +448,15 @@ bool primeCountQuestion(int n, bool essential, Draw& draw, GeneratedQuestion& ou
     if (primes != primesByEvaluation(f))
         verificationFailed("the prime implicants differ");
     const int right = essential ? essentialCount(primes, f) : int(primes.size());
-    const auto [a, b] = nearCounts(right, essential ? 0 : 1, draw);
+    const auto wrong = nearCounts(right, essential ? 0 : 1, draw);
+    if (!wrong)
+        return false;
     const QString what =
         essential ? QStringLiteral("существенных простых импликант") : QStringLiteral("простых импликант");
     out.ones = ones;
-    out.question = placed(QStringLiteral("Сколько %1 у функции %2?").arg(what, functionText(ones, n)),
-                          QString::number(right), QString::number(a), QString::number(b), draw);
+    out.question =
+        placed(QStringLiteral("Сколько %1 у функции %2?").arg(what, functionText(ones, n)),
+               QString::number(right), QString::number(wrong->first), QString::number(wrong->second), draw);
     return true;
 }
 
@@ -404,26 +517,26 @@ bool equivalentFormulaQuestion(int n, Draw& draw, GeneratedQuestion& out) {
         return sums ? sumOfProductsFormula(c) : productOfSumsFormula(c);
     };
     const QString right = text(form);
-    if (right.size() > formula::FormulaMax)
+    if (right.size() > MaxVariantLength)
         return false;
-    QString wrong[2];
-    for (QString& w : wrong) {
-        for (int attempt = 0; attempt < 20 && w.isEmpty(); ++attempt) {
-            const QString candidate = text(mutated(form, draw));
-            // Same letters, different function: the student must compare values, not letters.
-            if (candidate != right && candidate != wrong[0] && candidate.size() <= formula::FormulaMax &&
-                equivalence(given, candidate) == formula::Equivalence::NotEquivalent)
-                w = candidate;
-        }
-        if (w.isEmpty())
-            return false;
+    // Same letters, different function: the student must compare values, not letters.
+    QStringList candidates;
+    for (int i = 0; i < 12; ++i) {
+        const QString candidate = text(i % 2 ? grown(form, n, draw) : mutated(form, draw));
+        if (candidate != right && candidate.size() <= MaxVariantLength &&
+            equivalence(given, candidate) == formula::Equivalence::NotEquivalent)
+            candidates << candidate;
     }
+    QString a, b;
+    if (!pickByLength(right, candidates, draw, a, b))
+        return false;
     if (equivalence(given, right) != formula::Equivalence::Equivalent)
         verificationFailed("the equivalent formula is not equivalent");
     out.ones = ones;
     out.formula = given;
-    out.question = placed(QStringLiteral("Какая формула равносильна формуле %1?").arg(given), right, wrong[0],
-                          wrong[1], draw);
+    out.question = placed(QStringLiteral("Какая формула равносильна формуле %1?").arg(given) +
+                              legendFor({given, right, a, b}),
+                          right, a, b, draw);
     return true;
 }
 
@@ -444,14 +557,17 @@ bool perfectFormQuestion(int n, Draw& draw, GeneratedQuestion& out) {
     }
     if (vars != letters(n) || literalCount != right)
         verificationFailed("the perfect form's count differs");
-    const auto [a, b] = nearCounts(right, 1, draw);
+    const auto wrong = nearCounts(right, 1, draw);
+    if (!wrong)
+        return false;
     out.ones = ones;
     out.formula = given;
     out.conjunctive = conjunctive;
     const QString what = conjunctive ? QStringLiteral("элементарных дизъюнкций в СКНФ")
                                      : QStringLiteral("элементарных конъюнкций в СДНФ");
-    out.question = placed(QStringLiteral("Сколько %1 формулы %2?").arg(what, given), QString::number(right),
-                          QString::number(a), QString::number(b), draw);
+    out.question =
+        placed(QStringLiteral("Сколько %1 формулы %2?").arg(what, given) + legendFor({given}),
+               QString::number(right), QString::number(wrong->first), QString::number(wrong->second), draw);
     return true;
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+// "Задание": a student's individual assignment. His tasks are drawn from the file's seed and his
+// student data; he answers each in the trainer's notation, his answers are kept in his own data
+// folder as he types, and "Сдать" grades them all and sends the record to the class folder.
+#include "Assignment.h"
+#include "Form.h"
+
+#include <QFutureWatcher>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class TaskMapView;
+
+class TAssignment : public TForm {
+    Q_OBJECT
+public:
+    explicit TAssignment(QWidget* parent = nullptr);
+    ~TAssignment() override;
+
+    // Reads the file and, for the student of the testing session, draws his tasks off the
+    // window's thread and restores his saved answers; shows the window. A file that cannot be
+    // used is reported and changes nothing; without student data the student dialog opens and
+    // the file is opened once the data are given.
+    void openFile(const QString& path);
+    bool drawing() const { return m_drawing.isRunning(); }
+
+    // Where saved answers live: <AppLocalDataLocation>/assignments unless a test says otherwise.
+    static void setAnswersFolder(const QString& folder);
+    static QString answersFolder();
+
+    const QList<assignment::Task>& tasks() const { return m_tasks; }
+    const QStringList& answers() const { return m_answers; }
+    // The file the answers of the open assignment are kept in.
+    QString answersFile() const;
+
+    QListWidget* TaskList = nullptr;
+    TaskMapView* TaskMap = nullptr;
+    QLabel* TaskAxes = nullptr;
+    QLineEdit* TaskFunction = nullptr;
+    QLabel* TaskFormLabel = nullptr;
+    QLineEdit* TaskAnswer = nullptr;
+    QLabel* TaskCheck = nullptr;
+    QPushButton* SubmitAssignment = nullptr;
+    QTableWidget* AssignmentVerdicts = nullptr;
+    QLabel* AssignmentMark = nullptr;
+
+signals:
+    void tasksReady();
+    void submitted(const quiz::ClassRecord& record);
+
+public slots:
+    void SubmitAssignmentClick();
+    void TaskAnswerReturn();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showTask(int index);
+    void tasksDrawn();
+    void restoreAnswers();
+    void saveAnswers();
+
+    QString m_path;
+    QByteArray m_bytes;
+    assignment::Assignment m_assignment;
+    std::array<QString, 6> m_student;
+    QString m_identity;
+    QDateTime m_opened;
+    QList<assignment::Task> m_tasks;
+    QStringList m_answers;
+    int m_current = -1;
+    quint64 m_generation = 0;
+    QFutureWatcher<QList<assignment::Task>> m_drawing;
+    QTimer* m_saveTimer = nullptr;
+    QString m_pendingPath; // waits for the student's data
+};
+
+extern TAssignment* Assignment;
