@@ -323,10 +323,6 @@ void removeLeftovers(const QString& folder, qint64 olderThanMs) {
     ::closedir(dir);
 }
 
-int syncFile(int fd) {
-    return syncCall(fd);
-}
-
 void setWriterCalls(std::optional<WriterCalls> calls) {
     writerCalls() = std::move(calls);
 }
