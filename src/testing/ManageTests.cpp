@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 TManageTests* ManageTests = nullptr;
 
 namespace {
@@ -127,10 +129,12 @@ void TManageTests::setWorking(bool working) {
 
 void TManageTests::start(std::function<void()> change, int select) {
     if (m_working) {
-        // A reading asked for while a change runs is the one that follows the change anyway.
+        // A reading asked for meanwhile follows once the work under way has ended.
         if (change)
             platform::showPlainMessage(QStringLiteral("Подождите: предыдущее изменение ещё выполняется."),
                                        this);
+        else
+            m_readAgain = true;
         return;
     }
     setWorking(true);
@@ -166,6 +170,9 @@ void TManageTests::finished() {
         m_session->relistTests();
         m_relisting = false;
     }
+    // Another window changed the tests while this work ran: the table reads them again.
+    if (std::exchange(m_readAgain, false))
+        reload();
     emit workFinished();
     if (!out.error.isEmpty())
         platform::showErrorReport(out.error, this);

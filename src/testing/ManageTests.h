@@ -76,6 +76,7 @@ private:
     QFutureWatcher<Outcome> m_work;
     bool m_working = false;
     bool m_relisting = false;
+    bool m_readAgain = false;
 };
 
 extern TManageTests* ManageTests;

@@ -174,6 +174,8 @@ private slots:
         QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
         QCOMPARE(quiz::TestingSession::program().run().state(), quiz::TestRun::State::Running);
         QuestionBanks->showPage(false);
+        AddQuestion->show();
+        QCOMPARE(AddQuestion->ComboBox1->count(), 3);
         openManageTests();
         QCOMPARE(tableColumn(0), (QStringList{"Test_0.tr", "Test_1.tr", "Test_2.tr"}));
         QCOMPARE(tableColumn(1), (QStringList{"Тест 0", "Тест 1", "Тест 2"}));
@@ -200,6 +202,7 @@ private slots:
         QCOMPARE(listed(), (QStringList{"Логика", "Тест 1"}));
         QCOMPARE(m_box->currentIndex(), -1); // its test is gone
         QCOMPARE(QuestionBanks->ExportTest->count(), 2);
+        QCOMPARE(AddQuestion->ComboBox1->count(), 2);
         QCOMPARE(QDir(quiz::deletedFolder(m_folder.path())).entryList(QDir::Files).size(), 1);
         QCOMPARE(quiz::TestingSession::program().run().state(), quiz::TestRun::State::Running);
 

@@ -598,6 +598,13 @@ bool matches(const StoredPassword& stored, const Secret& e) {
     return false;
 }
 
+// A settings file made anew is read by every account (the class folder setting by students, the
+// password by every teacher) and written by the group, whatever the mask of the one who made it.
+void readableByAll(const QString& path) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::WriteGroup | QFileDevice::ReadOther);
+}
+
 // Where the lock goes: beside the file itself, which an installation may keep in a data folder
 // and link into the program folder.
 QString lockPathFor(const QString& path) {
@@ -676,6 +683,8 @@ ChangeOutcome changePassword(const QString& folder, const Secret& oldPassword, c
     } catch (const PlatformError&) {
         throw EWriteError(path);
     }
+    if (!file.exists)
+        readableByAll(path);
     return ChangeOutcome::Changed;
 }
 
@@ -736,6 +745,8 @@ void writeSetting(const QString& folder, const char* section, const char* key, c
     } catch (const PlatformError&) {
         throw EWriteError(path);
     }
+    if (!file.exists)
+        readableByAll(path);
 }
 
 } // namespace teacher

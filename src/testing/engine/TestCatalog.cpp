@@ -3,6 +3,7 @@
 #include "AnsiString.h"
 #include "LockFile.h"
 #include "PlatformErrors.h"
+#include "QuestionExchange.h"
 #include "RegularFile.h"
 #include "TeacherAccess.h"
 #include "TestFile.h"
@@ -301,7 +302,7 @@ void retitleTest(const QString& folder, int number, const QString& title, int lo
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(path, file.errorString());
     file.close();
-    const QString line = title.simplified();
+    const QString line = oneLine(title);
     QByteArray out;
     if (!withTitle(bytes, line, out)) {
         // The file's text, whole, in UTF-8 with a mark: every line stays as the reader sees it.
