@@ -223,8 +223,10 @@ namespace {
 
 const QString kAll = QStringLiteral("(все)");
 
-QLabel* caption(const QString& text, QWidget* parent) {
+// A caption that a screen reader reads as the label of `control`.
+QLabel* caption(const QString& text, QWidget* parent, QWidget* control) {
     auto* l = new QLabel(text, parent);
+    l->setBuddy(control);
     return l;
 }
 
@@ -259,7 +261,7 @@ TClassResults::TClassResults(QWidget* parent)
     DateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     NameFilter = new QLineEdit(c);
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
-    NameFilter->setAccessibleName(QStringLiteral("Студент"));
+    NameFilter->setAccessibleName(QStringLiteral("Имя"));
     NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
 
@@ -317,15 +319,15 @@ TClassResults::TClassResults(QWidget* parent)
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(caption(QStringLiteral("Группа:"), c));
+    filters->addWidget(caption(QStringLiteral("Группа:"), c, GroupFilter));
     filters->addWidget(GroupFilter);
-    filters->addWidget(caption(QStringLiteral("Тест:"), c));
+    filters->addWidget(caption(QStringLiteral("Тест:"), c, TestFilter));
     filters->addWidget(TestFilter, 1);
-    filters->addWidget(caption(QStringLiteral("С:"), c));
+    filters->addWidget(caption(QStringLiteral("С:"), c, DateFrom));
     filters->addWidget(DateFrom);
-    filters->addWidget(caption(QStringLiteral("по:"), c));
+    filters->addWidget(caption(QStringLiteral("по:"), c, DateTo));
     filters->addWidget(DateTo);
-    filters->addWidget(caption(QStringLiteral("Имя:"), c));
+    filters->addWidget(caption(QStringLiteral("Имя:"), c, NameFilter));
     filters->addWidget(NameFilter, 1);
     auto* actions = new QHBoxLayout;
     actions->addWidget(LoadState, 1);
