@@ -2,11 +2,14 @@
 # Runs the program under a virtual X server with the accessibility bus and prints what a screen
 # reader sees: the tree of every window, each node's role, name, description and states.
 # For people to look at; it is not part of the tests.
-#   scripts/accessibility-tree.sh [path/to/brovinta] [seconds to wait for the start]
+#   scripts/accessibility-tree.sh [path/to/brovinta] [seconds to wait for the start] [arguments...]
+# The arguments go to the program (a test file, say, opens the testing tab with that test).
 # Needs: xvfb at-spi2-core python3-pyatspi dbus-x11 (Debian packages).
 set -eu
 program=${1:-build/check/brovinta}
 wait=${2:-5}
+[ $# -gt 0 ] && shift
+[ $# -gt 0 ] && shift
 for tool in Xvfb dbus-run-session; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -29,10 +32,12 @@ dbus-run-session -- sh -c '
         [ -x "$d/at-spi-bus-launcher" ] && echo "$d/at-spi-bus-launcher" && break; done)
     [ -n "$launcher" ] && "$launcher" --launch-immediately &
     sleep 1
-    "$1" &
+    program=$1 wait=$2 python=$3
+    shift 3
+    "$program" "$@" &
     app=$!
-    sleep "$2"
-    "$3" - <<PY
+    sleep "$wait"
+    "$python" - <<PY
 import pyatspi
 
 def show(node, depth=0):
@@ -56,4 +61,4 @@ for app in desktop:
         show(app)
 PY
     kill "$app" 2>/dev/null || true
-' sh "$program" "$wait" "$python"
+' sh "$program" "$wait" "$python" "$@"

@@ -93,11 +93,12 @@ QLabel* TKarnaughALL::addCaption(const QString& text, int left, int top, int poi
 }
 
 void TKarnaughALL::buildControls() {
-    addCaption(QStringLiteral("Введите выражение:"), 8, 16)
-        ->setObjectName(QStringLiteral("ExpressionCaption"));
+    QLabel* expressionCaption = addCaption(QStringLiteral("Введите выражение:"), 8, 16);
+    expressionCaption->setObjectName(QStringLiteral("ExpressionCaption"));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setAccessibleName(QStringLiteral("Введите выражение"));
+    expressionCaption->setBuddy(Edit9);
     Edit9->setGeometry(157, 15, 571, 21);
     Edit9->setToolTip(QStringLiteral("Поле для ввода выражения"));
     platform::connectHandler(Edit9, &QLineEdit::textChanged, this,

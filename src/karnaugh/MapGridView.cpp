@@ -39,6 +39,8 @@ void MapGridView::setModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (isDataCell(m_keptColumn, m_keptRow))
             moveTo(m_keptColumn, m_keptRow);
+        else if (hasFocus() && isDataCell(1, 1))
+            moveTo(1, 1); // a smaller map left the cell out
     });
 }
 

@@ -170,10 +170,11 @@ QLabel* TTrainer::addCaption(const QString& text, int left, int top, const char*
 }
 
 void TTrainer::buildControls() {
-    addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
+    QLabel* varCountCaption = addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
     VarCountBox = new QSpinBox(client());
     VarCountBox->setObjectName(QStringLiteral("VarCountBox"));
     VarCountBox->setAccessibleName(QStringLiteral("Переменных"));
+    varCountCaption->setBuddy(VarCountBox);
     VarCountBox->setGeometry(96, 10, 45, 22);
     VarCountBox->setRange(2, 6);
     VarCountBox->setValue(4);
@@ -215,10 +216,11 @@ void TTrainer::buildControls() {
     });
     m_loops = new TrainerLoops(TrainerGrid);
 
-    addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
+    QLabel* answerCaption = addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
     AnswerEdit = new QLineEdit(client());
     AnswerEdit->setObjectName(QStringLiteral("AnswerEdit"));
     AnswerEdit->setAccessibleName(QStringLiteral("Ваш ответ"));
+    answerCaption->setBuddy(AnswerEdit);
     AnswerEdit->setGeometry(96, 376, 656, 22);
     AnswerEdit->setPlaceholderText(QStringLiteral("например, X1~.X2+X3"));
     AnswerEdit->setToolTip(QStringLiteral("Минимальная форма в записи калькулятора: ~ после переменной, "

@@ -37,10 +37,11 @@ TAddQuestion::TAddQuestion(QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    newLabel("Label1", QStringLiteral("Выбор теста:"), c, 8, 16, 16, true);
+    QLabel* testCaption = newLabel("Label1", QStringLiteral("Выбор теста:"), c, 8, 16, 16, true);
     ComboBox1 = new QComboBox(c);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setAccessibleName(QStringLiteral("Выбор теста"));
+    testCaption->setBuddy(ComboBox1);
     ComboBox1->setEditable(true);
     // The typed name is used as it stands: no completion to another file, no growing list.
     ComboBox1->setCompleter(nullptr);

@@ -483,8 +483,10 @@ classui::RecordModel::Filter filterOf(const TClassResults& w) {
     return f;
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
+// A caption that a screen reader reads as the label of `control`.
+QLabel* caption(const QString& text, QWidget* parent, QWidget* control) {
     auto* l = new QLabel(text, parent);
+    l->setBuddy(control);
     return l;
 }
 
@@ -519,7 +521,7 @@ TClassResults::TClassResults(QWidget* parent)
     DateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     NameFilter = new QLineEdit(c);
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
-    NameFilter->setAccessibleName(QStringLiteral("Студент"));
+    NameFilter->setAccessibleName(QStringLiteral("Имя"));
     NameFilter->setPlaceholderText(QStringLiteral("фамилия или логин"));
     NameFilter->setClearButtonEnabled(true);
     RemarksOnly = new QCheckBox(QStringLiteral("Только с замечаниями"), c);
@@ -596,15 +598,15 @@ TClassResults::TClassResults(QWidget* parent)
             });
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(caption(QStringLiteral("Группа:"), c));
+    filters->addWidget(caption(QStringLiteral("Группа:"), c, GroupFilter));
     filters->addWidget(GroupFilter);
-    filters->addWidget(caption(QStringLiteral("Тест:"), c));
+    filters->addWidget(caption(QStringLiteral("Тест:"), c, TestFilter));
     filters->addWidget(TestFilter, 1);
-    filters->addWidget(caption(QStringLiteral("С:"), c));
+    filters->addWidget(caption(QStringLiteral("С:"), c, DateFrom));
     filters->addWidget(DateFrom);
-    filters->addWidget(caption(QStringLiteral("по:"), c));
+    filters->addWidget(caption(QStringLiteral("по:"), c, DateTo));
     filters->addWidget(DateTo);
-    filters->addWidget(caption(QStringLiteral("Имя:"), c));
+    filters->addWidget(caption(QStringLiteral("Имя:"), c, NameFilter));
     filters->addWidget(NameFilter, 1);
     auto* actions = new QHBoxLayout;
     actions->addWidget(RemarksOnly);

@@ -36,8 +36,8 @@ namespace {
 // Skipped questions listed one by one in the import report; the rest are counted.
 constexpr qsizetype ReportSkipsShown = 1000;
 
-void newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    look::placedLabel(parent, name, text, x, y, look::tahoma(11));
+QLabel* newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    return look::placedLabel(parent, name, text, x, y, look::tahoma(11));
 }
 
 QComboBox* formatBox(QWidget* parent, const char* name, int x, int y) {
@@ -94,32 +94,38 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
     auto* out = new QWidget;
     out->setObjectName(QStringLiteral("ExportPage"));
     ExchangeTabs->addTab(out, QStringLiteral("Экспорт теста"));
-    newLabel(out, "ExportTestLabel", QStringLiteral("Тест:"), 8, 12);
+    QLabel* exportTestLabel = newLabel(out, "ExportTestLabel", QStringLiteral("Тест:"), 8, 12);
     ExportTest = new QComboBox(out);
     ExportTest->setObjectName(QStringLiteral("ExportTest"));
     ExportTest->setAccessibleName(QStringLiteral("Тест"));
+    exportTestLabel->setBuddy(ExportTest);
     ExportTest->setGeometry(110, 8, 338, 22);
-    newLabel(out, "ExportFormatLabel", QStringLiteral("Формат:"), 8, 42);
+    QLabel* exportFormatLabel = newLabel(out, "ExportFormatLabel", QStringLiteral("Формат:"), 8, 42);
     ExportFormat = formatBox(out, "ExportFormat", 110, 38);
     ExportFormat->setAccessibleName(QStringLiteral("Формат"));
-    newLabel(out, "ExportFileLabel", QStringLiteral("Файл:"), 8, 72);
+    exportFormatLabel->setBuddy(ExportFormat);
+    QLabel* exportFileLabel = newLabel(out, "ExportFileLabel", QStringLiteral("Файл:"), 8, 72);
     ExportFile = fileBox(out, "ExportFile", ChooseExportFile, "ChooseExportFile", 68);
     ExportFile->setAccessibleName(QStringLiteral("Файл"));
+    exportFileLabel->setBuddy(ExportFile);
     ExportButton = button(out, "ExportButton", QStringLiteral("Экспортировать"), 100);
 
     auto* in = new QWidget;
     in->setObjectName(QStringLiteral("ImportPage"));
     ExchangeTabs->addTab(in, QStringLiteral("Импорт вопросов"));
-    newLabel(in, "ImportFileLabel", QStringLiteral("Файл:"), 8, 12);
+    QLabel* importFileLabel = newLabel(in, "ImportFileLabel", QStringLiteral("Файл:"), 8, 12);
     ImportFile = fileBox(in, "ImportFile", ChooseImportFile, "ChooseImportFile", 8);
     ImportFile->setAccessibleName(QStringLiteral("Файл"));
-    newLabel(in, "ImportFormatLabel", QStringLiteral("Формат:"), 8, 42);
+    importFileLabel->setBuddy(ImportFile);
+    QLabel* importFormatLabel = newLabel(in, "ImportFormatLabel", QStringLiteral("Формат:"), 8, 42);
     ImportFormat = formatBox(in, "ImportFormat", 110, 38);
     ImportFormat->setAccessibleName(QStringLiteral("Формат"));
-    newLabel(in, "ImportTitleLabel", QStringLiteral("Название теста:"), 8, 72);
+    importFormatLabel->setBuddy(ImportFormat);
+    QLabel* importTitleLabel = newLabel(in, "ImportTitleLabel", QStringLiteral("Название теста:"), 8, 72);
     ImportTitle = new QLineEdit(in);
     ImportTitle->setObjectName(QStringLiteral("ImportTitle"));
     ImportTitle->setAccessibleName(QStringLiteral("Название теста"));
+    importTitleLabel->setBuddy(ImportTitle);
     ImportTitle->setGeometry(110, 68, 338, 21);
     ImportTitle->setPlaceholderText(QStringLiteral("как в файле"));
     KeepThree = new QCheckBox(

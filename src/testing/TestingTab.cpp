@@ -45,10 +45,12 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     : QObject(page), m_page(page), m_session(session) {
     setObjectName(QStringLiteral("TestingTab"));
     tabLabel(page, QStringLiteral("Тестирование"), 325, 6, 15, true);
-    tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
+    QLabel* testCaption = tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
     m_testBox = new CloseUpComboBox(page);
     m_testBox->setObjectName(QStringLiteral("TestBox"));
     m_testBox->setAccessibleName(QStringLiteral("Выбор теста"));
+    // A reader says a chosen list's entry as its name; the caption is its label.
+    testCaption->setBuddy(m_testBox);
     m_testBox->setEditable(false);
     m_testBox->setToolTip(QStringLiteral("Выбрать тест для прохождения"));
     m_testBox->setGeometry(105, 41, 233, 21);

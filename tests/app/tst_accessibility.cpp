@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +153,12 @@ void AccessibilityTest::everyControlNamed() {
             ++focusable;
             if (iface->text(QAccessible::Name).trimmed().isEmpty())
                 unnamed << describe(widget);
+            // A reader names a drop-down list by its entry and reads its caption as its label.
+            if (qobject_cast<QComboBox*>(widget)) {
+                const auto labels = iface->relations(QAccessible::Label);
+                if (labels.isEmpty() || labels.first().first->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << describe(widget) + QStringLiteral(" (no caption as its label)");
+            }
         }
     }
     if (tabs)

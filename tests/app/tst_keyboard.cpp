@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +102,7 @@ private slots:
     void trainerToMinimalAnswer_data();
     void trainerToMinimalAnswer();
     void testRunToResult();
+    void menuFromTheKeyboard();
     void linksTakeKeys_data();
     void linksTakeKeys();
     void calculatorSpaceIsClick_data();
@@ -231,6 +234,32 @@ void KeyboardTest::testRunToResult() {
     QVERIFY2(said.last().startsWith(QStringLiteral("RichEdit4: Тест завершен!")) &&
                  said.last().contains(QStringLiteral("Правильных ответов: 2")),
              qPrintable(said.join(u'\n')));
+}
+
+// Alt takes the keyboard to the menu bar; the arrows and Return reach an item without a shortcut
+// of its own (the trainer, last in "Алгоритмы").
+void KeyboardTest::menuFromTheKeyboard() {
+    QVERIFY(activate(MainForm));
+    MainForm->pageControl()->setFocus();
+    Trainer->hide();
+    MouseCounter mouse;
+    auto* bar = MainForm->menuBar();
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+    QTRY_VERIFY(bar->activeAction());
+    QWidget* keys = QApplication::focusWidget();
+    for (int i = 0; i < 8 && bar->activeAction()->text() != QStringLiteral("Алгоритмы"); ++i)
+        QTest::keyClick(keys, Qt::Key_Right);
+    QCOMPARE(bar->activeAction()->text(), QStringLiteral("Алгоритмы"));
+    QTest::keyClick(keys, Qt::Key_Down);
+    QMenu* menu = bar->activeAction()->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Up);
+    QCOMPARE(menu->activeAction()->text(), QStringLiteral("Тренажёр минимизации"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(Trainer->isVisible());
+    QCOMPARE(mouse.count, 0);
+    Trainer->hide();
 }
 
 void KeyboardTest::linksTakeKeys_data() {
