@@ -6,6 +6,7 @@
 #include "StartupReport.h"
 #include "TestingSession.h"
 #include "TextFile.h"
+#include "WorkPool.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         });
     const int code = app.exec();
+    // Records and lines of the last runs get what is left of one short wait, shared with the
+    // history log and the pool; whatever has not been written by then waits for the next start.
+    platform::startExitDeadline();
+    quiz::ClassDelivery::waitUntilIdle(platform::exitWaitLeftMs());
     destroyWindows();
     return code;
 }

@@ -11,4 +11,12 @@ namespace platform {
 
 QThreadPool* workPool();
 
+// Quitting waits at most this long, in all, for work still running in the background (writes of
+// history lines, records, test files); what has not ended by then is left to the next start.
+inline constexpr int ExitWaitMs = 2000;
+// Starts the one deadline every wait at exit shares (the first call counts).
+void startExitDeadline();
+// What is left of it: ExitWaitMs before it started, then the rest, never below 0.
+int exitWaitLeftMs();
+
 } // namespace platform

@@ -12,6 +12,8 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QTimer>
+
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -174,7 +176,7 @@ TestingSession::TestingSession(QObject* parent)
 TestingSession::~TestingSession() {
     if (m_testLoad)
         m_testLoad->store(true);
-    if (!m_logThread->waitForDone(ExitWaitMs)) {
+    if (!m_logThread->waitForDone(std::min(ExitWaitMs, platform::exitWaitLeftMs()))) {
         // A write that hangs: its line already waits among the pending lines for the next start.
         // The pool is left to the process's end, since destroying it would wait for the write.
         static auto* const abandoned = new QList<QThreadPool*>;

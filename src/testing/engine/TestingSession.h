@@ -62,8 +62,9 @@ class TestingSession : public QObject {
     Q_OBJECT
 public:
     explicit TestingSession(QObject* parent = nullptr);
-    // Waits for the log work still queued, at most ExitWaitMs: a line not yet in its log by then
-    // waits for the next start (a write that hangs must not keep the program from closing).
+    // Waits for the log work still queued, at most ExitWaitMs (less when the program's exit deadline
+    // has less left): a line not yet in its log by then waits for the next start (a write that hangs
+    // must not keep the program from closing).
     ~TestingSession() override;
     static constexpr int ExitWaitMs = 2000;
     static constexpr int RetryEveryMs = 1000;
