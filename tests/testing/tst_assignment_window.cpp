@@ -286,6 +286,22 @@ private slots:
         QVERIFY(boxTexts().contains(QStringLiteral("повреждён")));
     }
 
+    // The last answer typed and wiped again is kept wiped.
+    void aWipedAnswerStaysWiped() {
+        const QString path = writeAssignment(1);
+        openAndWait(path);
+        QTest::keyClicks(Assignment->TaskAnswer, QStringLiteral("X4"));
+        Assignment->hide();
+        openAndWait(path);
+        QCOMPARE(Assignment->TaskAnswer->text(), QStringLiteral("X4"));
+        Assignment->TaskAnswer->selectAll();
+        QTest::keyClick(Assignment->TaskAnswer, Qt::Key_Delete);
+        Assignment->hide();
+        openAndWait(path);
+        QCOMPARE(Assignment->TaskAnswer->text(), QString());
+        Assignment->hide();
+    }
+
     void withoutStudentDataTheDialogOpensFirst() {
         const QString path = writeAssignment(1);
         quiz::TestingSession::program().setStudent({});
