@@ -104,6 +104,7 @@ TAssignment::TAssignment(QWidget* parent)
         if (m_current < 0 || m_current >= m_answers.size())
             return;
         m_answers[m_current] = text;
+        m_unsaved = true;
         m_saveTimer->start();
     });
     platform::connectHandler(TaskAnswer, &QLineEdit::returnPressed, this, &TAssignment::TaskAnswerReturn);
@@ -178,7 +179,6 @@ void TAssignment::openFile(const QString& path) {
     AssignmentVerdicts->setRowCount(0);
     for (QWidget* w : {static_cast<QWidget*>(TaskAnswer), static_cast<QWidget*>(SubmitAssignment)})
         w->setEnabled(false);
-    ++m_generation;
     m_drawing.setFuture(QtConcurrent::run(platform::workPool(),
                                           [a, identity] { return assignment::drawTasks(a, identity); }));
     showOrRaise();
@@ -269,8 +269,7 @@ void TAssignment::restoreAnswers() {
 
 void TAssignment::saveAnswers() {
     m_saveTimer->stop();
-    if (m_tasks.isEmpty() ||
-        std::all_of(m_answers.begin(), m_answers.end(), [](const QString& a) { return a.isEmpty(); }))
+    if (m_tasks.isEmpty() || !m_unsaved)
         return;
     QDir().mkpath(answersFolder());
     // Another student at this machine must not read them.
@@ -284,7 +283,9 @@ void TAssignment::saveAnswers() {
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         ok = file.write(bytes) == bytes.size() && file.commit();
     }
-    if (!ok)
+    if (ok)
+        m_unsaved = false;
+    else
         TaskCheck->setText(QStringLiteral("Ответы не удалось сохранить: %1").arg(file.errorString()));
 }
 

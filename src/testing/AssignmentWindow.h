@@ -74,10 +74,10 @@ private:
     QList<assignment::Task> m_tasks;
     QStringList m_answers;
     int m_current = -1;
-    quint64 m_generation = 0;
     QFutureWatcher<QList<assignment::Task>> m_drawing;
     QTimer* m_saveTimer = nullptr;
-    QString m_pendingPath; // waits for the student's data
+    bool m_unsaved = false; // answers typed since the last save
+    QString m_pendingPath;  // waits for the student's data
 };
 
 extern TAssignment* Assignment;

@@ -127,10 +127,10 @@ QList<Sample> samples(const QWidget* w) {
 }
 
 // Every window but the main one, by object name; the main window is looked at tab by tab.
-const char* const kOtherWindows[] = {"About",        "AddQuestion",  "History",      "FindingPrimeImplicants",
-                                     "StudentInfo",  "KarnaughALL",  "KarnaughALL2", "Authentication",
-                                     "PassChange",   "Additionally", "Trainer",      "QuestionBanks",
-                                     "GenerateTest", "ClassResults", "ManageTests",  "HelpWindow"};
+const char* const kOtherWindows[] = {
+    "About",        "AddQuestion",    "History",     "FindingPrimeImplicants", "StudentInfo", "KarnaughALL",
+    "KarnaughALL2", "Authentication", "PassChange",  "Additionally",           "Trainer",     "QuestionBanks",
+    "GenerateTest", "ClassResults",   "ManageTests", "CreateAssignment",       "Assignment",  "HelpWindow"};
 
 QString describe(const QWidget* w) {
     QString text;

@@ -328,10 +328,15 @@ private slots:
         QCOMPARE(r.rightCount, 2);
         QCOMPARE(r.testSha256, quiz::sha256Hex(toBytes(a)));
         QCOMPARE(quiz::recordFromJson(quiz::recordToJson(r)).assignment, r.assignment);
-        // A record of the format before assignments still reads, without one.
+        QVERIFY(quiz::recordToJson(r).contains("\"formatVersion\":2"));
+        // A record of the format before assignments ignores such a part; a test run is still
+        // written in that format, for older copies of the program.
         QByteArray old = quiz::recordToJson(r);
         old.replace("\"formatVersion\":2", "\"formatVersion\":1");
         QVERIFY(!quiz::recordFromJson(old).assignment);
+        quiz::ClassRecord run = r;
+        run.assignment.reset();
+        QVERIFY(quiz::recordToJson(run).contains("\"formatVersion\":1"));
     }
 
     void forgedRecordsAreFlagged_data() {

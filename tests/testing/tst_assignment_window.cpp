@@ -286,6 +286,22 @@ private slots:
         QVERIFY(boxTexts().contains(QStringLiteral("повреждён")));
     }
 
+    // The last answer typed and wiped again is kept wiped.
+    void aWipedAnswerStaysWiped() {
+        const QString path = writeAssignment(1);
+        openAndWait(path);
+        QTest::keyClicks(Assignment->TaskAnswer, QStringLiteral("X4"));
+        Assignment->hide();
+        openAndWait(path);
+        QCOMPARE(Assignment->TaskAnswer->text(), QStringLiteral("X4"));
+        Assignment->TaskAnswer->selectAll();
+        QTest::keyClick(Assignment->TaskAnswer, Qt::Key_Delete);
+        Assignment->hide();
+        openAndWait(path);
+        QCOMPARE(Assignment->TaskAnswer->text(), QString());
+        Assignment->hide();
+    }
+
     void withoutStudentDataTheDialogOpensFirst() {
         const QString path = writeAssignment(1);
         quiz::TestingSession::program().setStudent({});
@@ -307,7 +323,7 @@ private slots:
         assignment::Assignment a;
         a.seed = 99;
         a.taskCount = 10;
-        a.variables = 7; // a check on the window's thread would stand it still for seconds
+        a.variables = 8; // a check on the window's thread would stand it still for a second or more
         QList<quiz::ClassRecord> records;
         for (int i = 0; i < 60; ++i) {
             quiz::StudentRecord who = ivanova();
@@ -321,15 +337,19 @@ private slots:
             writeFile(folder.filePath(r.id + QStringLiteral(".json")), quiz::recordToJson(r));
 
         QSignalSpy regraded(ClassResults->AssignmentCheck, &AssignmentRegradeView::regradeFinished);
+        // As the table fills, the check has started and says so.
+        QString stateOnLoad;
+        const auto onLoad = connect(ClassResults, &TClassResults::loadFinished, this, [&] {
+            stateOnLoad = ClassResults->AssignmentCheck->RegradeState->text();
+        });
         ClassResults->show();
         ClassResults->reload(folder.path());
         TickGapMeter meter;
         QTRY_VERIFY_WITH_TIMEOUT(!ClassResults->isLoading(), 30000);
-        QVERIFY(ClassResults->AssignmentCheck->running());
-        QVERIFY(ClassResults->AssignmentCheck->RegradeState->text().startsWith(
-            QStringLiteral("Проверка заданий…")));
-        QVERIFY(regraded.wait(120000));
+        QVERIFY(regraded.count() == 1 || regraded.wait(120000));
+        disconnect(onLoad);
         QVERIFY2(meter.longestGapMs() < 500, qPrintable(QString::number(meter.longestGapMs())));
+        QVERIFY2(stateOnLoad.startsWith(QStringLiteral("Проверка заданий… ")), qPrintable(stateOnLoad));
         QCOMPARE(ClassResults->AssignmentCheck->RegradeState->text(),
                  QStringLiteral("Заданий проверено: 60, с замечаниями: 1"));
         QVERIFY(ClassResults->AssignmentCheck->remarksFor(records[0].id).isEmpty());

@@ -137,8 +137,7 @@ void ClassFolderTest::damagedRecordsAreRefused_data() {
     QTest::newRow("not JSON") << QByteArray("{\"format\": ");
     QTest::newRow("cut short") << good.left(good.size() / 2);
     QTest::newRow("foreign JSON") << QByteArray("{\"name\": \"x\"}");
-    QTest::newRow("newer format") << QByteArray(good).replace(
-        "\"formatVersion\":" + QByteArray::number(ClassRecordFormat), "\"formatVersion\":9");
+    QTest::newRow("newer format") << QByteArray(good).replace("\"formatVersion\":1", "\"formatVersion\":9");
     QTest::newRow("variant 4") << QByteArray(good).replace("\"chosen\":2", "\"chosen\":4");
     QTest::newRow("more right than asked")
         << QByteArray(good).replace("\"rightCount\":2", "\"rightCount\":5");

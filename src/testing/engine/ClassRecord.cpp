@@ -153,7 +153,7 @@ QByteArray recordToJson(const ClassRecord& r) {
     }
     QJsonObject o{
         {QStringLiteral("format"), QStringLiteral("brovinta-result")},
-        {QStringLiteral("formatVersion"), ClassRecordFormat},
+        {QStringLiteral("formatVersion"), r.assignment ? ClassRecordFormat : 1},
         {QStringLiteral("id"), r.id},
         {QStringLiteral("programVersion"), r.version},
         {QStringLiteral("test"), QJsonObject{{QStringLiteral("title"), r.testTitle},

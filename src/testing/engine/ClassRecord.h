@@ -13,8 +13,9 @@
 
 namespace quiz {
 
-// The format version written; a reader takes records of this version and older ones and refuses
-// newer ones. Version 2 adds the optional "assignment" part.
+// The newest format version; a reader takes records of this version and older ones and refuses
+// newer ones. Version 2 adds the optional "assignment" part; a record without one is still
+// written as version 1, so that an older copy at the teacher's desk reads test runs as before.
 inline constexpr int ClassRecordFormat = 2;
 
 struct RecordAnswer {
