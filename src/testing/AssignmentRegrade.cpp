@@ -33,6 +33,7 @@ AssignmentRegradeView::AssignmentRegradeView(QWidget* parent) : QWidget(parent) 
     AssignmentRemarks->setTextFormat(Qt::PlainText);
     AssignmentTasks = new QTableWidget(0, 5, this);
     AssignmentTasks->setObjectName(QStringLiteral("AssignmentTasks"));
+    AssignmentTasks->setAccessibleName(QStringLiteral("Задачи выбранной записи"));
     AssignmentTasks->setHorizontalHeaderLabels({QStringLiteral("Задача"), QStringLiteral("Ответ"),
                                                 QStringLiteral("В записи"), QStringLiteral("Проверка"),
                                                 QStringLiteral("Минимальная форма")});

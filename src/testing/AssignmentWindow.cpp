@@ -1,5 +1,7 @@
 #include "AssignmentWindow.h"
 
+#include "Announce.h"
+
 #include "ClassDelivery.h"
 #include "ConnectHandler.h"
 #include "Look.h"
@@ -60,9 +62,12 @@ TAssignment::TAssignment(QWidget* parent)
     TaskList = new QListWidget(c);
     TaskList->setObjectName(QStringLiteral("TaskList"));
     TaskList->setGeometry(8, 8, 150, 340);
+    TaskList->setAccessibleName(QStringLiteral("Задачи"));
     TaskMap = new TaskMapView(c);
     TaskMap->setObjectName(QStringLiteral("TaskMap"));
     TaskMap->move(170, 8);
+    TaskMap->setAccessibleName(QStringLiteral("Карта Карно задачи"));
+    TaskMap->setAccessibleDescription(QStringLiteral("Только для чтения; стрелки выбирают клетку"));
     TaskAxes = look::placedLabel(c, "TaskAxes", QString(), 170, 308, look::tahoma(11));
     TaskAxes->setFixedWidth(582);
     look::placedLabel(c, "TaskFunctionLabel", QStringLiteral("Единицы функции:"), 170, 330, look::tahoma(11));
@@ -70,11 +75,14 @@ TAssignment::TAssignment(QWidget* parent)
     TaskFunction->setObjectName(QStringLiteral("TaskFunction"));
     TaskFunction->setReadOnly(true);
     TaskFunction->setGeometry(300, 326, 452, 21);
+    TaskFunction->setAccessibleName(QStringLiteral("Единицы функции"));
     TaskFormLabel = look::placedLabel(c, "TaskFormLabel", QString(), 8, 356, look::tahoma(11, true));
     TaskFormLabel->setFixedWidth(744);
     TaskAnswer = new QLineEdit(c);
     TaskAnswer->setObjectName(QStringLiteral("TaskAnswer"));
     TaskAnswer->setGeometry(8, 376, 744, 23);
+    TaskAnswer->setAccessibleName(QStringLiteral("Ваш ответ"));
+    TaskAnswer->setAccessibleDescription(QStringLiteral("Ввод проверяет ответ на показанную задачу"));
     TaskCheck = new QLabel(c);
     TaskCheck->setObjectName(QStringLiteral("TaskCheck"));
     TaskCheck->setGeometry(8, 402, 744, 32);
@@ -88,6 +96,7 @@ TAssignment::TAssignment(QWidget* parent)
     AssignmentVerdicts = new QTableWidget(0, 3, c);
     AssignmentVerdicts->setObjectName(QStringLiteral("AssignmentVerdicts"));
     AssignmentVerdicts->setGeometry(8, 466, 744, 88);
+    AssignmentVerdicts->setAccessibleName(QStringLiteral("Оценки ответов"));
     AssignmentVerdicts->setHorizontalHeaderLabels(
         {QStringLiteral("Задача"), QStringLiteral("Ответ"), QStringLiteral("Оценка ответа")});
     AssignmentVerdicts->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -223,7 +232,7 @@ void TAssignment::showTask(int index) {
 void TAssignment::TaskAnswerReturn() {
     if (m_current < 0 || m_current >= m_tasks.size())
         return;
-    TaskCheck->setText(assignment::grade(m_tasks[m_current], TaskAnswer->text()).text);
+    platform::setLiveText(TaskCheck, assignment::grade(m_tasks[m_current], TaskAnswer->text()).text);
 }
 
 void TAssignment::SubmitAssignmentClick() {
@@ -242,10 +251,10 @@ void TAssignment::SubmitAssignmentClick() {
         AssignmentVerdicts->setItem(row, 2, new QTableWidgetItem(grades.back().text));
     }
     const int right = int(std::count(verdicts.begin(), verdicts.end(), assignment::Verdict::Minimal));
-    AssignmentMark->setText(QStringLiteral("Оценка: %1 из %2 верно и минимально (%3%)")
-                                .arg(right)
-                                .arg(m_tasks.size())
-                                .arg(assignment::markPercent(verdicts)));
+    platform::setLiveText(AssignmentMark, QStringLiteral("Оценка: %1 из %2 верно и минимально (%3%)")
+                                              .arg(right)
+                                              .arg(m_tasks.size())
+                                              .arg(assignment::markPercent(verdicts)));
     quiz::ClassRecord record = assignment::makeRecord(m_assignment, m_bytes, QFileInfo(m_path).fileName(),
                                                       m_student, m_tasks, m_answers, grades);
     record.version = QStringLiteral(BROVINTA_RECORD_VERSION);
@@ -286,7 +295,8 @@ void TAssignment::saveAnswers() {
     if (ok)
         m_unsaved = false;
     else
-        TaskCheck->setText(QStringLiteral("Ответы не удалось сохранить: %1").arg(file.errorString()));
+        platform::setLiveText(TaskCheck,
+                              QStringLiteral("Ответы не удалось сохранить: %1").arg(file.errorString()));
 }
 
 void TAssignment::hideEvent(QHideEvent* event) {

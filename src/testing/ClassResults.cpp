@@ -536,6 +536,7 @@ TClassResults::TClassResults(QWidget* parent)
     FolderState = new QLabel(c);
     FolderState->setObjectName(QStringLiteral("FolderState"));
     FolderState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FolderState->setAccessibleName(QStringLiteral("Папка результатов"));
 
     m_model = new classui::RecordModel(this);
     ResultsTable = new QTableView(c);
@@ -582,6 +583,7 @@ TClassResults::TClassResults(QWidget* parent)
     RemarkList = new QListWidget(c);
     RemarkList->setObjectName(QStringLiteral("RemarkList"));
     RemarkList->setWordWrap(true);
+    RemarkList->setAccessibleName(QStringLiteral("Проверка выбранной записи"));
 
     auto* tabs = new QTabWidget(c);
     tabs->setObjectName(QStringLiteral("ClassTabs"));

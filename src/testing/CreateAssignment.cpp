@@ -1,5 +1,7 @@
 #include "CreateAssignment.h"
 
+#include "Announce.h"
+
 #include "Assignment.h"
 #include "ConnectHandler.h"
 #include "Look.h"
@@ -48,22 +50,29 @@ TCreateAssignment::TCreateAssignment(QWidget* parent)
     AssignmentTitle->setObjectName(QStringLiteral("AssignmentTitle"));
     AssignmentTitle->setMaxLength(assignment::MaxTitleLength);
     AssignmentTitle->setGeometry(170, 8, 262, 21);
+    AssignmentTitle->setAccessibleName(QStringLiteral("Название задания"));
     newLabel(c, "TaskCountLabel", QStringLiteral("Число задач:"), 8, 40);
     TaskCount = newSpin(c, "TaskCount", assignment::MinTasks, assignment::MaxTasks, 10, 170, 36);
+    TaskCount->setAccessibleName(QStringLiteral("Число задач"));
     newLabel(c, "TaskVariablesLabel", QStringLiteral("Число переменных:"), 8, 68);
     TaskVariables =
         newSpin(c, "TaskVariables", assignment::MinVariables, assignment::MaxVariables, 4, 170, 64);
-    newLabel(c, "TaskFormLabel", QStringLiteral("Форма ответа:"), 8, 96);
+    TaskVariables->setAccessibleName(QStringLiteral("Число переменных"));
+    QLabel* formCaption = newLabel(c, "TaskFormLabel", QStringLiteral("Форма ответа:"), 8, 96);
     TaskForm = new QComboBox(c);
     TaskForm->setObjectName(QStringLiteral("TaskForm"));
     // In the order of assignment::Forms.
     TaskForm->addItems({QStringLiteral("Сумма произведений"), QStringLiteral("Произведение сумм"),
                         QStringLiteral("Обе формы")});
     TaskForm->setGeometry(170, 92, 200, 22);
+    TaskForm->setAccessibleName(QStringLiteral("Форма ответа"));
+    // A reader names a drop-down list by its entry; the caption comes to it as the list's label.
+    formCaption->setBuddy(TaskForm);
     newLabel(c, "AssignmentSeedLabel", QStringLiteral("Номер варианта (зерно):"), 8, 124);
     AssignmentSeed = new QLineEdit(c);
     AssignmentSeed->setObjectName(QStringLiteral("AssignmentSeed"));
     AssignmentSeed->setGeometry(170, 120, 140, 21);
+    AssignmentSeed->setAccessibleName(QStringLiteral("Номер варианта (зерно)"));
     AssignmentSeed->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,12}")), AssignmentSeed));
     AssignmentSeed->setToolTip(QStringLiteral("То же зерно и те же данные студента дают те же задачи"));
@@ -77,6 +86,7 @@ TCreateAssignment::TCreateAssignment(QWidget* parent)
     CreateAssignmentStatus->setGeometry(8, 184, 424, 48);
     CreateAssignmentStatus->setWordWrap(true);
     CreateAssignmentStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CreateAssignmentStatus->setAccessibleName(QStringLiteral("Итог"));
 
     platform::connectHandler(CreateAssignmentButton, &QPushButton::clicked, this,
                              &TCreateAssignment::CreateAssignmentButtonClick);
@@ -102,13 +112,13 @@ void TCreateAssignment::CreateAssignmentButtonClick() {
                     .arg(assignment::MaxSeed));
         m_written = assignment::writeNewFile(m_testFolder, a);
     } catch (const assignment::AssignmentError& e) {
-        CreateAssignmentStatus->setText(e.reason);
+        platform::setLiveText(CreateAssignmentStatus, e.reason);
         platform::showErrorReport(e.reason, this);
         return;
     }
-    CreateAssignmentStatus->setText(QStringLiteral("Задание записано в файл %1 (зерно %2).")
-                                        .arg(QDir::toNativeSeparators(m_written))
-                                        .arg(a.seed));
+    platform::setLiveText(CreateAssignmentStatus, QStringLiteral("Задание записано в файл %1 (зерно %2).")
+                                                      .arg(QDir::toNativeSeparators(m_written))
+                                                      .arg(a.seed));
     // The next assignment gets a seed of its own unless the teacher types one.
     AssignmentSeed->setText(QString::number(assignment::randomSeed()));
     emit assignmentWritten(m_written);

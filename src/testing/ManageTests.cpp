@@ -1,5 +1,7 @@
 #include "ManageTests.h"
 
+#include "Announce.h"
+
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -43,6 +45,7 @@ TManageTests::TManageTests(QWidget* parent)
     TestTable = new QTableWidget(0, 4, c);
     TestTable->setObjectName(QStringLiteral("TestTable"));
     TestTable->setGeometry(8, 8, 544, 214);
+    TestTable->setAccessibleName(QStringLiteral("Тесты"));
     TestTable->setHorizontalHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Название"),
                                           QStringLiteral("Вопросов"), QStringLiteral("Кодировка")});
     TestTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -58,6 +61,7 @@ TManageTests::TManageTests(QWidget* parent)
     TitleEdit = new QLineEdit(c);
     TitleEdit->setObjectName(QStringLiteral("TitleEdit"));
     TitleEdit->setGeometry(80, 230, 330, 21);
+    TitleEdit->setAccessibleName(QStringLiteral("Название"));
     RenameButton = button(c, "RenameButton", QStringLiteral("Переименовать"), 418, 228, 134);
     MoveUpButton = button(c, "MoveUpButton", QStringLiteral("Вверх"), 8, 262, 100);
     MoveDownButton = button(c, "MoveDownButton", QStringLiteral("Вниз"), 114, 262, 100);
@@ -138,7 +142,8 @@ void TManageTests::start(std::function<void()> change, int select) {
         return;
     }
     setWorking(true);
-    ManageState->setText(change ? QStringLiteral("Изменение…") : QStringLiteral("Чтение тестов…"));
+    platform::setLiveText(ManageState,
+                          change ? QStringLiteral("Изменение…") : QStringLiteral("Чтение тестов…"));
     m_work.setFuture(QtConcurrent::run(platform::workPool(), [folder = m_testFolder, change, select] {
         Outcome out;
         out.select = select;
@@ -196,8 +201,8 @@ void TManageTests::showEntries(const QList<quiz::CatalogEntry>& entries, int sel
             problems << QStringLiteral("%1: %2").arg(e.fileName, e.problem);
         }
     }
-    ManageState->setText(problems.isEmpty() ? QStringLiteral("Тестов: %1").arg(entries.size())
-                                            : problems.join(QStringLiteral("; ")));
+    platform::setLiveText(ManageState, problems.isEmpty() ? QStringLiteral("Тестов: %1").arg(entries.size())
+                                                          : problems.join(QStringLiteral("; ")));
     if (select >= 0)
         selectTest(select);
 }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -239,6 +240,9 @@ void AccessibilityTest::mapCellsNameTheirCombination() {
                                      .arg(r)
                                      .arg(head->text(QAccessible::Name));
             }
+            // Header cells come back new and unregistered: the caller frees them.
+            for (QAccessibleInterface* head : rowHeads + columnHeads)
+                QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(head));
         }
     w->hide();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -290,7 +294,14 @@ void AccessibilityTest::focusShows() {
     QTRY_COMPARE(QApplication::activeWindow(), w);
     QStringList unseen;
     int checked = 0;
-    for (QWidget* c : w->findChildren<QWidget*>()) {
+    // Focus can make a window build or drop controls (a list's editor, a view's viewport): each is
+    // held by a guard so that one deleted meanwhile is passed over.
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        controls << c;
+    for (const QPointer<QWidget>& c : std::as_const(controls)) {
+        if (!c)
+            continue;
         if (!c->isVisibleTo(w) || !c->isEnabled() || c->window() != w || !(c->focusPolicy() & Qt::TabFocus) ||
             c->focusProxy())
             continue;
@@ -302,12 +313,16 @@ void AccessibilityTest::focusShows() {
         w->setFocus();
         QCoreApplication::processEvents();
         const QImage without = look();
+        if (!c)
+            continue;
         c->setFocus(Qt::TabFocusReason);
-        if (!c->hasFocus())
+        if (!c || !c->hasFocus())
             continue;
         // As after a Tab: the styles draw some focus frames only once the keyboard moved the focus.
         w->setAttribute(Qt::WA_KeyboardFocusChange);
         QCoreApplication::processEvents();
+        if (!c)
+            continue;
         const QImage with = look();
         ++checked;
         // For a look: BROVINTA_GRAB_DIR=/tmp/shots ./accessibility_test focusShows
