@@ -848,7 +848,8 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QCOMPARE(cell(1, 4), QStringLiteral("в: 50,0 %, выбран 1 раз"));
     QCOMPARE(cell(2, 4), QStringLiteral("✓ в: 100,0 %, выбран 2 раза"));
 
-    // The export holds the filtered rows, in the table's order (newest first).
+    // The export holds the filtered rows, in the table's order (newest first); honest runs have no
+    // remark in the last column.
     const QString csv = m_dir->filePath(QStringLiteral("out.csv"));
     classui::setSaveFileChooser([csv](QWidget*) { return csv; });
     const auto restore = qScopeGuard([] { classui::setSaveFileChooser({}); });
@@ -858,9 +859,9 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QVERIFY(rows[0].startsWith("\xEF\xBB\xBF"
                                "Фамилия;Имя;"));
     QVERIFY2(rows[1].startsWith("\"Петров; \"\"мл.\"\"\";Анна;"), rows[1].constData());
-    QVERIFY2(rows[1].endsWith(b.id.toUtf8() + '\r'), rows[1].constData());
+    QVERIFY2(rows[1].endsWith(b.id.toUtf8() + ";\r"), rows[1].constData());
     QVERIFY2(rows[2].startsWith("Иванова;Анна;"), rows[2].constData());
-    QVERIFY2(rows[2].endsWith(a.id.toUtf8() + '\r'), rows[2].constData());
+    QVERIFY2(rows[2].endsWith(a.id.toUtf8() + ";\r"), rows[2].constData());
     QCOMPARE(rows[3], QByteArray());
     QVERIFY(m_messages.isEmpty());
     // A file that cannot be written: a message, and no file.

@@ -358,8 +358,9 @@ void ClassFolderTest::recordReachesTheDiskBeforeItsName() {
 
 void ClassFolderTest::twoCopiesOfOneRecordLeaveItOnce() {
     QTemporaryDir a, b, folder;
-    // The same record id from two copies (a record kept twice, or ids that met): whatever names the
-    // copies write under on the way, the folder ends with one whole record.
+    // The same record id from two copies with other bytes (ids that met, or a forged one): whatever
+    // names the copies write under on the way, the folder ends with both whole records, the second
+    // to arrive under a new id that names the one it met.
     const ClassRecord first = sampleRecord();
     ClassRecord second = sampleRecord(QStringLiteral("Петров"));
     second.id = first.id;
@@ -378,9 +379,19 @@ void ClassFolderTest::twoCopiesOfOneRecordLeaveItOnce() {
     QVERIFY(finished);
     QCOMPARE(one.exitCode(), 0);
     QCOMPARE(two.exitCode(), 0);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{first.id + ".json"});
-    const QByteArray arrived = fileBytes(folder.filePath(first.id + ".json"));
-    QVERIFY2(arrived == recordToJson(first) || arrived == recordToJson(second), arrived.constData());
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 2);
+    QVERIFY2(files.contains(first.id + ".json"), qPrintable(files.join(u' ')));
+    QStringList surnames;
+    for (const QString& name : files) {
+        const ClassRecord r = recordFromJson(fileBytes(folder.filePath(name)));
+        surnames << r.student[Surname];
+        QCOMPARE(name, r.id + ".json");
+        if (r.id != first.id)
+            QCOMPARE(r.conflictOf, first.id);
+    }
+    surnames.sort();
+    QCOMPARE(surnames, QStringList({first.student[Surname], second.student[Surname]}));
 }
 
 // Valid records are read whatever lies beside them; each other file is listed with its reason.
