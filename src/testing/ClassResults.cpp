@@ -74,6 +74,13 @@ QString studentName(const quiz::ClassRecord& r) {
 
 } // namespace
 
+// Hundreds of thousands of strings take a while to free: a large set the window lets go of is
+// freed on a pool thread instead.
+template <typename T> void releaseInBackground(T value) {
+    (void)QtConcurrent::run(platform::workPool(),
+                            [kept = std::move(value)]() mutable { T gone = std::move(kept); });
+}
+
 // A test as the filter offers it: its file, the SHA-256 of its bytes and the entry's text.
 struct TestKey {
     QString file, sha, text;
@@ -315,7 +322,7 @@ public:
 
     void setRecords(std::shared_ptr<const RecordSet> set, const Filter& filter) {
         beginResetModel();
-        m_set = std::move(set);
+        releaseInBackground(std::exchange(m_set, std::move(set)));
         m_filter = filter;
         rebuild();
         endResetModel();
@@ -439,7 +446,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     void setProblems(QList<quiz::FolderProblem> problems) {
         beginResetModel();
-        m_problems = std::move(problems);
+        releaseInBackground(std::exchange(m_problems, std::move(problems)));
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {

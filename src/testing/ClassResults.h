@@ -4,6 +4,7 @@
 // export work on what was read.
 #include "ClassChecks.h"
 #include "ClassFolder.h"
+#include "ClassRoster.h"
 #include "Form.h"
 
 #include <QFutureWatcher>
@@ -22,9 +23,12 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTimer;
+class QSpinBox;
+class QTabWidget;
 
 namespace classui {
 class ProblemModel;
+class StudentModel;
 class RecordModel;
 struct RecordSet;
 // Makes records ready for the table: names, filter keys and every column's order (off the
@@ -34,6 +38,11 @@ std::shared_ptr<const RecordSet> prepareRecords(QList<quiz::ClassRecord> records
 // The dialogs the teacher answers; tests put their own answers in.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
 using SaveFileChooser = std::function<QString(QWidget* parent)>;
+using OpenFileChooser = std::function<QString(QWidget* parent)>;
+QString chooseRosterFile(QWidget* parent);
+void setRosterFileChooser(OpenFileChooser chooser);
+// Where the class list is kept: beside the tests, for every term.
+QString rosterPath();
 QString chooseFolder(QWidget* parent, const QString& current);
 QString chooseSaveFile(QWidget* parent);
 void setFolderChooser(FolderChooser chooser);
@@ -73,10 +82,21 @@ public:
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableView* ProblemList = nullptr;
-    QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
+    QListWidget* RemarkList = nullptr;   // the remarks of the record chosen in the table
+    QPushButton* RosterButton = nullptr; // "Список группы…"
+    QListWidget* MissingList = nullptr;  // listed students without a run of the chosen test
+    QTableView* StudentTable = nullptr;  // one row per student and test
+    QSpinBox* Mark5Limit = nullptr;      // the least percentage for a 5, and so on
+    QSpinBox* Mark4Limit = nullptr;
+    QSpinBox* Mark3Limit = nullptr;
+
+    // Imports a class list from a file, keeps it beside the tests and shows it; reports an error
+    // in a message box. Runs in the background; `rosterChanged` tells when it is done.
+    void importRoster(const QString& path);
 
 signals:
     void loadFinished();
+    void rosterChanged();
 
 protected:
     void FormShow() override;
@@ -91,18 +111,25 @@ private:
         quiz::ClassResults results;
         std::shared_ptr<const quiz::TestVersions> versions;
         std::shared_ptr<const classui::RecordSet> set;
+        QList<quiz::RosterStudent> roster;
     };
     void showLoaded();
     void filtersChanged();
     void updateState();
     void updateQuestions();
     void showRemarks();
+    void updateStudents();
+    void updateMissing();
     // A double click on a row: that run's questions in the order shown, in a window of its own.
     void showRun(const QModelIndex& index);
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;
     classui::ProblemModel* m_problemModel = nullptr;
+    classui::StudentModel* m_studentModel = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QList<quiz::RosterStudent> m_roster;
+    QFutureWatcher<QString> m_rosterImport;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;
