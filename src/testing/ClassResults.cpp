@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,6 +48,10 @@ namespace {
 
 FolderChooser& folderChooser() {
     static FolderChooser chooser;
+    return chooser;
+}
+OpenFileChooser& rosterFileChooser() {
+    static OpenFileChooser chooser;
     return chooser;
 }
 SaveFileChooser& saveFileChooser() {
@@ -112,6 +118,21 @@ QString chooseSaveFile(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить результаты"),
                                         QStringLiteral("результаты.csv"),
                                         QStringLiteral("Таблица CSV (*.csv)"));
+}
+
+QString chooseRosterFile(QWidget* parent) {
+    if (rosterFileChooser())
+        return rosterFileChooser()(parent);
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Список группы"), QString(),
+                                        QStringLiteral("Таблица CSV (*.csv *.txt);;Все файлы (*)"));
+}
+
+void setRosterFileChooser(OpenFileChooser chooser) {
+    rosterFileChooser() = std::move(chooser);
+}
+
+QString rosterPath() {
+    return QDir(teacher::programFolder()).filePath(QStringLiteral("class-roster.csv"));
 }
 
 void setFolderChooser(FolderChooser chooser) {
@@ -469,6 +490,71 @@ private:
     QList<quiz::FolderProblem> m_problems;
 };
 
+// One row per student and test over the records shown: attempts, best, last and the mark of the
+// best by the teacher's limits.
+class StudentModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    struct Row {
+        QString name, account, group, test;
+        int attempts = 0;
+        double best = 0, last = 0;
+        QDateTime lastTime;
+    };
+    void setRows(QList<Row> rows, std::array<int, 3> limits) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_limits = limits;
+        endResetModel();
+    }
+    int mark(double percent) const {
+        for (int m = 0; m < 3; ++m)
+            if (percent >= m_limits[size_t(m)])
+                return 5 - m;
+        return 2;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        const Row& r = m_rows.at(index.row());
+        const QLocale& numbers = russianNumbers();
+        switch (index.column()) {
+        case 0:
+            return r.name;
+        case 1:
+            return r.account;
+        case 2:
+            return r.group;
+        case 3:
+            return r.test;
+        case 4:
+            return r.attempts;
+        case 5:
+            return numbers.toString(r.best, 'f', 1);
+        case 6:
+            return numbers.toString(r.last, 'f', 1);
+        case 7:
+            return mark(r.best);
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        static const char16_t* const titles[] = {u"Студент", u"Учетная запись", u"Группа",       u"Тест",
+                                                 u"Попыток", u"Лучший, %",      u"Последний, %", u"Оценка"};
+        return QString::fromUtf16(titles[section]);
+    }
+
+private:
+    QList<Row> m_rows;
+    std::array<int, 3> m_limits{85, 70, 50};
+};
+
 } // namespace classui
 
 namespace {
@@ -578,10 +664,49 @@ TClassResults::TClassResults(QWidget* parent)
     RemarkList = new QListWidget(c);
     RemarkList->setObjectName(QStringLiteral("RemarkList"));
     RemarkList->setWordWrap(true);
+    MissingList = new QListWidget(c);
+    MissingList->setObjectName(QStringLiteral("MissingList"));
+    RosterButton = new QPushButton(QStringLiteral("Список группы…"), c);
+    RosterButton->setObjectName(QStringLiteral("RosterButton"));
+
+    auto* studentPage = new QWidget(c);
+    m_studentModel = new classui::StudentModel(this);
+    StudentTable = new QTableView(studentPage);
+    StudentTable->setObjectName(QStringLiteral("StudentTable"));
+    StudentTable->setModel(m_studentModel);
+    StudentTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StudentTable->verticalHeader()->hide();
+    StudentTable->horizontalHeader()->setStretchLastSection(true);
+    StudentTable->setColumnWidth(0, 200);
+    StudentTable->setColumnWidth(3, 200);
+    auto* limits = new QHBoxLayout;
+    limits->addWidget(new QLabel(QStringLiteral("Оценка по лучшему результату: «5» от"), studentPage));
+    const auto limitBox = [studentPage, limits](const char* name, int value, const QString& after) {
+        auto* box = new QSpinBox(studentPage);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(0, 100);
+        box->setValue(value);
+        box->setSuffix(QStringLiteral(" %"));
+        limits->addWidget(box);
+        if (!after.isEmpty())
+            limits->addWidget(new QLabel(after, studentPage));
+        return box;
+    };
+    Mark5Limit = limitBox("Mark5Limit", 85, QStringLiteral("«4» от"));
+    Mark4Limit = limitBox("Mark4Limit", 70, QStringLiteral("«3» от"));
+    Mark3Limit = limitBox("Mark3Limit", 50, QString());
+    limits->addStretch(1);
+    auto* studentColumn = new QVBoxLayout(studentPage);
+    studentColumn->setContentsMargins(0, 0, 0, 0);
+    studentColumn->addLayout(limits);
+    studentColumn->addWidget(StudentTable, 1);
 
     auto* tabs = new QTabWidget(c);
+    m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
+    tabs->addTab(studentPage, QStringLiteral("По студентам"));
+    tabs->addTab(MissingList, QStringLiteral("Не прошли выбранный тест"));
     tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
 
@@ -599,6 +724,7 @@ TClassResults::TClassResults(QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->addWidget(RemarksOnly);
     actions->addWidget(LoadState, 1);
+    actions->addWidget(RosterButton);
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
     auto* column = new QVBoxLayout(c);
@@ -630,6 +756,29 @@ TClassResults::TClassResults(QWidget* parent)
     connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TClassResults::showRemarks);
     platform::connectHandler(ResultsTable, &QTableView::doubleClicked, this, &TClassResults::showRun);
+    // The views by student are made when they are looked at: a filter change stays one pass.
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        updateStudents();
+        updateMissing();
+    });
+    for (QSpinBox* box : {Mark5Limit, Mark4Limit, Mark3Limit})
+        connect(box, &QSpinBox::valueChanged, this, &TClassResults::updateStudents);
+    platform::connectHandler(RosterButton, &QPushButton::clicked, this, [this] {
+        const QString path = classui::chooseRosterFile(this);
+        if (!path.isEmpty())
+            importRoster(path);
+    });
+    platform::connectHandler(&m_rosterImport, &QFutureWatcher<QString>::finished, this, [this] {
+        unsetCursor();
+        RosterButton->setEnabled(true);
+        if (const QString error = m_rosterImport.result(); !error.isEmpty()) {
+            platform::showErrorReport(error, this);
+            return;
+        }
+        m_roster = *m_importedRoster;
+        updateMissing();
+        emit rosterChanged();
+    });
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
@@ -659,14 +808,20 @@ void TClassResults::reload(const QString& folder) {
     m_done = std::make_shared<std::atomic_int>(0);
     m_total = std::make_shared<std::atomic_int>(0);
     const quint64 generation = ++m_generation;
-    m_watcher.setFuture(
-        QtConcurrent::run(platform::workPool(), [generation, folder, programFolder = teacher::programFolder(),
-                                                 outbox = quiz::ClassDelivery::outbox(), cancel = m_cancel,
-                                                 done = m_done, total = m_total] {
+    m_watcher.setFuture(QtConcurrent::run(
+        platform::workPool(),
+        [generation, folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
+         roster = classui::rosterPath(), cancel = m_cancel, done = m_done, total = m_total] {
             Loaded loaded;
             loaded.generation = generation;
             loaded.folder = folder;
             loaded.waiting = quiz::waitingRecords(outbox);
+            try {
+                if (QFileInfo::exists(roster))
+                    loaded.roster = quiz::readRoster(roster);
+            } catch (const quiz::RecordError&) {
+                // A list that cannot be read is as none: the teacher imports it again.
+            }
             try {
                 if (loaded.folder.isEmpty())
                     loaded.folder = quiz::readResultsFolderSetting(programFolder);
@@ -742,6 +897,7 @@ void TClassResults::showLoaded() {
         o->blockSignals(false);
 
     m_versions = loaded.versions;
+    m_roster = loaded.roster;
     m_model->setRecords(std::move(set), filterOf(*this));
     m_problems = int(loaded.results.problems.size());
     m_problemModel->setProblems(std::move(loaded.results.problems));
@@ -753,7 +909,94 @@ void TClassResults::showLoaded() {
 void TClassResults::filtersChanged() {
     m_model->setFilter(filterOf(*this));
     updateQuestions();
+    updateStudents();
+    updateMissing();
     updateState();
+}
+
+void TClassResults::updateStudents() {
+    if (m_tabs->currentWidget() != StudentTable->parentWidget())
+        return;
+    QHash<QString, int> place; // student and test -> row
+    QList<classui::StudentModel::Row> rows;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const quiz::ClassRecord& r = m_model->record(i);
+        const QString key =
+            (r.account.isEmpty() ? m_model->name(i) : r.account) + u'\n' + r.testFile + u'\n' + r.testSha256;
+        auto it = place.constFind(key);
+        if (it == place.cend()) {
+            it = place.insert(key, int(rows.size()));
+            classui::StudentModel::Row row;
+            row.name = m_model->name(i);
+            row.account = r.account;
+            row.group = r.student[quiz::Group];
+            row.test = r.testTitle;
+            rows << row;
+        }
+        classui::StudentModel::Row& row = rows[*it];
+        const double percent = quiz::percentRight(r);
+        ++row.attempts;
+        row.best = std::max(row.best, percent);
+        if (!row.lastTime.isValid() || r.finished > row.lastTime) {
+            row.lastTime = r.finished;
+            row.last = percent;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        const int byName = QString::localeAwareCompare(a.name, b.name);
+        return byName != 0 ? byName < 0 : QString::localeAwareCompare(a.test, b.test) < 0;
+    });
+    m_studentModel->setRows(std::move(rows), {Mark5Limit->value(), Mark4Limit->value(), Mark3Limit->value()});
+}
+
+void TClassResults::updateMissing() {
+    if (m_tabs->currentWidget() != MissingList)
+        return;
+    MissingList->clear();
+    if (m_roster.isEmpty()) {
+        MissingList->addItem(QStringLiteral("Список группы не загружен (кнопка «Список группы…»)."));
+        return;
+    }
+    if (TestFilter->currentIndex() <= 0) {
+        MissingList->addItem(QStringLiteral("Выберите тест."));
+        return;
+    }
+    const QString group = GroupFilter->currentIndex() > 0 ? GroupFilter->currentText() : QString();
+    QList<quiz::RosterStudent> listed;
+    for (const quiz::RosterStudent& s : std::as_const(m_roster))
+        if (group.isEmpty() || s.group.isEmpty() || s.group == group)
+            listed << s;
+    const QList<quiz::RosterStudent> missing =
+        quiz::missingStudents(listed, m_model->rowCount(), [this](qsizetype row) -> const quiz::ClassRecord& {
+            return m_model->record(int(row));
+        });
+    if (missing.isEmpty())
+        MissingList->addItem(QStringLiteral("Тест прошли все студенты списка."));
+    for (const quiz::RosterStudent& s : missing)
+        MissingList->addItem(QStringList{s.surname, s.givenName, s.patronymic}.join(u' ').simplified() +
+                             (s.group.isEmpty() ? QString() : QStringLiteral(", ") + s.group) +
+                             (s.account.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.account)));
+}
+
+void TClassResults::importRoster(const QString& path) {
+    setCursor(Qt::BusyCursor);
+    RosterButton->setEnabled(false);
+    auto imported = std::make_shared<QList<quiz::RosterStudent>>();
+    m_importedRoster = imported;
+    m_rosterImport.setFuture(
+        QtConcurrent::run(platform::workPool(), [path, imported, keep = classui::rosterPath()] {
+            try {
+                *imported = quiz::readRoster(path);
+                if (imported->isEmpty())
+                    return QStringLiteral("В списке группы «%1» нет ни одного студента.").arg(path);
+                textfile::writeBytes(keep, quiz::rosterCsv(*imported));
+                return QString();
+            } catch (const quiz::RecordError& e) {
+                return QStringLiteral("Список группы «%1» не прочитан: %2").arg(path, e.reason);
+            } catch (...) {
+                return currentErrorText();
+            }
+        }));
 }
 
 QList<quiz::ClassRecord> TClassResults::shownRecords() const {

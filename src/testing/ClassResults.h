@@ -130,6 +130,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QList<quiz::RosterStudent> m_roster;
     QFutureWatcher<QString> m_rosterImport;
+    std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;

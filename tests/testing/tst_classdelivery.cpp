@@ -30,6 +30,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QStringEncoder>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -147,6 +150,7 @@ private slots:
     void teacherWindowShowsTheFolder();
     void teacherWindowNeverBlocks();
     void testsOfOneTitleStayApart();
+    void classListAndStudents();
 
 private:
     void startRun(TestRun& run);
@@ -926,6 +930,70 @@ void ClassDeliveryTest::testsOfOneTitleStayApart() {
         qPrintable(QStringLiteral("%1 > %2").arg(bottom).arg(window.QuestionTable->viewport()->height())));
     if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
         window.grab().save(dir + QStringLiteral("/ClassResults-questions.png"));
+    window.hide();
+}
+
+// A class list imported from a file: who has not taken the chosen test, and per student and test
+// the attempts, the best and the last result and the mark by the teacher's limits.
+void ClassDeliveryTest::classListAndStudents() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime day = QDateTime::currentDateTime().addDays(-1);
+    QList<ClassRecord> runs{
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 2, day),
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 3,
+               day.addSecs(60)),
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 1,
+               day.addSecs(120)),
+        record(QStringLiteral("Петров"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 2, day)};
+    runs[3].account = QStringLiteral("petrov");
+    for (const ClassRecord& r : runs)
+        writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
+    // Windows-1251, commas: Иванова (by name), Петров (by account), Сидоров (missing).
+    const QString list = m_dir->filePath(QStringLiteral("list.csv"));
+    writeFile(list, QStringEncoder("windows-1251")
+                        .encode(QStringLiteral("Фамилия,Имя,Группа,Логин\nИванова,Анна,ИВТ-21,\n"
+                                               "Петров,Пётр,ИВТ-21,petrov\nСидоров,Иван,ИВТ-21,\n")));
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    QSignalSpy listed(&window, &TClassResults::rosterChanged);
+    writeResultsFolderSetting(m_program, folder);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    classui::setRosterFileChooser([list](QWidget*) { return list; });
+    const auto restore = qScopeGuard([] { classui::setRosterFileChooser({}); });
+    QTest::mouseClick(window.RosterButton, Qt::LeftButton);
+    QVERIFY(listed.wait(20000));
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(QFileInfo::exists(classui::rosterPath()));
+
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("ClassTabs"));
+    tabs->setCurrentWidget(window.MissingList);
+    window.TestFilter->setCurrentIndex(1);
+    QCOMPARE(window.MissingList->count(), 1);
+    QCOMPARE(window.MissingList->item(0)->text(), QStringLiteral("Сидоров Иван, ИВТ-21"));
+
+    tabs->setCurrentWidget(window.StudentTable->parentWidget());
+    const QAbstractItemModel* students = window.StudentTable->model();
+    QCOMPARE(students->rowCount(), 2);
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c : {0, 4, 5, 6, 7})
+            cells << students->index(r, c).data().toString();
+        return cells;
+    };
+    QCOMPARE(row(0), QStringList({"Иванова Анна", "3", "100,0", "33,3", "5"}));
+    QCOMPARE(row(1), QStringList({"Петров Анна", "1", "66,7", "66,7", "3"}));
+    window.Mark4Limit->setValue(60);
+    QCOMPARE(row(1).last(), QStringLiteral("4"));
+
+    // The list is kept: the next opening shows it again.
+    window.hide();
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    tabs->setCurrentWidget(window.MissingList);
+    window.TestFilter->setCurrentIndex(1);
+    QCOMPARE(window.MissingList->count(), 1);
     window.hide();
 }
 

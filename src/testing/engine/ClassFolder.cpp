@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -401,6 +402,8 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
     std::atomic_int done{0};
     std::atomic_bool stopped{false};
     const auto work = [&](qsizetype from, qsizetype to) {
+        // The readers give way to the window's thread, which must stay free to paint.
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
         for (qsizetype i = from; i < to; ++i) {
             if ((cancel && cancel->load()) || stopped.load()) {
                 stopped = true;
@@ -431,7 +434,8 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
             ++done;
         }
     };
-    const int threads = int(std::clamp<qsizetype>(names.size() / 2048, 1, 4));
+    const int threads = int(std::clamp<qsizetype>(names.size() / 2048, 1,
+                                                  qBound(1, int(std::thread::hardware_concurrency()), 4)));
     std::vector<std::thread> pool;
     const qsizetype share = (names.size() + threads - 1) / threads;
     for (int t = 1; t < threads; ++t)
