@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,10 @@ namespace {
 FolderChooser& folderChooser() {
     static FolderChooser chooser;
     return chooser;
+}
+TermNamer& termNamer() {
+    static TermNamer namer;
+    return namer;
 }
 OpenFileChooser& rosterFileChooser() {
     static OpenFileChooser chooser;
@@ -129,6 +134,19 @@ QString chooseRosterFile(QWidget* parent) {
 
 void setRosterFileChooser(OpenFileChooser chooser) {
     rosterFileChooser() = std::move(chooser);
+}
+
+QString askTermName(QWidget* parent, const QString& suggested) {
+    if (termNamer())
+        return termNamer()(parent, suggested);
+    return QInputDialog::getText(
+        parent, QStringLiteral("Новый семестр"),
+        QStringLiteral("Имя папки нового семестра (прежние результаты останутся на месте):"),
+        QLineEdit::Normal, suggested);
+}
+
+void setTermNamer(TermNamer namer) {
+    termNamer() = std::move(namer);
 }
 
 QString rosterPath() {
@@ -668,6 +686,11 @@ TClassResults::TClassResults(QWidget* parent)
     MissingList->setObjectName(QStringLiteral("MissingList"));
     RosterButton = new QPushButton(QStringLiteral("Список группы…"), c);
     RosterButton->setObjectName(QStringLiteral("RosterButton"));
+    NewTermButton = new QPushButton(QStringLiteral("Новый семестр…"), c);
+    NewTermButton->setObjectName(QStringLiteral("NewTermButton"));
+    TermFilter = new QComboBox(c);
+    TermFilter->setObjectName(QStringLiteral("TermFilter"));
+    TermFilter->setMinimumContentsLength(16);
 
     auto* studentPage = new QWidget(c);
     m_studentModel = new classui::StudentModel(this);
@@ -727,8 +750,13 @@ TClassResults::TClassResults(QWidget* parent)
     actions->addWidget(RosterButton);
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
+    auto* top = new QHBoxLayout;
+    top->addWidget(FolderState, 1);
+    top->addWidget(caption(QStringLiteral("Семестр:"), c));
+    top->addWidget(TermFilter);
+    top->addWidget(NewTermButton);
     auto* column = new QVBoxLayout(c);
-    column->addWidget(FolderState);
+    column->addLayout(top);
     column->addLayout(filters);
     column->addLayout(actions);
     // The figures per question take half the height: a test's dozen questions show without scrolling.
@@ -767,6 +795,31 @@ TClassResults::TClassResults(QWidget* parent)
         const QString path = classui::chooseRosterFile(this);
         if (!path.isEmpty())
             importRoster(path);
+    });
+    connect(TermFilter, &QComboBox::activated, this, [this](int index) {
+        const QString folder = TermFilter->itemData(index).toString();
+        if (!folder.isEmpty() && folder != m_folder)
+            reload(folder);
+    });
+    platform::connectHandler(NewTermButton, &QPushButton::clicked, this, [this] {
+        const QString name = classui::askTermName(
+            this, QStringLiteral("Семестр %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))));
+        if (!name.trimmed().isEmpty())
+            newTerm(name);
+    });
+    platform::connectHandler(&m_termMaking, &QFutureWatcher<QString>::finished, this, [this] {
+        unsetCursor();
+        NewTermButton->setEnabled(true);
+        const QString outcome = m_termMaking.result();
+        if (!outcome.startsWith(u'\n')) {
+            platform::showPlainMessage(
+                QStringLiteral("Новый семестр: результаты тестов будут собираться в папке\n%1").arg(outcome),
+                this);
+            reload();
+            emit termMade();
+        } else {
+            platform::showErrorReport(outcome.section(u'\n', 1), this);
+        }
     });
     platform::connectHandler(&m_rosterImport, &QFutureWatcher<QString>::finished, this, [this] {
         unsetCursor();
@@ -831,6 +884,13 @@ void TClassResults::reload(const QString& folder) {
             }
             if (loaded.folder.isEmpty())
                 return loaded;
+            try {
+                if (const QString root = quiz::readTermsRootSetting(programFolder); !root.isEmpty())
+                    loaded.terms = quiz::termFolders(root);
+            } catch (const PlatformError&) {
+                // The results folder was read from the same file a moment ago; without the root
+                // only the term shown is offered.
+            }
             loaded.results = quiz::loadClassFolder(loaded.folder, cancel.get(), [done, total](int d, int t) {
                 *done = d;
                 *total = t;
@@ -898,6 +958,14 @@ void TClassResults::showLoaded() {
 
     m_versions = loaded.versions;
     m_roster = loaded.roster;
+    TermFilter->clear();
+    if (loaded.terms.isEmpty() && !m_folder.isEmpty())
+        loaded.terms << m_folder;
+    for (int i = 0; i < loaded.terms.size(); ++i)
+        TermFilter->addItem(i == 0 && loaded.terms.size() > 1 ? QStringLiteral("(до семестров)")
+                                                              : QFileInfo(loaded.terms[i]).fileName(),
+                            loaded.terms[i]);
+    TermFilter->setCurrentIndex(qMax(0, TermFilter->findData(m_folder)));
     m_model->setRecords(std::move(set), filterOf(*this));
     m_problems = int(loaded.results.problems.size());
     m_problemModel->setProblems(std::move(loaded.results.problems));
@@ -976,6 +1044,30 @@ void TClassResults::updateMissing() {
         MissingList->addItem(QStringList{s.surname, s.givenName, s.patronymic}.join(u' ').simplified() +
                              (s.group.isEmpty() ? QString() : QStringLiteral(", ") + s.group) +
                              (s.account.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.account)));
+}
+
+void TClassResults::newTerm(const QString& name) {
+    setCursor(Qt::BusyCursor);
+    NewTermButton->setEnabled(false);
+    // The outcome: the new folder, or a line break and why not.
+    m_termMaking.setFuture(
+        QtConcurrent::run(platform::workPool(), [name, program = teacher::programFolder(), shown = m_folder] {
+            try {
+                QString root = quiz::readTermsRootSetting(program);
+                if (root.isEmpty())
+                    root = quiz::readResultsFolderSetting(program);
+                if (root.isEmpty())
+                    root = shown;
+                if (root.isEmpty())
+                    return QStringLiteral("\nПапка результатов класса не задана.");
+                const QString folder = quiz::makeTermFolder(root, name);
+                quiz::writeTermsRootSetting(program, root);
+                quiz::writeResultsFolderSetting(program, folder);
+                return folder;
+            } catch (...) {
+                return u'\n' + currentErrorText();
+            }
+        }));
 }
 
 void TClassResults::importRoster(const QString& path) {

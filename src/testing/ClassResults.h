@@ -41,6 +41,10 @@ using SaveFileChooser = std::function<QString(QWidget* parent)>;
 using OpenFileChooser = std::function<QString(QWidget* parent)>;
 QString chooseRosterFile(QWidget* parent);
 void setRosterFileChooser(OpenFileChooser chooser);
+// The name of a new term, asked of the teacher; empty: none.
+using TermNamer = std::function<QString(QWidget* parent, const QString& suggested)>;
+QString askTermName(QWidget* parent, const QString& suggested);
+void setTermNamer(TermNamer namer);
 // Where the class list is kept: beside the tests, for every term.
 QString rosterPath();
 QString chooseFolder(QWidget* parent, const QString& current);
@@ -89,6 +93,12 @@ public:
     QSpinBox* Mark5Limit = nullptr;      // the least percentage for a 5, and so on
     QSpinBox* Mark4Limit = nullptr;
     QSpinBox* Mark3Limit = nullptr;
+    QPushButton* NewTermButton = nullptr; // "Новый семестр…"
+    QComboBox* TermFilter = nullptr;      // the term shown: the terms' root or one of its subfolders
+
+    // Makes a new term's folder and points the setting at it, in the background; `termMade`
+    // tells when it is done (and the folder is read again).
+    void newTerm(const QString& name);
 
     // Imports a class list from a file, keeps it beside the tests and shows it; reports an error
     // in a message box. Runs in the background; `rosterChanged` tells when it is done.
@@ -97,6 +107,7 @@ public:
 signals:
     void loadFinished();
     void rosterChanged();
+    void termMade();
 
 protected:
     void FormShow() override;
@@ -112,6 +123,7 @@ private:
         std::shared_ptr<const quiz::TestVersions> versions;
         std::shared_ptr<const classui::RecordSet> set;
         QList<quiz::RosterStudent> roster;
+        QStringList terms; // the terms' root and its subfolders, when there are terms
     };
     void showLoaded();
     void filtersChanged();
@@ -131,6 +143,7 @@ private:
     QList<quiz::RosterStudent> m_roster;
     QFutureWatcher<QString> m_rosterImport;
     std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;
+    QFutureWatcher<QString> m_termMaking;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;

@@ -151,6 +151,7 @@ private slots:
     void teacherWindowNeverBlocks();
     void testsOfOneTitleStayApart();
     void classListAndStudents();
+    void newTermKeepsTheDropBoxShape();
 
 private:
     void startRun(TestRun& run);
@@ -994,6 +995,57 @@ void ClassDeliveryTest::classListAndStudents() {
     tabs->setCurrentWidget(window.MissingList);
     window.TestFilter->setCurrentIndex(1);
     QCOMPARE(window.MissingList->count(), 1);
+    window.hide();
+}
+
+// A new term: a subfolder of the drop box with its owner, group and mode, the setting pointed at
+// it, and the earlier records still there to open.
+void ClassDeliveryTest::newTermKeepsTheDropBoxShape() {
+    const QString root = m_dir->filePath(QStringLiteral("results"));
+    QVERIFY(QDir().mkpath(root));
+    const bool asRoot = ::geteuid() == 0;
+    const uint group = asRoot ? 54321u : uint(::getegid());
+    QVERIFY(::chown(QFile::encodeName(root).constData(), asRoot ? 0 : ::geteuid(), group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 03773) == 0);
+    const ClassRecord earlier = record(QStringLiteral("Прежний"), QStringLiteral("Г"), QStringLiteral("Т"), 1,
+                                       QDateTime::currentDateTime().addDays(-100));
+    writeFile(root + u'/' + earlier.id + ".json", recordToJson(earlier));
+    writeResultsFolderSetting(m_program, root);
+    classui::setTermNamer([](QWidget*, const QString&) { return QStringLiteral("Весна 2027"); });
+    const auto restore = qScopeGuard([] { classui::setTermNamer({}); });
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished), made(&window, &TClassResults::termMade);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QTest::mouseClick(window.NewTermButton, Qt::LeftButton);
+    QVERIFY(made.wait(20000));
+    QCOMPARE(m_messages.size(), 1);
+    const QString term = root + QStringLiteral("/Весна 2027");
+    QCOMPARE(readResultsFolderSetting(m_program), term);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(term).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, 03773u);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(st.st_uid, asRoot ? 0u : uint(::geteuid()));
+    QVERIFY(QFileInfo::exists(root + u'/' + earlier.id + ".json")); // nothing moved
+
+    QVERIFY(loaded.wait(20000)); // the new term, read
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 0);
+    QCOMPARE(window.ProblemList->model()->rowCount(), 0);
+    QCOMPARE(window.TermFilter->count(), 2);
+    QCOMPARE(window.TermFilter->currentData().toString(), term);
+    window.TermFilter->setCurrentIndex(0);
+    emit window.TermFilter->activated(0);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1); // the earlier term opens again
+    QCOMPARE(readResultsFolderSetting(m_program), term);   // while new runs go to the new one
+
+    // A second term of the same name is refused, and nothing changes.
+    QTest::mouseClick(window.NewTermButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 20000);
+    QCOMPARE(readResultsFolderSetting(m_program), term);
     window.hide();
 }
 

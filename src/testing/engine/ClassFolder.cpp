@@ -413,6 +413,12 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
             Read& out = read[size_t(i)];
             if (name.startsWith(kPartPrefix)) {
             } else if (!name.endsWith(kRecordSuffix)) {
+                // A term's subfolder is no problem of this folder.
+                struct stat st {};
+                if (::lstat(QFile::encodeName(base + name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                    ++done;
+                    continue;
+                }
                 out.problem = QStringLiteral("не запись результата");
             } else {
                 QByteArray bytes;
@@ -566,6 +572,44 @@ QString readResultsFolderSetting(const QString& programFolder) {
 
 void writeResultsFolderSetting(const QString& programFolder, const QString& folder) {
     teacher::writeSetting(programFolder, "Class", "ResultsFolder", folder);
+}
+
+QString readTermsRootSetting(const QString& programFolder) {
+    return teacher::readSetting(programFolder, "Class", "TermsRoot");
+}
+
+void writeTermsRootSetting(const QString& programFolder, const QString& root) {
+    teacher::writeSetting(programFolder, "Class", "TermsRoot", root);
+}
+
+QString makeTermFolder(const QString& root, const QString& name) {
+    const QString clean = name.trimmed();
+    const QString path = QDir(root).absoluteFilePath(clean);
+    if (clean.isEmpty() || clean.startsWith(u'.') || clean.contains(u'/') || clean.contains(QChar(0)))
+        throw EFCreateError(path, QStringLiteral("недопустимое имя папки"));
+    struct stat parent {};
+    const QByteArray rootBytes = QFile::encodeName(QDir(root).absolutePath());
+    if (::stat(rootBytes.constData(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+        throw EFCreateError(root, systemReason(errno ? errno : ENOTDIR));
+    const QByteArray bytes = QFile::encodeName(path);
+    if (::mkdir(bytes.constData(), 0700) != 0)
+        throw EFCreateError(path, errno == EEXIST ? QStringLiteral("папка уже есть") : systemReason(errno));
+    // The owner as far as this account may give it (root may; a teacher keeps his own), the group
+    // likewise; the mode last, as a change of owner clears set-group-id.
+    if (::chown(bytes.constData(), parent.st_uid, parent.st_gid) != 0)
+        (void)::chown(bytes.constData(), uid_t(-1), parent.st_gid);
+    if (::chmod(bytes.constData(), parent.st_mode & 07777) != 0)
+        throw EFCreateError(path, systemReason(errno));
+    return path;
+}
+
+QStringList termFolders(const QString& root) {
+    QStringList folders{root};
+    const QDir dir(root);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!name.endsWith(kRecordSuffix))
+            folders << dir.filePath(name);
+    return folders;
 }
 
 } // namespace quiz
