@@ -1,5 +1,6 @@
 #include "ClassResults.h"
 
+#include "ClassCharts.h"
 #include "ClassChecks.h"
 #include "ClassDelivery.h"
 
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -724,10 +726,14 @@ TClassResults::TClassResults(QWidget* parent)
     studentColumn->addLayout(limits);
     studentColumn->addWidget(StudentTable, 1);
 
+    m_charts = new classui::ChartView(c);
+    m_charts->setObjectName(QStringLiteral("Charts"));
+
     auto* tabs = new QTabWidget(c);
     m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
+    tabs->addTab(m_charts, QStringLiteral("Диаграммы"));
     tabs->addTab(studentPage, QStringLiteral("По студентам"));
     tabs->addTab(MissingList, QStringLiteral("Не прошли выбранный тест"));
     tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
@@ -1182,8 +1188,13 @@ void TClassResults::showRun(const QModelIndex& index) {
 void TClassResults::updateQuestions() {
     QuestionTable->setRowCount(0);
     const QString testSha = TestFilter->currentData().toStringList().value(1);
+    classui::ChartData chart;
+    const auto showChart = qScopeGuard([&] { m_charts->setData(chart); });
     if (testSha.isEmpty())
         return;
+    chart.test = TestFilter->currentText();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        ++chart.bins[size_t(std::clamp(int(quiz::percentRight(m_model->record(row)) / 10), 0, 9))];
     // Only the records of the one test chosen; a question's index means nothing across tests.
     const QList<quiz::QuestionStats> stats =
         quiz::questionStats(m_model->rowCount(), [this](qsizetype row) -> const quiz::ClassRecord& {
@@ -1200,6 +1211,8 @@ void TClassResults::updateQuestions() {
     };
     for (int i = 0; i < stats.size(); ++i) {
         const quiz::QuestionStats& s = stats[i];
+        chart.rightShare << (s.shown ? double(s.right) / s.shown : 0.0);
+        chart.questionLabels << QString::number(s.index + 1);
         const quiz::Question* q =
             test && s.index < test->questions.size() ? &test->questions[s.index] : nullptr;
         const auto cell = [&](int column, const QString& text, bool bold = false) {
@@ -1232,6 +1245,15 @@ void TClassResults::updateQuestions() {
 bool TClassResults::exportTo(const QString& path) {
     try {
         textfile::writeBytes(path, quiz::classCsv(shownRecords()));
+        // With one test chosen its pictures go beside the table.
+        if (!m_charts->data().test.isEmpty()) {
+            const QString base = QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName();
+            for (const auto& [suffix, image] :
+                 {std::pair{QStringLiteral("-проценты.png"), classui::histogramImage(m_charts->data())},
+                  std::pair{QStringLiteral("-вопросы.png"), classui::questionsImage(m_charts->data())}})
+                if (!image.save(base + suffix, "PNG"))
+                    throw EFCreateError(base + suffix, QString::fromUtf16(platformtext::AccessDenied));
+        }
         return true;
     } catch (const PlatformError& e) {
         platform::showErrorReport(e.message(), this);

@@ -27,6 +27,7 @@ class QSpinBox;
 class QTabWidget;
 
 namespace classui {
+class ChartView;
 class ProblemModel;
 class StudentModel;
 class RecordModel;
@@ -70,7 +71,8 @@ public:
 
     // The records that pass the filters, in the table's order.
     QList<quiz::ClassRecord> shownRecords() const;
-    // Writes them as a spreadsheet file; reports an error in a message box.
+    // Writes them as a spreadsheet file, and with one test chosen its two pictures as PNG beside
+    // it ("<name>-проценты.png", "<name>-вопросы.png"); reports an error in a message box.
     bool exportTo(const QString& path);
 
     QComboBox* GroupFilter = nullptr;
@@ -140,6 +142,7 @@ private:
     classui::ProblemModel* m_problemModel = nullptr;
     classui::StudentModel* m_studentModel = nullptr;
     QTabWidget* m_tabs = nullptr;
+    classui::ChartView* m_charts = nullptr;
     QList<quiz::RosterStudent> m_roster;
     QFutureWatcher<QString> m_rosterImport;
     std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;

@@ -1,6 +1,7 @@
 // The class results folder from the program's side: the setting in the settings file, the record
 // of a finished run on its way to the folder, the drop box's rights and the teacher's window.
 #include "Authentication.h"
+#include "ClassCharts.h"
 #include "ClassChecks.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -846,6 +848,17 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     const auto restore = qScopeGuard([] { classui::setSaveFileChooser({}); });
     QTest::mouseClick(window.ExportButton, Qt::LeftButton);
     QCOMPARE(fileBytes(csv), classCsv({b, a}));
+    // The chosen test's pictures beside it: both runs at 66.7 %, one bar per question.
+    const auto& chart =
+        static_cast<classui::ChartView*>(window.findChild<QWidget*>(QStringLiteral("Charts")))->data();
+    QCOMPARE(chart.bins, (std::array<int, 10>{0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
+    QCOMPARE(chart.rightShare, (QList<double>{0.5, 0.5, 1.0}));
+    for (const char* suffix : {"-проценты.png", "-вопросы.png"}) {
+        const QImage picture(m_dir->filePath(QStringLiteral("out") + QString::fromUtf8(suffix)));
+        QCOMPARE(picture.size(), QSize(640, 360));
+        if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+            picture.save(dir + QStringLiteral("/chart") + QString::fromUtf8(suffix));
+    }
     QVERIFY(fileBytes(csv).contains("\"Петров; \"\"мл.\"\"\""));
     QVERIFY(m_messages.isEmpty());
     // A file that cannot be written: a message, and no file.
