@@ -167,7 +167,7 @@ void MainFormTest::windows_data() {
         {"Trainer", {"Тренажёр минимизации", {760, 620}}},
         {"QuestionBanks", {"Импорт и экспорт вопросов", {480, 300}}},
         {"GenerateTest", {"Сгенерировать тест", {460, 334}}},
-        {"ClassResults", {"Результаты класса", {900, 600}}},
+        {"ClassResults", {"Результаты класса", {1000, 720}}},
     };
     // Every designed window must exist, and the table must hold no window this list lacks.
     for (const auto& [form, look] : designed.asKeyValueRange())
