@@ -2,6 +2,7 @@
 
 #include "Announce.h"
 #include "AssignmentRegrade.h"
+#include "ClassCharts.h"
 #include "ClassChecks.h"
 #include "ClassDelivery.h"
 #include "ConnectHandler.h"
@@ -24,13 +25,17 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -47,6 +52,14 @@ namespace {
 
 FolderChooser& folderChooser() {
     static FolderChooser chooser;
+    return chooser;
+}
+TermNamer& termNamer() {
+    static TermNamer namer;
+    return namer;
+}
+OpenFileChooser& rosterFileChooser() {
+    static OpenFileChooser chooser;
     return chooser;
 }
 SaveFileChooser& saveFileChooser() {
@@ -74,6 +87,13 @@ QString studentName(const quiz::ClassRecord& r) {
 }
 
 } // namespace
+
+// Hundreds of thousands of strings take a while to free: a large set the window lets go of is
+// freed on a pool thread instead.
+template <typename T> void releaseInBackground(T value) {
+    (void)QtConcurrent::run(platform::workPool(),
+                            [kept = std::move(value)]() mutable { T gone = std::move(kept); });
+}
 
 // A test as the filter offers it: its file, the SHA-256 of its bytes and the entry's text.
 struct TestKey {
@@ -106,6 +126,34 @@ QString chooseSaveFile(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить результаты"),
                                         QStringLiteral("результаты.csv"),
                                         QStringLiteral("Таблица CSV (*.csv)"));
+}
+
+QString chooseRosterFile(QWidget* parent) {
+    if (rosterFileChooser())
+        return rosterFileChooser()(parent);
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Список группы"), QString(),
+                                        QStringLiteral("Таблица CSV (*.csv *.txt);;Все файлы (*)"));
+}
+
+void setRosterFileChooser(OpenFileChooser chooser) {
+    rosterFileChooser() = std::move(chooser);
+}
+
+QString askTermName(QWidget* parent, const QString& suggested) {
+    if (termNamer())
+        return termNamer()(parent, suggested);
+    return QInputDialog::getText(
+        parent, QStringLiteral("Новый семестр"),
+        QStringLiteral("Имя папки нового семестра (прежние результаты останутся на месте):"),
+        QLineEdit::Normal, suggested);
+}
+
+void setTermNamer(TermNamer namer) {
+    termNamer() = std::move(namer);
+}
+
+QString rosterPath() {
+    return QDir(teacher::programFolder()).filePath(QStringLiteral("class-roster.csv"));
 }
 
 void setFolderChooser(FolderChooser chooser) {
@@ -316,7 +364,7 @@ public:
 
     void setRecords(std::shared_ptr<const RecordSet> set, const Filter& filter) {
         beginResetModel();
-        m_set = std::move(set);
+        releaseInBackground(std::exchange(m_set, std::move(set)));
         m_filter = filter;
         rebuild();
         endResetModel();
@@ -440,7 +488,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     void setProblems(QList<quiz::FolderProblem> problems) {
         beginResetModel();
-        m_problems = std::move(problems);
+        releaseInBackground(std::exchange(m_problems, std::move(problems)));
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -461,6 +509,71 @@ public:
 
 private:
     QList<quiz::FolderProblem> m_problems;
+};
+
+// One row per student and test over the records shown: attempts, best, last and the mark of the
+// best by the teacher's limits.
+class StudentModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    struct Row {
+        QString name, account, group, test;
+        int attempts = 0;
+        double best = 0, last = 0;
+        QDateTime lastTime;
+    };
+    void setRows(QList<Row> rows, std::array<int, 3> limits) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_limits = limits;
+        endResetModel();
+    }
+    int mark(double percent) const {
+        for (int m = 0; m < 3; ++m)
+            if (percent >= m_limits[size_t(m)])
+                return 5 - m;
+        return 2;
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        const Row& r = m_rows.at(index.row());
+        const QLocale& numbers = russianNumbers();
+        switch (index.column()) {
+        case 0:
+            return r.name;
+        case 1:
+            return r.account;
+        case 2:
+            return r.group;
+        case 3:
+            return r.test;
+        case 4:
+            return r.attempts;
+        case 5:
+            return numbers.toString(r.best, 'f', 1);
+        case 6:
+            return numbers.toString(r.last, 'f', 1);
+        case 7:
+            return mark(r.best);
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        static const char16_t* const titles[] = {u"Студент", u"Учетная запись", u"Группа",       u"Тест",
+                                                 u"Попыток", u"Лучший, %",      u"Последний, %", u"Оценка"};
+        return QString::fromUtf16(titles[section]);
+    }
+
+private:
+    QList<Row> m_rows;
+    std::array<int, 3> m_limits{85, 70, 50};
 };
 
 } // namespace classui
@@ -584,11 +697,59 @@ TClassResults::TClassResults(QWidget* parent)
     RemarkList->setObjectName(QStringLiteral("RemarkList"));
     RemarkList->setWordWrap(true);
     RemarkList->setAccessibleName(QStringLiteral("Проверка выбранной записи"));
+    MissingList = new QListWidget(c);
+    MissingList->setObjectName(QStringLiteral("MissingList"));
+    RosterButton = new QPushButton(QStringLiteral("Список группы…"), c);
+    RosterButton->setObjectName(QStringLiteral("RosterButton"));
+    NewTermButton = new QPushButton(QStringLiteral("Новый семестр…"), c);
+    NewTermButton->setObjectName(QStringLiteral("NewTermButton"));
+    TermFilter = new QComboBox(c);
+    TermFilter->setObjectName(QStringLiteral("TermFilter"));
+    TermFilter->setMinimumContentsLength(16);
+
+    auto* studentPage = new QWidget(c);
+    m_studentModel = new classui::StudentModel(this);
+    StudentTable = new QTableView(studentPage);
+    StudentTable->setObjectName(QStringLiteral("StudentTable"));
+    StudentTable->setModel(m_studentModel);
+    StudentTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StudentTable->verticalHeader()->hide();
+    StudentTable->horizontalHeader()->setStretchLastSection(true);
+    StudentTable->setColumnWidth(0, 200);
+    StudentTable->setColumnWidth(3, 200);
+    auto* limits = new QHBoxLayout;
+    limits->addWidget(new QLabel(QStringLiteral("Оценка по лучшему результату: «5» от"), studentPage));
+    const auto limitBox = [studentPage, limits](const char* name, int value, const QString& after) {
+        auto* box = new QSpinBox(studentPage);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(0, 100);
+        box->setValue(value);
+        box->setSuffix(QStringLiteral(" %"));
+        limits->addWidget(box);
+        if (!after.isEmpty())
+            limits->addWidget(new QLabel(after, studentPage));
+        return box;
+    };
+    Mark5Limit = limitBox("Mark5Limit", 85, QStringLiteral("«4» от"));
+    Mark4Limit = limitBox("Mark4Limit", 70, QStringLiteral("«3» от"));
+    Mark3Limit = limitBox("Mark3Limit", 50, QString());
+    limits->addStretch(1);
+    auto* studentColumn = new QVBoxLayout(studentPage);
+    studentColumn->setContentsMargins(0, 0, 0, 0);
+    studentColumn->addLayout(limits);
+    studentColumn->addWidget(StudentTable, 1);
+
+    m_charts = new classui::ChartView(c);
+    m_charts->setObjectName(QStringLiteral("Charts"));
 
     auto* tabs = new QTabWidget(c);
+    m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->setAccessibleName(QStringLiteral("Подробности"));
     tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
+    tabs->addTab(m_charts, QStringLiteral("Диаграммы"));
+    tabs->addTab(studentPage, QStringLiteral("По студентам"));
+    tabs->addTab(MissingList, QStringLiteral("Не прошли выбранный тест"));
     tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
     tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
     // Assignments: graded again in the background; the chosen record's tasks in their own tab.
@@ -613,10 +774,16 @@ TClassResults::TClassResults(QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->addWidget(RemarksOnly);
     actions->addWidget(LoadState, 1);
+    actions->addWidget(RosterButton);
     actions->addWidget(RefreshButton);
     actions->addWidget(ExportButton);
+    auto* top = new QHBoxLayout;
+    top->addWidget(FolderState, 1);
+    top->addWidget(caption(QStringLiteral("Семестр:"), c));
+    top->addWidget(TermFilter);
+    top->addWidget(NewTermButton);
     auto* column = new QVBoxLayout(c);
-    column->addWidget(FolderState);
+    column->addLayout(top);
     column->addLayout(filters);
     column->addLayout(actions);
     // The figures per question take half the height: a test's dozen questions show without scrolling.
@@ -644,6 +811,54 @@ TClassResults::TClassResults(QWidget* parent)
     connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TClassResults::showRemarks);
     platform::connectHandler(ResultsTable, &QTableView::doubleClicked, this, &TClassResults::showRun);
+    // The views by student are made when they are looked at: a filter change stays one pass.
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        updateStudents();
+        updateMissing();
+    });
+    for (QSpinBox* box : {Mark5Limit, Mark4Limit, Mark3Limit})
+        connect(box, &QSpinBox::valueChanged, this, &TClassResults::updateStudents);
+    platform::connectHandler(RosterButton, &QPushButton::clicked, this, [this] {
+        const QString path = classui::chooseRosterFile(this);
+        if (!path.isEmpty())
+            importRoster(path);
+    });
+    connect(TermFilter, &QComboBox::activated, this, [this](int index) {
+        const QString folder = TermFilter->itemData(index).toString();
+        if (!folder.isEmpty() && folder != m_folder)
+            reload(folder);
+    });
+    platform::connectHandler(NewTermButton, &QPushButton::clicked, this, [this] {
+        const QString name = classui::askTermName(
+            this, QStringLiteral("Семестр %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))));
+        if (!name.trimmed().isEmpty())
+            newTerm(name);
+    });
+    platform::connectHandler(&m_termMaking, &QFutureWatcher<QString>::finished, this, [this] {
+        unsetCursor();
+        NewTermButton->setEnabled(true);
+        const QString outcome = m_termMaking.result();
+        if (!outcome.startsWith(u'\n')) {
+            platform::showPlainMessage(
+                QStringLiteral("Новый семестр: результаты тестов будут собираться в папке\n%1").arg(outcome),
+                this);
+            reload();
+            emit termMade();
+        } else {
+            platform::showErrorReport(outcome.section(u'\n', 1), this);
+        }
+    });
+    platform::connectHandler(&m_rosterImport, &QFutureWatcher<QString>::finished, this, [this] {
+        unsetCursor();
+        RosterButton->setEnabled(true);
+        if (const QString error = m_rosterImport.result(); !error.isEmpty()) {
+            platform::showErrorReport(error, this);
+            return;
+        }
+        m_roster = *m_importedRoster;
+        updateMissing();
+        emit rosterChanged();
+    });
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
@@ -674,14 +889,20 @@ void TClassResults::reload(const QString& folder) {
     m_done = std::make_shared<std::atomic_int>(0);
     m_total = std::make_shared<std::atomic_int>(0);
     const quint64 generation = ++m_generation;
-    m_watcher.setFuture(
-        QtConcurrent::run(platform::workPool(), [generation, folder, programFolder = teacher::programFolder(),
-                                                 outbox = quiz::ClassDelivery::outbox(), cancel = m_cancel,
-                                                 done = m_done, total = m_total] {
+    m_watcher.setFuture(QtConcurrent::run(
+        platform::workPool(),
+        [generation, folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
+         roster = classui::rosterPath(), cancel = m_cancel, done = m_done, total = m_total] {
             Loaded loaded;
             loaded.generation = generation;
             loaded.folder = folder;
             loaded.waiting = quiz::waitingRecords(outbox);
+            try {
+                if (QFileInfo::exists(roster))
+                    loaded.roster = quiz::readRoster(roster);
+            } catch (const quiz::RecordError&) {
+                // A list that cannot be read is as none: the teacher imports it again.
+            }
             try {
                 if (loaded.folder.isEmpty())
                     loaded.folder = quiz::readResultsFolderSetting(programFolder);
@@ -691,6 +912,13 @@ void TClassResults::reload(const QString& folder) {
             }
             if (loaded.folder.isEmpty())
                 return loaded;
+            try {
+                if (const QString root = quiz::readTermsRootSetting(programFolder); !root.isEmpty())
+                    loaded.terms = quiz::termFolders(root);
+            } catch (const PlatformError&) {
+                // The results folder was read from the same file a moment ago; without the root
+                // only the term shown is offered.
+            }
             loaded.results = quiz::loadClassFolder(loaded.folder, cancel.get(), [done, total](int d, int t) {
                 *done = d;
                 *total = t;
@@ -760,6 +988,15 @@ void TClassResults::showLoaded() {
 
     m_versions = loaded.versions;
     AssignmentCheck->setRecords(set->records, teacher::programFolder());
+    m_roster = loaded.roster;
+    TermFilter->clear();
+    if (loaded.terms.isEmpty() && !m_folder.isEmpty())
+        loaded.terms << m_folder;
+    for (int i = 0; i < loaded.terms.size(); ++i)
+        TermFilter->addItem(i == 0 && loaded.terms.size() > 1 ? QStringLiteral("(до семестров)")
+                                                              : QFileInfo(loaded.terms[i]).fileName(),
+                            loaded.terms[i]);
+    TermFilter->setCurrentIndex(qMax(0, TermFilter->findData(m_folder)));
     m_model->setRecords(std::move(set), filterOf(*this));
     m_problems = int(loaded.results.problems.size());
     m_problemModel->setProblems(std::move(loaded.results.problems));
@@ -771,7 +1008,118 @@ void TClassResults::showLoaded() {
 void TClassResults::filtersChanged() {
     m_model->setFilter(filterOf(*this));
     updateQuestions();
+    updateStudents();
+    updateMissing();
     updateState();
+}
+
+void TClassResults::updateStudents() {
+    if (m_tabs->currentWidget() != StudentTable->parentWidget())
+        return;
+    QHash<QString, int> place; // student and test -> row
+    QList<classui::StudentModel::Row> rows;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const quiz::ClassRecord& r = m_model->record(i);
+        const QString key =
+            (r.account.isEmpty() ? m_model->name(i) : r.account) + u'\n' + r.testFile + u'\n' + r.testSha256;
+        auto it = place.constFind(key);
+        if (it == place.cend()) {
+            it = place.insert(key, int(rows.size()));
+            classui::StudentModel::Row row;
+            row.name = m_model->name(i);
+            row.account = r.account;
+            row.group = r.student[quiz::Group];
+            row.test = r.testTitle;
+            rows << row;
+        }
+        classui::StudentModel::Row& row = rows[*it];
+        const double percent = quiz::percentRight(r);
+        ++row.attempts;
+        row.best = std::max(row.best, percent);
+        if (!row.lastTime.isValid() || r.finished > row.lastTime) {
+            row.lastTime = r.finished;
+            row.last = percent;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        const int byName = QString::localeAwareCompare(a.name, b.name);
+        return byName != 0 ? byName < 0 : QString::localeAwareCompare(a.test, b.test) < 0;
+    });
+    m_studentModel->setRows(std::move(rows), {Mark5Limit->value(), Mark4Limit->value(), Mark3Limit->value()});
+}
+
+void TClassResults::updateMissing() {
+    if (m_tabs->currentWidget() != MissingList)
+        return;
+    MissingList->clear();
+    if (m_roster.isEmpty()) {
+        MissingList->addItem(QStringLiteral("Список группы не загружен (кнопка «Список группы…»)."));
+        return;
+    }
+    if (TestFilter->currentIndex() <= 0) {
+        MissingList->addItem(QStringLiteral("Выберите тест."));
+        return;
+    }
+    const QString group = GroupFilter->currentIndex() > 0 ? GroupFilter->currentText() : QString();
+    QList<quiz::RosterStudent> listed;
+    for (const quiz::RosterStudent& s : std::as_const(m_roster))
+        if (group.isEmpty() || s.group.isEmpty() || s.group == group)
+            listed << s;
+    const QList<quiz::RosterStudent> missing =
+        quiz::missingStudents(listed, m_model->rowCount(), [this](qsizetype row) -> const quiz::ClassRecord& {
+            return m_model->record(int(row));
+        });
+    if (missing.isEmpty())
+        MissingList->addItem(QStringLiteral("Тест прошли все студенты списка."));
+    for (const quiz::RosterStudent& s : missing)
+        MissingList->addItem(QStringList{s.surname, s.givenName, s.patronymic}.join(u' ').simplified() +
+                             (s.group.isEmpty() ? QString() : QStringLiteral(", ") + s.group) +
+                             (s.account.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(s.account)));
+}
+
+void TClassResults::newTerm(const QString& name) {
+    setCursor(Qt::BusyCursor);
+    NewTermButton->setEnabled(false);
+    // The outcome: the new folder, or a line break and why not.
+    m_termMaking.setFuture(
+        QtConcurrent::run(platform::workPool(), [name, program = teacher::programFolder(), shown = m_folder] {
+            try {
+                QString root = quiz::readTermsRootSetting(program);
+                if (root.isEmpty())
+                    root = quiz::readResultsFolderSetting(program);
+                if (root.isEmpty())
+                    root = shown;
+                if (root.isEmpty())
+                    return QStringLiteral("\nПапка результатов класса не задана.");
+                const QString folder = quiz::makeTermFolder(root, name);
+                quiz::writeTermsRootSetting(program, root);
+                quiz::writeResultsFolderSetting(program, folder);
+                return folder;
+            } catch (...) {
+                return u'\n' + currentErrorText();
+            }
+        }));
+}
+
+void TClassResults::importRoster(const QString& path) {
+    setCursor(Qt::BusyCursor);
+    RosterButton->setEnabled(false);
+    auto imported = std::make_shared<QList<quiz::RosterStudent>>();
+    m_importedRoster = imported;
+    m_rosterImport.setFuture(
+        QtConcurrent::run(platform::workPool(), [path, imported, keep = classui::rosterPath()] {
+            try {
+                *imported = quiz::readRoster(path);
+                if (imported->isEmpty())
+                    return QStringLiteral("В списке группы «%1» нет ни одного студента.").arg(path);
+                textfile::writeBytes(keep, quiz::rosterCsv(*imported));
+                return QString();
+            } catch (const quiz::RecordError& e) {
+                return QStringLiteral("Список группы «%1» не прочитан: %2").arg(path, e.reason);
+            } catch (...) {
+                return currentErrorText();
+            }
+        }));
 }
 
 QList<quiz::ClassRecord> TClassResults::shownRecords() const {
@@ -865,8 +1213,13 @@ void TClassResults::showRun(const QModelIndex& index) {
 void TClassResults::updateQuestions() {
     QuestionTable->setRowCount(0);
     const QString testSha = TestFilter->currentData().toStringList().value(1);
+    classui::ChartData chart;
+    const auto showChart = qScopeGuard([&] { m_charts->setData(chart); });
     if (testSha.isEmpty())
         return;
+    chart.test = TestFilter->currentText();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        ++chart.bins[size_t(std::clamp(int(quiz::percentRight(m_model->record(row)) / 10), 0, 9))];
     // Only the records of the one test chosen; a question's index means nothing across tests.
     const QList<quiz::QuestionStats> stats =
         quiz::questionStats(m_model->rowCount(), [this](qsizetype row) -> const quiz::ClassRecord& {
@@ -883,6 +1236,8 @@ void TClassResults::updateQuestions() {
     };
     for (int i = 0; i < stats.size(); ++i) {
         const quiz::QuestionStats& s = stats[i];
+        chart.rightShare << (s.shown ? double(s.right) / s.shown : 0.0);
+        chart.questionLabels << QString::number(s.index + 1);
         const quiz::Question* q =
             test && s.index < test->questions.size() ? &test->questions[s.index] : nullptr;
         const auto cell = [&](int column, const QString& text, bool bold = false) {
@@ -915,6 +1270,15 @@ void TClassResults::updateQuestions() {
 bool TClassResults::exportTo(const QString& path) {
     try {
         textfile::writeBytes(path, quiz::classCsv(shownRecords()));
+        // With one test chosen its pictures go beside the table.
+        if (!m_charts->data().test.isEmpty()) {
+            const QString base = QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName();
+            for (const auto& [suffix, image] :
+                 {std::pair{QStringLiteral("-проценты.png"), classui::histogramImage(m_charts->data())},
+                  std::pair{QStringLiteral("-вопросы.png"), classui::questionsImage(m_charts->data())}})
+                if (!image.save(base + suffix, "PNG"))
+                    throw EFCreateError(base + suffix, QString::fromUtf16(platformtext::AccessDenied));
+        }
         return true;
     } catch (const PlatformError& e) {
         platform::showErrorReport(e.message(), this);

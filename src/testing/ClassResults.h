@@ -4,6 +4,7 @@
 // export work on what was read.
 #include "ClassChecks.h"
 #include "ClassFolder.h"
+#include "ClassRoster.h"
 #include "Form.h"
 
 #include <QFutureWatcher>
@@ -23,9 +24,13 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class QTimer;
+class QSpinBox;
+class QTabWidget;
 
 namespace classui {
+class ChartView;
 class ProblemModel;
+class StudentModel;
 class RecordModel;
 struct RecordSet;
 // Makes records ready for the table: names, filter keys and every column's order (off the
@@ -35,6 +40,15 @@ std::shared_ptr<const RecordSet> prepareRecords(QList<quiz::ClassRecord> records
 // The dialogs the teacher answers; tests put their own answers in.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
 using SaveFileChooser = std::function<QString(QWidget* parent)>;
+using OpenFileChooser = std::function<QString(QWidget* parent)>;
+QString chooseRosterFile(QWidget* parent);
+void setRosterFileChooser(OpenFileChooser chooser);
+// The name of a new term, asked of the teacher; empty: none.
+using TermNamer = std::function<QString(QWidget* parent, const QString& suggested)>;
+QString askTermName(QWidget* parent, const QString& suggested);
+void setTermNamer(TermNamer namer);
+// Where the class list is kept: beside the tests, for every term.
+QString rosterPath();
 QString chooseFolder(QWidget* parent, const QString& current);
 QString chooseSaveFile(QWidget* parent);
 void setFolderChooser(FolderChooser chooser);
@@ -58,7 +72,8 @@ public:
 
     // The records that pass the filters, in the table's order.
     QList<quiz::ClassRecord> shownRecords() const;
-    // Writes them as a spreadsheet file; reports an error in a message box.
+    // Writes them as a spreadsheet file, and with one test chosen its two pictures as PNG beside
+    // it ("<name>-проценты.png", "<name>-вопросы.png"); reports an error in a message box.
     bool exportTo(const QString& path);
 
     QComboBox* GroupFilter = nullptr;
@@ -74,12 +89,30 @@ public:
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableView* ProblemList = nullptr;
-    QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
+    QListWidget* RemarkList = nullptr;   // the remarks of the record chosen in the table
     // Submitted assignments graded again; kept apart from the runs' columns.
     AssignmentRegradeView* AssignmentCheck = nullptr;
+    QPushButton* RosterButton = nullptr; // "Список группы…"
+    QListWidget* MissingList = nullptr;  // listed students without a run of the chosen test
+    QTableView* StudentTable = nullptr;  // one row per student and test
+    QSpinBox* Mark5Limit = nullptr;      // the least percentage for a 5, and so on
+    QSpinBox* Mark4Limit = nullptr;
+    QSpinBox* Mark3Limit = nullptr;
+    QPushButton* NewTermButton = nullptr; // "Новый семестр…"
+    QComboBox* TermFilter = nullptr;      // the term shown: the terms' root or one of its subfolders
+
+    // Makes a new term's folder and points the setting at it, in the background; `termMade`
+    // tells when it is done (and the folder is read again).
+    void newTerm(const QString& name);
+
+    // Imports a class list from a file, keeps it beside the tests and shows it; reports an error
+    // in a message box. Runs in the background; `rosterChanged` tells when it is done.
+    void importRoster(const QString& path);
 
 signals:
     void loadFinished();
+    void rosterChanged();
+    void termMade();
 
 protected:
     void FormShow() override;
@@ -94,18 +127,29 @@ private:
         quiz::ClassResults results;
         std::shared_ptr<const quiz::TestVersions> versions;
         std::shared_ptr<const classui::RecordSet> set;
+        QList<quiz::RosterStudent> roster;
+        QStringList terms; // the terms' root and its subfolders, when there are terms
     };
     void showLoaded();
     void filtersChanged();
     void updateState();
     void updateQuestions();
     void showRemarks();
+    void updateStudents();
+    void updateMissing();
     // A double click on a row: that run's questions in the order shown, in a window of its own.
     void showRun(const QModelIndex& index);
     void ExportButtonClick();
 
     classui::RecordModel* m_model = nullptr;
     classui::ProblemModel* m_problemModel = nullptr;
+    classui::StudentModel* m_studentModel = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    classui::ChartView* m_charts = nullptr;
+    QList<quiz::RosterStudent> m_roster;
+    QFutureWatcher<QString> m_rosterImport;
+    std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;
+    QFutureWatcher<QString> m_termMaking;
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;

@@ -1,6 +1,7 @@
 // The class results folder from the program's side: the setting in the settings file, the record
 // of a finished run on its way to the folder, the drop box's rights and the teacher's window.
 #include "Authentication.h"
+#include "ClassCharts.h"
 #include "ClassChecks.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QStringEncoder>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -148,6 +153,8 @@ private slots:
     void teacherWindowShowsTheFolder();
     void teacherWindowNeverBlocks();
     void testsOfOneTitleStayApart();
+    void classListAndStudents();
+    void newTermKeepsTheDropBoxShape();
 
 private:
     void startRun(TestRun& run);
@@ -863,6 +870,18 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     QVERIFY2(rows[2].startsWith("Иванова;Анна;"), rows[2].constData());
     QVERIFY2(rows[2].endsWith(a.id.toUtf8() + ";\r"), rows[2].constData());
     QCOMPARE(rows[3], QByteArray());
+    // The chosen test's pictures beside it: both runs at 66.7 %, one bar per question.
+    const auto& chart =
+        static_cast<classui::ChartView*>(window.findChild<QWidget*>(QStringLiteral("Charts")))->data();
+    QCOMPARE(chart.bins, (std::array<int, 10>{0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
+    QCOMPARE(chart.rightShare, (QList<double>{0.5, 0.5, 1.0}));
+    for (const char* suffix : {"-проценты.png", "-вопросы.png"}) {
+        const QImage picture(m_dir->filePath(QStringLiteral("out") + QString::fromUtf8(suffix)));
+        QCOMPARE(picture.size(), QSize(640, 360));
+        if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
+            picture.save(dir + QStringLiteral("/chart") + QString::fromUtf8(suffix));
+    }
+    QVERIFY(fileBytes(csv).contains("\"Петров; \"\"мл.\"\"\""));
     QVERIFY(m_messages.isEmpty());
     // A file that cannot be written: a message, and no file.
     QVERIFY(!window.exportTo(m_dir->filePath(QStringLiteral("nowhere/out.csv"))));
@@ -952,6 +971,121 @@ void ClassDeliveryTest::testsOfOneTitleStayApart() {
         qPrintable(QStringLiteral("%1 > %2").arg(bottom).arg(window.QuestionTable->viewport()->height())));
     if (const QString dir = qEnvironmentVariable("BROVINTA_GRAB_DIR"); !dir.isEmpty())
         window.grab().save(dir + QStringLiteral("/ClassResults-questions.png"));
+    window.hide();
+}
+
+// A class list imported from a file: who has not taken the chosen test, and per student and test
+// the attempts, the best and the last result and the mark by the teacher's limits.
+void ClassDeliveryTest::classListAndStudents() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    const QDateTime day = QDateTime::currentDateTime().addDays(-1);
+    QList<ClassRecord> runs{
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 2, day),
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 3,
+               day.addSecs(60)),
+        record(QStringLiteral("Иванова"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 1,
+               day.addSecs(120)),
+        record(QStringLiteral("Петров"), QStringLiteral("ИВТ-21"), QStringLiteral("Логика"), 2, day)};
+    runs[3].account = QStringLiteral("petrov");
+    for (const ClassRecord& r : runs)
+        writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
+    // Windows-1251, commas: Иванова (by name), Петров (by account), Сидоров (missing).
+    const QString list = m_dir->filePath(QStringLiteral("list.csv"));
+    writeFile(list, QStringEncoder("windows-1251")
+                        .encode(QStringLiteral("Фамилия,Имя,Группа,Логин\nИванова,Анна,ИВТ-21,\n"
+                                               "Петров,Пётр,ИВТ-21,petrov\nСидоров,Иван,ИВТ-21,\n")));
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished);
+    QSignalSpy listed(&window, &TClassResults::rosterChanged);
+    writeResultsFolderSetting(m_program, folder);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    classui::setRosterFileChooser([list](QWidget*) { return list; });
+    const auto restore = qScopeGuard([] { classui::setRosterFileChooser({}); });
+    QTest::mouseClick(window.RosterButton, Qt::LeftButton);
+    QVERIFY(listed.wait(20000));
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(QFileInfo::exists(classui::rosterPath()));
+
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("ClassTabs"));
+    tabs->setCurrentWidget(window.MissingList);
+    window.TestFilter->setCurrentIndex(1);
+    QCOMPARE(window.MissingList->count(), 1);
+    QCOMPARE(window.MissingList->item(0)->text(), QStringLiteral("Сидоров Иван, ИВТ-21"));
+
+    tabs->setCurrentWidget(window.StudentTable->parentWidget());
+    const QAbstractItemModel* students = window.StudentTable->model();
+    QCOMPARE(students->rowCount(), 2);
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c : {0, 4, 5, 6, 7})
+            cells << students->index(r, c).data().toString();
+        return cells;
+    };
+    QCOMPARE(row(0), QStringList({"Иванова Анна", "3", "100,0", "33,3", "5"}));
+    QCOMPARE(row(1), QStringList({"Петров Анна", "1", "66,7", "66,7", "3"}));
+    window.Mark4Limit->setValue(60);
+    QCOMPARE(row(1).last(), QStringLiteral("4"));
+
+    // The list is kept: the next opening shows it again.
+    window.hide();
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    tabs->setCurrentWidget(window.MissingList);
+    window.TestFilter->setCurrentIndex(1);
+    QCOMPARE(window.MissingList->count(), 1);
+    window.hide();
+}
+
+// A new term: a subfolder of the drop box with its owner, group and mode, the setting pointed at
+// it, and the earlier records still there to open.
+void ClassDeliveryTest::newTermKeepsTheDropBoxShape() {
+    const QString root = m_dir->filePath(QStringLiteral("results"));
+    QVERIFY(QDir().mkpath(root));
+    const bool asRoot = ::geteuid() == 0;
+    const uint group = asRoot ? 54321u : uint(::getegid());
+    QVERIFY(::chown(QFile::encodeName(root).constData(), asRoot ? 0 : ::geteuid(), group) == 0);
+    QVERIFY(::chmod(QFile::encodeName(root).constData(), 03773) == 0);
+    const ClassRecord earlier = record(QStringLiteral("Прежний"), QStringLiteral("Г"), QStringLiteral("Т"), 1,
+                                       QDateTime::currentDateTime().addDays(-100));
+    writeFile(root + u'/' + earlier.id + ".json", recordToJson(earlier));
+    writeResultsFolderSetting(m_program, root);
+    classui::setTermNamer([](QWidget*, const QString&) { return QStringLiteral("Весна 2027"); });
+    const auto restore = qScopeGuard([] { classui::setTermNamer({}); });
+
+    TClassResults window;
+    QSignalSpy loaded(&window, &TClassResults::loadFinished), made(&window, &TClassResults::termMade);
+    window.show();
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1);
+    QTest::mouseClick(window.NewTermButton, Qt::LeftButton);
+    QVERIFY(made.wait(20000));
+    QCOMPARE(m_messages.size(), 1);
+    const QString term = root + QStringLiteral("/Весна 2027");
+    QCOMPARE(readResultsFolderSetting(m_program), term);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(term).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, 03773u);
+    QCOMPARE(st.st_gid, group);
+    QCOMPARE(st.st_uid, asRoot ? 0u : uint(::geteuid()));
+    QVERIFY(QFileInfo::exists(root + u'/' + earlier.id + ".json")); // nothing moved
+
+    QVERIFY(loaded.wait(20000)); // the new term, read
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 0);
+    QCOMPARE(window.ProblemList->model()->rowCount(), 0);
+    QCOMPARE(window.TermFilter->count(), 2);
+    QCOMPARE(window.TermFilter->currentData().toString(), term);
+    window.TermFilter->setCurrentIndex(0);
+    emit window.TermFilter->activated(0);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(window.ResultsTable->model()->rowCount(), 1); // the earlier term opens again
+    QCOMPARE(readResultsFolderSetting(m_program), term);   // while new runs go to the new one
+
+    // A second term of the same name is refused, and nothing changes.
+    QTest::mouseClick(window.NewTermButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 20000);
+    QCOMPARE(readResultsFolderSetting(m_program), term);
     window.hide();
 }
 

@@ -90,6 +90,7 @@ private slots:
     void testVersionsOutliveEdits();
     void rosterReader_data();
     void rosterReader();
+    void missingFromTheList();
     void regradeFindsAlteredRecords_data();
     void regradeFindsAlteredRecords();
 };
@@ -634,6 +635,25 @@ void ClassFolderTest::rosterReader() {
     QCOMPARE(again[0].surname, s.surname);
     QCOMPARE(again[0].account, s.account);
     QVERIFY_THROWS_EXCEPTION(RecordError, parseRoster("Имя;Группа\nМария;ИВТ-21\n"));
+}
+
+// Who has not taken a test: by account where the list gives one, else by name and group.
+void ClassFolderTest::missingFromTheList() {
+    const QList<RosterStudent> roster = parseRoster("Фамилия;Имя;Группа;Учетная запись\n"
+                                                    "Иванова;Мария;ИВТ-21;mivanova\n"
+                                                    "Ёлкин;Пётр;ИВТ-21;\n"
+                                                    "Елкин;Петр;ИВТ-22;\n"
+                                                    "Сидоров;Иван;;sidorov\n");
+    ClassRecord byAccount = sampleRecord(QStringLiteral("Другая фамилия")); // mivanova
+    ClassRecord byName = sampleRecord(QStringLiteral("елкин"));
+    byName.student[GivenName] = QStringLiteral("ПЕТР");
+    byName.account = QStringLiteral("someone");
+    const QList<ClassRecord> runs{byAccount, byName};
+    QStringList missing;
+    for (const RosterStudent& s :
+         missingStudents(roster, runs.size(), [&runs](qsizetype i) -> const ClassRecord& { return runs[i]; }))
+        missing << s.surname + u' ' + s.group;
+    QCOMPARE(missing, QStringList({"Елкин ИВТ-22", "Сидоров "}));
 }
 
 void ClassFolderTest::regradeFindsAlteredRecords_data() {

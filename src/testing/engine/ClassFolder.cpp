@@ -16,12 +16,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace quiz {
 namespace {
@@ -385,49 +390,97 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
     }
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+
+    // Files are read and parsed by a few threads, each a share of the names; what they found is
+    // then taken in name order, as one thread would have.
+    struct Read {
+        std::optional<ClassRecord> record;
+        QString problem; // empty: a record, or a part to skip when no record either
+    };
+    std::vector<Read> read(size_t(names.size()));
+    const QString base = dir.path() + u'/';
+    std::atomic_int done{0};
+    std::atomic_bool stopped{false};
+    const auto work = [&](qsizetype from, qsizetype to) {
+        // The readers give way to the window's thread, which must stay free to paint.
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+        for (qsizetype i = from; i < to; ++i) {
+            if ((cancel && cancel->load()) || stopped.load()) {
+                stopped = true;
+                return;
+            }
+            const QString& name = names[i];
+            Read& out = read[size_t(i)];
+            if (name.startsWith(kPartPrefix)) {
+            } else if (!name.endsWith(kRecordSuffix)) {
+                // A term's subfolder is no problem of this folder.
+                struct stat st {};
+                if (::lstat(QFile::encodeName(base + name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                    ++done;
+                    continue;
+                }
+                out.problem = QStringLiteral("не запись результата");
+            } else {
+                QByteArray bytes;
+                struct stat st {};
+                out.problem = readSmallFile(base + name, bytes, &st);
+                if (out.problem.isEmpty()) {
+                    try {
+                        ClassRecord r = recordFromJson(bytes);
+                        r.file.name = name;
+                        r.file.owner = qint64(st.st_uid);
+                        r.file.changed = QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec)
+                                             .addMSecs(st.st_ctim.tv_nsec / 1000000);
+                        out.record = std::move(r);
+                    } catch (const RecordError& e) {
+                        out.problem = e.reason;
+                    }
+                }
+            }
+            ++done;
+        }
+    };
+    const int threads = int(std::clamp<qsizetype>(names.size() / 2048, 1,
+                                                  qBound(1, int(std::thread::hardware_concurrency()), 4)));
+    std::vector<std::thread> pool;
+    const qsizetype share = (names.size() + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t * share, std::min(names.size(), (t + 1) * share));
+    std::thread first(work, 0, std::min(names.size(), share));
+    // This thread tells of the progress meanwhile.
+    while (progress && done.load() < names.size() && !stopped.load()) {
+        progress(done.load(), int(names.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    first.join();
+    for (std::thread& t : pool)
+        t.join();
+    if (stopped.load()) {
+        results.cancelled = true;
+        return results;
+    }
+
     QHash<QString, int> seen; // id -> the first record read with it
     QHash<uint, QString> owners;
-    for (int i = 0; i < names.size(); ++i) {
-        if (cancel && cancel->load()) {
-            results.cancelled = true;
-            break;
-        }
-        if (progress && i % 256 == 0)
-            progress(i, int(names.size()));
-        const QString& name = names[i];
-        if (name.startsWith(kPartPrefix))
-            continue;
-        if (!name.endsWith(kRecordSuffix)) {
-            results.problems << FolderProblem{name, QStringLiteral("не запись результата")};
+    results.records.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Read& r = read[size_t(i)];
+        if (!r.record) {
+            if (!r.problem.isEmpty())
+                results.problems << FolderProblem{names[i], r.problem};
             continue;
         }
-        QByteArray bytes;
-        struct stat st {};
-        const QString reason = readSmallFile(dir.filePath(name), bytes, &st);
-        if (!reason.isEmpty()) {
-            results.problems << FolderProblem{name, reason};
+        // A byte-for-byte copy of a run adds nothing; the same id with other content is shown
+        // twice, and the checks say so.
+        const auto firstSeen = seen.constFind(r.record->id);
+        if (firstSeen != seen.cend() && sameRun(results.records[*firstSeen], *r.record)) {
+            ++results.duplicates;
             continue;
         }
-        try {
-            ClassRecord r = recordFromJson(bytes);
-            // A byte-for-byte copy of a run adds nothing; the same id with other content is shown
-            // twice, and the checks say so.
-            const auto first = seen.constFind(r.id);
-            if (first != seen.cend() && sameRun(results.records[*first], r)) {
-                ++results.duplicates;
-                continue;
-            }
-            r.file.name = name;
-            r.file.owner = qint64(st.st_uid);
-            r.file.ownerName = accountName(st.st_uid, owners);
-            r.file.changed =
-                QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec).addMSecs(st.st_ctim.tv_nsec / 1000000);
-            if (first == seen.cend())
-                seen.insert(r.id, int(results.records.size()));
-            results.records << std::move(r);
-        } catch (const RecordError& e) {
-            results.problems << FolderProblem{name, e.reason};
-        }
+        r.record->file.ownerName = accountName(uid_t(r.record->file.owner), owners);
+        if (firstSeen == seen.cend())
+            seen.insert(r.record->id, int(results.records.size()));
+        results.records << std::move(*r.record);
     }
     if (progress)
         progress(int(names.size()), int(names.size()));
@@ -519,6 +572,44 @@ QString readResultsFolderSetting(const QString& programFolder) {
 
 void writeResultsFolderSetting(const QString& programFolder, const QString& folder) {
     teacher::writeSetting(programFolder, "Class", "ResultsFolder", folder);
+}
+
+QString readTermsRootSetting(const QString& programFolder) {
+    return teacher::readSetting(programFolder, "Class", "TermsRoot");
+}
+
+void writeTermsRootSetting(const QString& programFolder, const QString& root) {
+    teacher::writeSetting(programFolder, "Class", "TermsRoot", root);
+}
+
+QString makeTermFolder(const QString& root, const QString& name) {
+    const QString clean = name.trimmed();
+    const QString path = QDir(root).absoluteFilePath(clean);
+    if (clean.isEmpty() || clean.startsWith(u'.') || clean.contains(u'/') || clean.contains(QChar(0)))
+        throw EFCreateError(path, QStringLiteral("недопустимое имя папки"));
+    struct stat parent {};
+    const QByteArray rootBytes = QFile::encodeName(QDir(root).absolutePath());
+    if (::stat(rootBytes.constData(), &parent) != 0 || !S_ISDIR(parent.st_mode))
+        throw EFCreateError(root, systemReason(errno ? errno : ENOTDIR));
+    const QByteArray bytes = QFile::encodeName(path);
+    if (::mkdir(bytes.constData(), 0700) != 0)
+        throw EFCreateError(path, errno == EEXIST ? QStringLiteral("папка уже есть") : systemReason(errno));
+    // The owner as far as this account may give it (root may; a teacher keeps his own), the group
+    // likewise; the mode last, as a change of owner clears set-group-id.
+    if (::chown(bytes.constData(), parent.st_uid, parent.st_gid) != 0)
+        (void)::chown(bytes.constData(), uid_t(-1), parent.st_gid);
+    if (::chmod(bytes.constData(), parent.st_mode & 07777) != 0)
+        throw EFCreateError(path, systemReason(errno));
+    return path;
+}
+
+QStringList termFolders(const QString& root) {
+    QStringList folders{root};
+    const QDir dir(root);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!name.endsWith(kRecordSuffix))
+            folders << dir.filePath(name);
+    return folders;
 }
 
 } // namespace quiz

@@ -115,4 +115,18 @@ QByteArray classCsv(const QList<ClassRecord>& records);
 QString readResultsFolderSetting(const QString& programFolder);
 void writeResultsFolderSetting(const QString& programFolder, const QString& folder);
 
+// Terms: each a subfolder of the first class results folder (the terms' root, key TermsRoot).
+// Nothing of an earlier term is moved or deleted.
+QString readTermsRootSetting(const QString& programFolder);
+void writeTermsRootSetting(const QString& programFolder, const QString& root);
+
+// Makes "<root>/<name>" with the root's owner, group and mode (set-group-id and sticky bits
+// included), as far as this account may set them; a mode it cannot set is an error. Returns the
+// new folder. Throws EFCreateError (a name that is no plain folder name, a folder that exists,
+// no permission).
+QString makeTermFolder(const QString& root, const QString& name);
+
+// The root and its subfolders, the root first, then by name.
+QStringList termFolders(const QString& root);
+
 } // namespace quiz

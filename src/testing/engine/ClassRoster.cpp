@@ -2,6 +2,7 @@
 
 #include "RegularFile.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 #include <array>
@@ -172,12 +173,26 @@ QByteArray rosterCsv(const QList<RosterStudent>& students) {
     return "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
 }
 
-bool isRunOf(const ClassRecord& record, const RosterStudent& student) {
-    if (!student.account.isEmpty() && !record.account.isEmpty())
-        return folded(record.account) == folded(student.account);
-    return folded(record.student[quiz::Surname]) == folded(student.surname) &&
-           folded(record.student[quiz::GivenName]) == folded(student.givenName) &&
-           (student.group.isEmpty() || folded(record.student[quiz::Group]) == folded(student.group));
+QList<RosterStudent> missingStudents(const QList<RosterStudent>& roster, qsizetype count,
+                                     const std::function<const ClassRecord&(qsizetype)>& record) {
+    QSet<QString> accounts, names, namesInGroups;
+    for (qsizetype i = 0; i < count; ++i) {
+        const ClassRecord& r = record(i);
+        accounts.insert(folded(r.account));
+        const QString name = folded(r.student[quiz::Surname]) + u'\n' + folded(r.student[quiz::GivenName]);
+        names.insert(name);
+        namesInGroups.insert(name + u'\n' + folded(r.student[quiz::Group]));
+    }
+    QList<RosterStudent> missing;
+    for (const RosterStudent& s : roster) {
+        const QString name = folded(s.surname) + u'\n' + folded(s.givenName);
+        const bool ran = !s.account.isEmpty() ? accounts.contains(folded(s.account))
+                         : s.group.isEmpty()  ? names.contains(name)
+                                              : namesInGroups.contains(name + u'\n' + folded(s.group));
+        if (!ran)
+            missing << s;
+    }
+    return missing;
 }
 
 } // namespace quiz

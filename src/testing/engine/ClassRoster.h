@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace quiz {
 
 struct RosterStudent {
@@ -31,8 +33,10 @@ QList<RosterStudent> readRoster(const QString& path);
 // The list as this program keeps it: UTF-8 CSV with the headings parseRoster reads.
 QByteArray rosterCsv(const QList<RosterStudent>& students);
 
-// Whether a record is a run of this student: by account when both have one, else by surname and
-// name (letter case and "ё" aside) and, when the list gives one, group.
-bool isRunOf(const ClassRecord& record, const RosterStudent& student);
+// The students of the list without a run among `count` records picked by position. A run is a
+// student's by account when the list gives one, else by surname and name (letter case and "ё"
+// aside) and, when the list gives one, group.
+QList<RosterStudent> missingStudents(const QList<RosterStudent>& roster, qsizetype count,
+                                     const std::function<const ClassRecord&(qsizetype)>& record);
 
 } // namespace quiz
