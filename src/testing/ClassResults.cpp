@@ -779,7 +779,7 @@ TClassResults::TClassResults(QWidget* parent)
     actions->addWidget(ExportButton);
     auto* top = new QHBoxLayout;
     top->addWidget(FolderState, 1);
-    top->addWidget(caption(QStringLiteral("Семестр:"), c));
+    top->addWidget(caption(QStringLiteral("Семестр:"), c, TermFilter));
     top->addWidget(TermFilter);
     top->addWidget(NewTermButton);
     auto* column = new QVBoxLayout(c);
