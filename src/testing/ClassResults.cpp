@@ -35,6 +35,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -816,8 +817,28 @@ TClassResults::TClassResults(QWidget* parent)
         updateStudents();
         updateMissing();
     });
-    for (QSpinBox* box : {Mark5Limit, Mark4Limit, Mark3Limit})
+    // The limits are the teacher's: kept in the settings file ([Class] MarkLimits), written off
+    // this thread, as another copy may hold the file's lock.
+    m_keepLimits = new QTimer(this);
+    m_keepLimits->setSingleShot(true);
+    m_keepLimits->setInterval(500);
+    connect(m_keepLimits, &QTimer::timeout, this, [this] {
+        const QString limits = QStringLiteral("%1,%2,%3")
+                                   .arg(Mark5Limit->value())
+                                   .arg(Mark4Limit->value())
+                                   .arg(Mark3Limit->value());
+        (void)QtConcurrent::run(platform::workPool(), [program = teacher::programFolder(), limits] {
+            try {
+                teacher::writeSetting(program, "Class", "MarkLimits", limits);
+            } catch (...) {
+                // Not kept: the limits hold for this session, and the next change tries again.
+            }
+        });
+    });
+    for (QSpinBox* box : {Mark5Limit, Mark4Limit, Mark3Limit}) {
         connect(box, &QSpinBox::valueChanged, this, &TClassResults::updateStudents);
+        connect(box, &QSpinBox::valueChanged, m_keepLimits, qOverload<>(&QTimer::start));
+    }
     platform::connectHandler(RosterButton, &QPushButton::clicked, this, [this] {
         const QString path = classui::chooseRosterFile(this);
         if (!path.isEmpty())
@@ -910,6 +931,10 @@ void TClassResults::reload(const QString& folder) {
                 loaded.error = e.message();
                 return loaded;
             }
+            try {
+                loaded.markLimits = teacher::readSetting(programFolder, "Class", "MarkLimits");
+            } catch (const PlatformError&) {
+            }
             if (loaded.folder.isEmpty())
                 return loaded;
             try {
@@ -989,6 +1014,17 @@ void TClassResults::showLoaded() {
     m_versions = loaded.versions;
     AssignmentCheck->setRecords(set->records, teacher::programFolder());
     m_roster = loaded.roster;
+    if (const QStringList limits = loaded.markLimits.split(u','); limits.size() == 3) {
+        QSpinBox* boxes[] = {Mark5Limit, Mark4Limit, Mark3Limit};
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            const int value = limits[i].trimmed().toInt(&ok);
+            if (ok) {
+                const QSignalBlocker quiet(boxes[i]);
+                boxes[i]->setValue(value);
+            }
+        }
+    }
     TermFilter->clear();
     if (loaded.terms.isEmpty() && !m_folder.isEmpty())
         loaded.terms << m_folder;

@@ -128,7 +128,8 @@ private:
         std::shared_ptr<const quiz::TestVersions> versions;
         std::shared_ptr<const classui::RecordSet> set;
         QList<quiz::RosterStudent> roster;
-        QStringList terms; // the terms' root and its subfolders, when there are terms
+        QStringList terms;  // the terms' root and its subfolders, when there are terms
+        QString markLimits; // "85,70,50" as the settings keep them; empty: the defaults
     };
     void showLoaded();
     void filtersChanged();
@@ -150,6 +151,7 @@ private:
     QFutureWatcher<QString> m_rosterImport;
     std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;
     QFutureWatcher<QString> m_termMaking;
+    QTimer* m_keepLimits = nullptr; // writes the mark limits a moment after the last change
     QFutureWatcher<Loaded> m_watcher;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_int> m_done, m_total;

@@ -1027,6 +1027,9 @@ void ClassDeliveryTest::classListAndStudents() {
     QCOMPARE(row(1), QStringList({"Петров Анна", "1", "66,7", "66,7", "3"}));
     window.Mark4Limit->setValue(60);
     QCOMPARE(row(1).last(), QStringLiteral("4"));
+    // The teacher's limits are kept for the next opening.
+    QTRY_COMPARE_WITH_TIMEOUT(teacher::readSetting(m_program, "Class", "MarkLimits"),
+                              QStringLiteral("85,60,50"), 10000);
 
     // The list is kept: the next opening shows it again.
     window.hide();
@@ -1036,6 +1039,12 @@ void ClassDeliveryTest::classListAndStudents() {
     window.TestFilter->setCurrentIndex(1);
     QCOMPARE(window.MissingList->count(), 1);
     window.hide();
+    TClassResults another;
+    QSignalSpy anotherLoaded(&another, &TClassResults::loadFinished);
+    another.show();
+    QVERIFY(anotherLoaded.wait(20000));
+    QCOMPARE(another.Mark4Limit->value(), 60);
+    another.hide();
 }
 
 // A new term: a subfolder of the drop box with its owner, group and mode, the setting pointed at
