@@ -700,6 +700,7 @@ TClassResults::TClassResults(QWidget* parent)
     RemarkList->setAccessibleName(QStringLiteral("Проверка выбранной записи"));
     MissingList = new QListWidget(c);
     MissingList->setObjectName(QStringLiteral("MissingList"));
+    MissingList->setAccessibleName(QStringLiteral("Не прошли выбранный тест"));
     RosterButton = new QPushButton(QStringLiteral("Список группы…"), c);
     RosterButton->setObjectName(QStringLiteral("RosterButton"));
     NewTermButton = new QPushButton(QStringLiteral("Новый семестр…"), c);
@@ -712,6 +713,7 @@ TClassResults::TClassResults(QWidget* parent)
     m_studentModel = new classui::StudentModel(this);
     StudentTable = new QTableView(studentPage);
     StudentTable->setObjectName(QStringLiteral("StudentTable"));
+    StudentTable->setAccessibleName(QStringLiteral("По студентам"));
     StudentTable->setModel(m_studentModel);
     StudentTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StudentTable->verticalHeader()->hide();
@@ -734,6 +736,9 @@ TClassResults::TClassResults(QWidget* parent)
     Mark5Limit = limitBox("Mark5Limit", 85, QStringLiteral("«4» от"));
     Mark4Limit = limitBox("Mark4Limit", 70, QStringLiteral("«3» от"));
     Mark3Limit = limitBox("Mark3Limit", 50, QString());
+    Mark5Limit->setAccessibleName(QStringLiteral("Оценка «5» от, процентов"));
+    Mark4Limit->setAccessibleName(QStringLiteral("Оценка «4» от, процентов"));
+    Mark3Limit->setAccessibleName(QStringLiteral("Оценка «3» от, процентов"));
     limits->addStretch(1);
     auto* studentColumn = new QVBoxLayout(studentPage);
     studentColumn->setContentsMargins(0, 0, 0, 0);
