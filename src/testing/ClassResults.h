@@ -89,7 +89,7 @@ public:
     QTableView* ResultsTable = nullptr;
     QTableWidget* QuestionTable = nullptr;
     QTableView* ProblemList = nullptr;
-    QListWidget* RemarkList = nullptr;   // the remarks of the record chosen in the table
+    QListWidget* RemarkList = nullptr; // the remarks of the record chosen in the table
     // Submitted assignments graded again; kept apart from the runs' columns.
     AssignmentRegradeView* AssignmentCheck = nullptr;
     QPushButton* RosterButton = nullptr; // "Список группы…"
