@@ -5,15 +5,6 @@
 #include <optional>
 
 namespace karnaugh {
-namespace {
-
-MintermSet VariableMinterms(int variables, int v) {
-    MintermSet s;
-    for (unsigned m = 0; m < (1u << variables); ++m)
-        if (m & (1u << v))
-            s.set(m);
-    return s;
-}
 
 // Russian counting words: 1 произведение, 2 произведения, 5 произведений.
 QString Counted(int n, const char16_t* one, const char16_t* few, const char16_t* many) {
@@ -34,6 +25,16 @@ QString CountProducts(int n, FormKind kind) {
 }
 QString CountLiterals(int n) {
     return Counted(n, u"литерал", u"литерала", u"литералов");
+}
+
+namespace {
+
+MintermSet VariableMinterms(int variables, int v) {
+    MintermSet s;
+    for (unsigned m = 0; m < (1u << variables); ++m)
+        if (m & (1u << v))
+            s.set(m);
+    return s;
 }
 
 // ---- reading the answer ----

@@ -66,6 +66,11 @@ struct CheckResult {
     FormCost minimumCost;
 };
 
+// Russian counts of a form's size: "3 произведения", "2 суммы", "5 литералов".
+QString Counted(int n, const char16_t* one, const char16_t* few, const char16_t* many);
+QString CountProducts(int n, FormKind kind);
+QString CountLiterals(int n);
+
 // The variable names of messages and solution lists: X1..Xn.
 QStringList DefaultNames(int variables);
 

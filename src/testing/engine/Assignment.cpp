@@ -151,18 +151,6 @@ karnaugh::FormKind kindOf(Form f) {
     return f == Form::SumOfProducts ? karnaugh::FormKind::SumOfProducts : karnaugh::FormKind::ProductOfSums;
 }
 
-QString counted(int n, const char16_t* one, const char16_t* few, const char16_t* many) {
-    const int tens = n % 100, units = n % 10;
-    const char16_t* word = many;
-    if (tens < 11 || tens > 14) {
-        if (units == 1)
-            word = one;
-        else if (units >= 2 && units <= 4)
-            word = few;
-    }
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf16(word));
-}
-
 QString verdictKey(Verdict v) {
     switch (v) {
     case Verdict::Minimal:
@@ -453,13 +441,11 @@ Grade grade(const Task& task, const QString& answer) {
         g.text = verdictText(Verdict::Minimal);
         return g;
     }
-    const bool sop = task.form == Form::SumOfProducts;
     g.verdict = Verdict::NotMinimal;
     g.text = verdictText(Verdict::NotMinimal) +
              QStringLiteral(": в минимальной форме %1 и %2")
-                 .arg(sop ? counted(g.minimumProducts, u"произведение", u"произведения", u"произведений")
-                          : counted(g.minimumProducts, u"сумма", u"суммы", u"сумм"),
-                      counted(g.minimumLiterals, u"литерал", u"литерала", u"литералов"));
+                 .arg(karnaugh::CountProducts(g.minimumProducts, kindOf(task.form)),
+                      karnaugh::CountLiterals(g.minimumLiterals));
     return g;
 }
 
