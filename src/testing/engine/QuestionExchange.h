@@ -1,8 +1,8 @@
 #pragma once
-// Question banks in the plain-text formats of learning platforms (Moodle XML, GIFT, Aiken) and
-// the writing of a new test file from questions brought in from them. Our questions are
-// single-answer multiple choice with exactly three variants, so only such questions come in;
-// everything else is listed as skipped with the reason.
+// Question banks in the plain-text formats of learning platforms (Moodle XML, GIFT, Aiken), each
+// read and written in a file of its own; questions brought in become a new test file through
+// writeNewTest (TestCatalog.h). Our questions are single-answer multiple choice with exactly three
+// variants, so only such questions come in; everything else is listed as skipped with the reason.
 #include "PlatformErrors.h"
 #include "TestCatalog.h"
 #include "TestFile.h"
