@@ -1,9 +1,10 @@
 #pragma once
-// Question banks in the plain-text formats of learning platforms (Moodle XML, GIFT, Aiken) and
-// the writing of a new test file from questions brought in from them. Our questions are
-// single-answer multiple choice with exactly three variants, so only such questions come in;
-// everything else is listed as skipped with the reason.
+// Question banks in the plain-text formats of learning platforms (Moodle XML, GIFT, Aiken), each
+// read and written in a file of its own; questions brought in become a new test file through
+// writeNewTest (TestCatalog.h). Our questions are single-answer multiple choice with exactly three
+// variants, so only such questions come in; everything else is listed as skipped with the reason.
 #include "PlatformErrors.h"
+#include "TestCatalog.h"
 #include "TestFile.h"
 
 #include <QByteArray>
@@ -75,23 +76,8 @@ ExchangeFormat exchangeFormatOf(const QString& path);
 // most a few megabytes. Throws ExchangeError with the file's name and the reason.
 QByteArray readQuestionFile(const QString& path);
 
-// The bytes of a test file: the title, then a block per question, CR LF after every line;
-// Windows-1251 when it holds every character, else UTF-8 with a byte-order mark.
-QByteArray encodeTestFile(const QString& title, const QList<Question>& questions);
-
-// Writes a new test file Test_<n>.tr in `folder` with the first free number n (the one the
-// test list reaches next), all or nothing, under a lock beside the files so that two copies of
-// the program never take the same number. Returns n. Throws EFCreateError when it cannot write,
-// or when the lock is still held by another copy after `lockWaitMs`.
-int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
-                 int lockWaitMs = 5000);
-
 // The title with " (2)", " (3)", ... added, the first that none of `used` has; the title itself
 // when it is free.
 QString freeTitle(const QString& title, const QStringList& used);
-
-// A title or text made fit for one line of a test file: line breaks and tabs become blanks,
-// NULs and other control characters go, blanks at the ends are trimmed.
-QString oneLine(const QString& text);
 
 } // namespace quiz

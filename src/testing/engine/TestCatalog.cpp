@@ -3,7 +3,6 @@
 #include "AnsiString.h"
 #include "LockFile.h"
 #include "PlatformErrors.h"
-#include "QuestionExchange.h"
 #include "RegularFile.h"
 #include "TeacherAccess.h"
 #include "TestFile.h"
@@ -345,6 +344,29 @@ QString deleteTest(const QString& folder, int number, int lockWaitMs) {
         moves << Move{fileName(n), fileName(n - 1)};
     renumber(change.dir(), moves);
     return change.dir().filePath(kept);
+}
+
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
+                 int lockWaitMs) {
+    teacher::requireTeacher(folder);
+    const QByteArray bytes = encodeTestFile(title, questions);
+    QLockFile lock(numberingLockPath(folder));
+    if (!platform::lockWithin(lock, lockWaitMs))
+        throw EFCreateError(numberingLockPath(folder),
+                            lock.error() == QLockFile::PermissionError
+                                ? QString::fromUtf16(platformtext::AccessDenied)
+                                : QStringLiteral("Another copy of the program is adding a test"));
+    // A renumbering a killed copy left would make the first free number a wrong one.
+    finishRenumbering(folder);
+    int n = 0;
+    while (QFileInfo::exists(testFilePath(folder, n)))
+        ++n;
+    textfile::writeBytes(testFilePath(folder, n), bytes);
+    // Every teacher edits it, everyone reads it, whatever this account's mask.
+    QFile::setPermissions(testFilePath(folder, n), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                       QFileDevice::ReadOther);
+    return n;
 }
 
 } // namespace quiz

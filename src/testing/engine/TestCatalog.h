@@ -1,13 +1,15 @@
 #pragma once
-// The set of test files a teacher keeps: listing them with what each holds, retitling one, moving
-// one up or down and deleting one. Discovery stops at the first missing number, so moving and
-// deleting renumber the files to keep the numbers without gaps.
+// The set of test files a teacher keeps: listing them with what each holds, adding one,
+// retitling one, moving one up or down and deleting one. Discovery stops at the first missing number, so
+// moving and deleting renumber the files to keep the numbers without gaps.
 //
 // Renumbering is all or nothing across a kill: under the numbering lock (the one new tests take),
 // a journal names every rename before the first; the files are first moved aside, then to their new
 // names, each step an atomic rename. A copy that finds a journal (at its start, or before numbering
 // anything) finishes the renumbering, so the folder holds the old set or the new one, never a gap,
 // a duplicate or a half file. A deleted test is kept in the folder "deleted" with the date in its name.
+#include "TestFile.h"
+
 #include <QList>
 #include <QString>
 
@@ -56,5 +58,12 @@ QString numberingLockPath(const QString& folder);
 
 // Tests stop a renumbering at each of its steps: the hook runs after each one.
 void setRenumberStepHook(std::function<void()> hook);
+
+// Writes a new test file Test_<n>.tr in `folder` with the first free number n (the one the
+// test list reaches next), all or nothing, under a lock beside the files so that two copies of
+// the program never take the same number. Returns n. Throws EFCreateError when it cannot write,
+// or when the lock is still held by another copy after `lockWaitMs`.
+int writeNewTest(const QString& folder, const QString& title, const QList<Question>& questions,
+                 int lockWaitMs = 5000);
 
 } // namespace quiz

@@ -3,6 +3,7 @@
 #include "AnsiString.h"
 #include "PlatformErrors.h"
 #include "RegularFile.h"
+#include "TextFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -412,6 +413,37 @@ Discovery discoverTests(const QString& folder, const std::function<void()>& perF
         }
     }
     return found;
+}
+
+QString oneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += u' ';
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.category() != QChar::Other_Control && !c.isSurrogate()) {
+            // A lone half of a surrogate pair has no encoding to be written in.
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+QByteArray encodeTestFile(const QString& title, const QList<Question>& questions) {
+    QStringList lines{oneLine(title), QString()};
+    for (const Question& q : questions) {
+        lines << QuestionSeparator.toString() << oneLine(q.text);
+        for (const QString& v : q.variants)
+            lines << oneLine(v);
+        lines << QString::number(q.right) << QString();
+    }
+    bool lossy = false;
+    ansi::fromUnicode(lines.join(QString()), &lossy);
+    return textfile::encode(lines, lossy ? textfile::Encoding::Utf8 : textfile::Encoding::Ansi);
 }
 
 } // namespace quiz

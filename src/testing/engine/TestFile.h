@@ -83,6 +83,14 @@ TestFile readTest(const QString& path, const std::atomic<bool>* stop = nullptr);
 // Throws EFOpenError like readTest.
 bool readTitle(const QString& path, QString& title);
 
+// A title or text made fit for one line of a test file: line breaks and tabs become blanks,
+// NULs and other control characters go, blanks at the ends are trimmed.
+QString oneLine(const QString& text);
+
+// The bytes of a test file: the title, then a block per question, CR LF after every line;
+// Windows-1251 when it holds every character, else UTF-8 with a byte-order mark.
+QByteArray encodeTestFile(const QString& title, const QList<Question>& questions);
+
 // "<folder>/Test_<n>.tr"
 QString testFilePath(const QString& folder, int number);
 
