@@ -69,7 +69,8 @@ void AssignmentRegradeView::stop() {
     m_progress->stop();
 }
 
-void AssignmentRegradeView::setRecords(const QList<quiz::ClassRecord>& records, const QString& testFolder) {
+void AssignmentRegradeView::setRecords(const QList<quiz::ClassRecord>& records, const QString& testFolder,
+                                       const QList<quiz::RosterStudent>& classList) {
     stop();
     m_checked.clear();
     QList<quiz::ClassRecord> assignments;
@@ -80,23 +81,24 @@ void AssignmentRegradeView::setRecords(const QList<quiz::ClassRecord>& records, 
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_done = std::make_shared<std::atomic_int>(0);
     const quint64 generation = m_generation;
-    m_watcher.setFuture(QtConcurrent::run(
-        platform::workPool(), [generation, assignments, testFolder, cancel = m_cancel, done = m_done] {
-            Checked checked;
-            checked.generation = generation;
-            // Remarks across records first: they need no search.
-            const QHash<QString, QStringList> identities = assignment::identityRemarks(assignments);
-            const assignment::AssignmentFiles files = assignment::assignmentFilesIn(testFolder);
-            for (const quiz::ClassRecord& r : assignments) {
-                if (*cancel)
-                    break;
-                assignment::Regrade regrade = assignment::regrade(r, cancel.get(), &files);
-                regrade.remarks += identities.value(r.id);
-                checked.byId.insert(r.id, std::move(regrade));
-                ++*done;
-            }
-            return checked;
-        }));
+    m_watcher.setFuture(QtConcurrent::run(platform::workPool(), [generation, assignments, testFolder,
+                                                                 classList, cancel = m_cancel,
+                                                                 done = m_done] {
+        Checked checked;
+        checked.generation = generation;
+        // Remarks across records first: they need no search.
+        const QHash<QString, QStringList> identities = assignment::identityRemarks(assignments, classList);
+        const assignment::AssignmentFiles files = assignment::assignmentFilesIn(testFolder);
+        for (const quiz::ClassRecord& r : assignments) {
+            if (*cancel)
+                break;
+            assignment::Regrade regrade = assignment::regrade(r, cancel.get(), &files);
+            regrade.remarks += identities.value(r.id);
+            checked.byId.insert(r.id, std::move(regrade));
+            ++*done;
+        }
+        return checked;
+    }));
     m_progress->start();
     updateState();
 }

@@ -22,8 +22,9 @@ public:
     ~AssignmentRegradeView() override;
 
     // Drops a check under way and checks these records' assignments, each against the assignment
-    // file of `testFolder` that it names by its SHA-256.
-    void setRecords(const QList<quiz::ClassRecord>& records, const QString& testFolder);
+    // file of `testFolder` that it names by its SHA-256 and, when there is one, the class list.
+    void setRecords(const QList<quiz::ClassRecord>& records, const QString& testFolder,
+                    const QList<quiz::RosterStudent>& classList = {});
     // Shows the check of one record (none: empty).
     void showRecord(const quiz::ClassRecord* record);
     void stop();

@@ -883,6 +883,9 @@ TClassResults::TClassResults(QWidget* parent)
         }
         m_roster = *m_importedRoster;
         updateMissing();
+        // Who is not on the new list is a remark of the assignments' check.
+        if (m_model->set())
+            AssignmentCheck->setRecords(m_model->set()->records, teacher::programFolder(), m_roster);
         emit rosterChanged();
     });
 }
@@ -1017,8 +1020,8 @@ void TClassResults::showLoaded() {
         o->blockSignals(false);
 
     m_versions = loaded.versions;
-    AssignmentCheck->setRecords(set->records, teacher::programFolder());
     m_roster = loaded.roster;
+    AssignmentCheck->setRecords(set->records, teacher::programFolder(), m_roster);
     if (const QStringList limits = loaded.markLimits.split(u','); limits.size() == 3) {
         QSpinBox* boxes[] = {Mark5Limit, Mark4Limit, Mark3Limit};
         for (int i = 0; i < 3; ++i) {

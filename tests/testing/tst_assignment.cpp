@@ -419,13 +419,51 @@ private slots:
         quiz::ClassRecord first = honestRecord(a, student(QStringLiteral("Иванова")));
         quiz::ClassRecord same = honestRecord(a, student(QStringLiteral("ИВАНОВА ")));
         quiz::ClassRecord changed = honestRecord(a, student(QStringLiteral("Петрова")));
-        const auto remarks =
-            identityRemarks({first, same, changed}, {normalisedIdentity(student(QStringLiteral("Иванова")))});
+        const auto remarks = identityRemarks({first, same, changed},
+                                             quiz::parseRoster("Фамилия;Имя;Группа\nИванова;Мария;ИВТ-21\n"));
         QVERIFY(!remarks.contains(first.id));
         QVERIFY(!remarks.contains(same.id));
         const QString said = remarks.value(changed.id).join(u'\n');
         QVERIFY2(said.contains(QStringLiteral("раньше сдавала задания как «иванова")), qPrintable(said));
-        QVERIFY2(said.contains(QStringLiteral("нет в списке класса")), qPrintable(said));
+        QVERIFY2(
+            said.contains(QStringLiteral("студента «Петрова Мария Петровна, ИВТ-21» нет в списке группы")),
+            qPrintable(said));
+    }
+
+    void classListRemarks_data() {
+        QTest::addColumn<QByteArray>("classList"); // as the teacher imports it; empty: none
+        QTest::addColumn<bool>("remark");
+        QTest::newRow("no list") << QByteArray() << false;
+        QTest::newRow("listed, letter case and ё aside")
+            << QByteArray("Фамилия;Имя;Группа\nАЛЕШИНА;мария;ивт-21\n") << false;
+        QTest::newRow("listed by account under another name")
+            << QByteArray("Фамилия;Имя;Учетная запись\nПетрова;Анна;mivanova\n") << false;
+        QTest::newRow("not listed") << QByteArray("Фамилия;Имя;Группа\nПетрова;Мария;ИВТ-21\n") << true;
+        QTest::newRow("listed in another group")
+            << QByteArray("Фамилия;Имя;Группа\nАлёшина;Мария;ИВТ-22\n") << true;
+        QTest::newRow("the name listed with another account")
+            << QByteArray("Фамилия;Имя;Учетная запись\nАлёшина;Мария;maleshina\n") << true;
+    }
+
+    // A student who is not on the class list is a remark on each of his assignments, matched as the
+    // class results match runs to the list; handing one in twice is no remark in itself.
+    void classListRemarks() {
+        QFETCH(QByteArray, classList);
+        QFETCH(bool, remark);
+        const QList<quiz::RosterStudent> roster =
+            classList.isEmpty() ? QList<quiz::RosterStudent>{} : quiz::parseRoster(classList);
+        const Assignment a = sample(3, Forms::SumOfProducts, 1);
+        const quiz::ClassRecord first = honestRecord(a, student(QStringLiteral("Алёшина")));
+        const quiz::ClassRecord again = honestRecord(a, student(QStringLiteral("Алёшина")));
+        QVERIFY(first.id != again.id);
+        const auto remarks = identityRemarks({first, again}, roster);
+        for (const quiz::ClassRecord& r : {first, again}) {
+            QVERIFY(regrade(r).remarks.isEmpty());
+            QCOMPARE(remarks.value(r.id),
+                     remark ? QStringList{QStringLiteral(
+                                  "студента «Алёшина Мария Петровна, ИВТ-21» нет в списке группы")}
+                            : QStringList{});
+        }
     }
 };
 

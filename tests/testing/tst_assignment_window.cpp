@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -335,6 +336,15 @@ private slots:
         writeFile(QDir(m_folder.path()).filePath(QStringLiteral("Задание_1.tra")), assignment::toBytes(a));
         for (const quiz::ClassRecord& r : records)
             writeFile(folder.filePath(r.id + QStringLiteral(".json")), quiz::recordToJson(r));
+        // The class list kept from an earlier import lacks the last student.
+        QByteArray classList = "Фамилия;Имя;Группа\n";
+        for (int i = 0; i < 59; ++i)
+            classList += QStringLiteral("Студент %1;Мария;ИВТ-21\n").arg(i).toUtf8();
+        writeFile(classui::rosterPath(), classList);
+        const auto noList = qScopeGuard([] {
+            QFile::remove(classui::rosterPath());
+            classui::setRosterFileChooser({});
+        });
 
         QSignalSpy regraded(ClassResults->AssignmentCheck, &AssignmentRegradeView::regradeFinished);
         // As the table fills, the check has started and says so.
@@ -351,12 +361,33 @@ private slots:
         QVERIFY2(meter.longestGapMs() < 500, qPrintable(QString::number(meter.longestGapMs())));
         QVERIFY2(stateOnLoad.startsWith(QStringLiteral("Проверка заданий… ")), qPrintable(stateOnLoad));
         QCOMPARE(ClassResults->AssignmentCheck->RegradeState->text(),
-                 QStringLiteral("Заданий проверено: 60, с замечаниями: 1"));
+                 QStringLiteral("Заданий проверено: 60, с замечаниями: 2"));
         QVERIFY(ClassResults->AssignmentCheck->remarksFor(records[0].id).isEmpty());
         QCOMPARE(
             ClassResults->AssignmentCheck->remarksFor(records[7].id),
             (QStringList{QStringLiteral("задача 4: в записи «верно и минимально», проверка даёт «неверно»"),
                          QStringLiteral("в записи 10 верных и минимальных ответов, проверка даёт 9")}));
+        QCOMPARE(
+            ClassResults->AssignmentCheck->remarksFor(records[59].id),
+            QStringList{QStringLiteral("студента «Студент 59 Мария Петровна, ИВТ-21» нет в списке группы")});
+        // A list imported now, with him and without student 58, is checked against at once.
+        QTemporaryDir imported;
+        writeFile(imported.filePath(QStringLiteral("list.csv")),
+                  QByteArray(classList).replace("Студент 58;", "Студент 59;"));
+        classui::setRosterFileChooser(
+            [path = imported.filePath(QStringLiteral("list.csv"))](QWidget*) { return path; });
+        regraded.clear();
+        QSignalSpy listed(ClassResults, &TClassResults::rosterChanged);
+        ClassResults->RosterButton->click();
+        QVERIFY(listed.wait(30000));
+        QVERIFY2(ClassResults->AssignmentCheck->RegradeState->text().startsWith(
+                     QStringLiteral("Проверка заданий… ")),
+                 qPrintable(ClassResults->AssignmentCheck->RegradeState->text()));
+        QVERIFY(regraded.wait(120000));
+        QVERIFY(ClassResults->AssignmentCheck->remarksFor(records[59].id).isEmpty());
+        QCOMPARE(
+            ClassResults->AssignmentCheck->remarksFor(records[58].id),
+            QStringList{QStringLiteral("студента «Студент 58 Мария Петровна, ИВТ-21» нет в списке группы")});
 
         QAbstractItemModel* shown = ClassResults->ResultsTable->model();
         int row = 0;

@@ -665,6 +665,7 @@ void ClassFolderTest::regradeFindsAlteredRecords_data() {
     QTest::newRow("a question the test lacks") << "index" << true;
     QTest::newRow("fewer questions than the test") << "count" << true;
     QTest::newRow("a test never held") << "hash" << false;
+    QTest::newRow("an assignment, checked apart") << "assignment" << false;
 }
 
 // The chosen variants graded again against the test the record names.
@@ -690,6 +691,16 @@ void ClassFolderTest::regradeFindsAlteredRecords() {
         r.questionCount = 2, r.answers.removeLast(), r.rightCount = 1;
     if (change == QLatin1String("hash"))
         r.testSha256 = sha256Hex("another test");
+    if (change == QLatin1String("assignment")) {
+        // As submitted: it names its .tra file and carries tasks instead of chosen variants.
+        r.testFile = QStringLiteral("Задание_1.tra");
+        r.testSha256 = sha256Hex("{\"format\": 1}\n");
+        r.answers.clear();
+        r.questionCount = 1, r.rightCount = 1;
+        r.assignment = RecordAssignment{7, 3, QStringLiteral("sop"), QStringLiteral("иванова|мария"), {}};
+        r.assignment->tasks << RecordTask{
+            3, QStringLiteral("sop"), {1, 3}, QStringLiteral("X1"), QStringLiteral("minimal")};
+    }
     QList<ClassRecord> records{r};
     checkRecords(records, versions);
     bool regraded = false, unknown = false;

@@ -163,6 +163,22 @@ QString verdictKey(Verdict v) {
     return QStringLiteral("wrong");
 }
 
+// By the rule the list of students without a run uses, so that the two views never disagree on
+// who is listed.
+bool onClassList(const QList<quiz::RosterStudent>& classList, const quiz::ClassRecord& record) {
+    const auto self = [&record](qsizetype) -> const quiz::ClassRecord& { return record; };
+    return quiz::missingStudents(classList, 1, self).size() < classList.size();
+}
+
+QString studentName(const quiz::ClassRecord& r) {
+    const QString name =
+        QStringList{r.student[quiz::Surname], r.student[quiz::GivenName], r.student[quiz::Patronymic]}
+            .join(u' ')
+            .simplified();
+    const QString group = r.student[quiz::Group].simplified();
+    return group.isEmpty() ? name : name + QStringLiteral(", ") + group;
+}
+
 } // namespace
 
 void validate(const Assignment& a) {
@@ -573,15 +589,15 @@ Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop, c
 }
 
 QHash<QString, QStringList> identityRemarks(const QList<quiz::ClassRecord>& records,
-                                            const QStringList& classList) {
+                                            const QList<quiz::RosterStudent>& classList) {
     QHash<QString, QStringList> remarks;
     QHash<QString, QString> firstIdentity; // account → identity it used first
     for (const quiz::ClassRecord& r : records) {
         if (!r.assignment)
             continue;
         const QString& identity = r.assignment->identity;
-        if (!classList.isEmpty() && !classList.contains(identity))
-            remarks[r.id] << QStringLiteral("студента «%1» нет в списке класса").arg(identity);
+        if (!classList.isEmpty() && !onClassList(classList, r))
+            remarks[r.id] << QStringLiteral("студента «%1» нет в списке группы").arg(studentName(r));
         if (r.account.isEmpty())
             continue;
         const auto known = firstIdentity.constFind(r.account);

@@ -9,6 +9,7 @@
 // results differ between library versions), so a student's tasks are the same on every machine
 // and in every version of the program that reads format 1.
 #include "ClassRecord.h"
+#include "ClassRoster.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -166,8 +167,9 @@ Regrade regrade(const quiz::ClassRecord& record, const std::atomic_bool* stop = 
                 const AssignmentFiles* files = nullptr);
 
 // Remarks across records: an account whose identity differs from the one it used before (in the
-// order of the list), and, when `classList` holds identities, one not on it. Keyed by record id.
+// order of the list), and, when there is a class list, a record whose student is not on it (matched
+// as quiz::missingStudents matches a run to a listed student). Keyed by record id.
 QHash<QString, QStringList> identityRemarks(const QList<quiz::ClassRecord>& records,
-                                            const QStringList& classList = {});
+                                            const QList<quiz::RosterStudent>& classList = {});
 
 } // namespace assignment

@@ -148,12 +148,16 @@ void checkRecords(QList<ClassRecord>& records, const TestVersions& versions, con
             r.remarks << remark(Kind::ChangedAfterDelivery, QStringLiteral("файл изменен после сдачи (%1)")
                                                                 .arg(r.file.changed.toLocalTime().toString(
                                                                     QStringLiteral("dd.MM.yyyy HH:mm"))));
-        const auto test = versions.bySha256.constFind(r.testSha256);
-        if (test == versions.bySha256.cend())
-            r.remarks << remark(Kind::UnknownTest,
-                                QStringLiteral("тест с такой контрольной суммой в папке тестов не найден"));
-        else if (const QString differs = regrade(r, *test); !differs.isEmpty())
-            r.remarks << remark(Kind::RegradeDiffers, QStringLiteral("повторная проверка: ") + differs);
+        // An assignment record names its .tra file, never a test: the assignment regrade checks it.
+        if (!r.assignment) {
+            const auto test = versions.bySha256.constFind(r.testSha256);
+            if (test == versions.bySha256.cend())
+                r.remarks << remark(
+                    Kind::UnknownTest,
+                    QStringLiteral("тест с такой контрольной суммой в папке тестов не найден"));
+            else if (const QString differs = regrade(r, *test); !differs.isEmpty())
+                r.remarks << remark(Kind::RegradeDiffers, QStringLiteral("повторная проверка: ") + differs);
+        }
         const QList<int>& same = byId.value(r.id);
         if (same.size() > 1) {
             QStringList others;
