@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSysInfo>
@@ -67,6 +69,16 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
         QString reason;
         QString folder;
         bool settingRead = true;
+        // The record goes into the outbox first, without waiting for the disk: an exit that comes
+        // while the settings are read or the disk is slow leaves it there for the next start.
+        QString kept;
+        if (record) {
+            try {
+                kept = keepRecordUnsynced(outbox, *record);
+            } catch (...) {
+                // Tried again below, the usual way, when a folder asks for the record.
+            }
+        }
         try {
             folder = readResultsFolderSetting(programFolder);
         } catch (const std::exception& e) {
@@ -78,9 +90,15 @@ void deliverInBackground(const QString& programFolder, const QString& outbox,
         }
         try {
             if (!folder.isEmpty() || (!settingRead && record)) {
-                if (record)
+                if (record && kept.isEmpty())
                     keepRecord(outbox, *record);
+                else if (record)
+                    syncKeptRecord(kept);
                 outcome = Outcome::Waiting;
+            } else if (!kept.isEmpty()) {
+                // No folder: no record anywhere, as without the class results.
+                QFile::remove(kept);
+                QDir().rmdir(outbox);
             }
             if (!folder.isEmpty()) {
                 const DeliveryReport report =

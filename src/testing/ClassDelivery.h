@@ -23,9 +23,11 @@ void classRunFinished(const QString& title, const TestRun& run);
 
 class ClassDelivery {
 public:
-    // Keeps the record and delivers the outbox in the background. When no folder is set nothing
-    // happens; when the record is not delivered within the time limit, or cannot be, the student is
-    // told that it is kept on this computer (or, when even that failed, that it is lost).
+    // Keeps the record and delivers the outbox in the background. The record is in the outbox
+    // before the disk is waited for, so that an exit that gives up on a hung disk leaves it for
+    // the next start. When no folder is set nothing is kept; when the record is not delivered
+    // within the time limit, or cannot be, the student is told that it is kept on this computer
+    // (or, when even that failed, that it is lost).
     static void runFinished(const ClassRecord& record);
     // Tries the outbox again in the background, without any message (at the program's start).
     static void deliverWaiting();

@@ -15,6 +15,7 @@
 #include "SystemServices.h"
 #include "TestRun.h"
 #include "TestingSession.h"
+#include "TextFile.h"
 #include "TickGapMeter.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -43,6 +45,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/mount.h>
@@ -146,6 +149,7 @@ private slots:
     void unreachableFolderWaitsForTheNextStart_data();
     void unreachableFolderWaitsForTheNextStart();
     void silentShareNeverFreezesTheWindow();
+    void exitLeavesARecordTheDiskHolds();
     void startTellsOfWaitingRecords();
     void dropBoxKeepsStudentsApart();
     void studentAttacksAreSeen_data();
@@ -461,6 +465,52 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     QCOMPARE(waitingRecords(m_outbox), 0);
     QTest::qWait(100);
     QCOMPARE(m_messages.size(), 1);
+}
+
+// Storage that never finishes a write (every fsync hangs) while the program closes: the exit waits
+// its two seconds, and the record is in the outbox by then, so that the next start (another
+// process, with a disk that answers) delivers it. The hung delivery, let go at last, adds no copy.
+void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
+    const QString folder = m_dir->filePath(QStringLiteral("class"));
+    QVERIFY(QDir().mkpath(folder));
+    writeResultsFolderSetting(m_program, folder);
+    std::atomic<bool> entered{false}, released{false};
+    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
+                                                       entered = true;
+                                                       // Bounded, so that a fault fails the test
+                                                       // instead of hanging it.
+                                                       QDeadlineTimer limit(20000);
+                                                       while (!released && !limit.hasExpired())
+                                                           std::this_thread::sleep_for(
+                                                               std::chrono::milliseconds(5));
+                                                       return ::fsync(fd);
+                                                   },
+                                                   nullptr});
+    const auto restore = qScopeGuard([&] {
+        released = true;
+        (void)ClassDelivery::waitUntilIdle(30000);
+        textfile::setWriterCalls(std::nullopt);
+    });
+
+    finishRun({1, 2, 3});
+    QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 10000);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!ClassDelivery::waitUntilIdle(TestingSession::ExitWaitMs));
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(ms < TestingSession::ExitWaitMs + 3000, qPrintable(QString::number(ms)));
+    QCOMPARE(waitingRecords(m_outbox), 1);
+    QVERIFY(recordsIn(folder).isEmpty());
+
+    QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--deliver"), m_outbox, folder}),
+             0);
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
+    released = true;
+    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QCOMPARE(recordsIn(folder).size(), 1);
+    QCOMPARE(waitingRecords(m_outbox), 0);
 }
 
 // Records of an earlier run that still wait at a later start: the student is told once per start;

@@ -215,14 +215,14 @@ bool makePrivateFolder(const QString& outbox) {
 }
 
 // Writes a file only its owner may read, created that way whatever the umask, under a fresh name
-// and renamed into place once synced. Returns the reason when it cannot.
-QString writePrivateFile(const QString& path, const QByteArray& bytes) {
+// and renamed into place once written (and synced, when `sync`). Returns the reason when it cannot.
+QString writePrivateFile(const QString& path, const QByteArray& bytes, bool sync = true) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = target + ".new-" + newRecordId().toLatin1();
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return systemReason(errno);
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && (!sync || textfile::syncFile(fd) == 0);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -290,6 +290,29 @@ void keepRecord(const QString& outbox, const ClassRecord& record) {
     const QString reason = writePrivateFile(path, recordToJson(record));
     if (!reason.isEmpty())
         throw EFCreateError(path, reason);
+}
+
+QString keepRecordUnsynced(const QString& outbox, const ClassRecord& record) {
+    if (!makePrivateFolder(outbox))
+        throw EFCreateError(outbox, systemErrorReason(errno ? errno : EACCES));
+    const QString path = QDir(outbox).filePath(record.id + kRecordSuffix);
+    const QString reason = writePrivateFile(path, recordToJson(record), false);
+    if (!reason.isEmpty())
+        throw EFCreateError(path, reason);
+    return path;
+}
+
+void syncKeptRecord(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return; // delivered meanwhile
+        throw EFCreateError(path, systemReason(errno));
+    }
+    const int error = textfile::syncFile(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error)
+        throw EFCreateError(path, systemReason(error));
 }
 
 int waitingRecords(const QString& outbox) {

@@ -31,6 +31,14 @@ QString defaultOutbox();
 // Throws EFCreateError (with the system's reason) when the outbox cannot be written.
 void keepRecord(const QString& outbox, const ClassRecord& record);
 
+// Keeps a record as keepRecord does, without waiting for the disk: the record is there whole at
+// once (a program stopped on the way leaves it or nothing), and survives a power failure only
+// after syncKeptRecord. Returns its file. Throws EFCreateError.
+QString keepRecordUnsynced(const QString& outbox, const ClassRecord& record);
+// Waits until the bytes of a record kept that way are on the disk; a record delivered meanwhile
+// is no error. Throws EFCreateError with the system's reason.
+void syncKeptRecord(const QString& path);
+
 // The number of records waiting in an outbox.
 int waitingRecords(const QString& outbox);
 
