@@ -481,15 +481,20 @@ private slots:
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 closed, 2 closed and shown again
         QTest::addColumn<bool>("added");
-        QTest::newRow("released within the wait") << 2000 << 0 << true;
-        QTest::newRow("window closed meanwhile") << 2000 << 1 << true;
-        QTest::newRow("closed and shown again meanwhile") << 2000 << 2 << true;
-        QTest::newRow("held past the wait") << 4000 << 0 << false;
+        QTest::addColumn<bool>("numbering"); // the folder's numbering lock, not the file's
+        QTest::newRow("released within the wait") << 2000 << 0 << true << false;
+        QTest::newRow("window closed meanwhile") << 2000 << 1 << true << false;
+        QTest::newRow("closed and shown again meanwhile") << 2000 << 2 << true << false;
+        QTest::newRow("held past the wait") << 4000 << 0 << false << false;
+        // Another copy renumbering the tests: the append waits for it.
+        QTest::newRow("renumbering, released within the wait") << 2000 << 0 << true << true;
+        QTest::newRow("renumbering past the wait") << 4000 << 0 << false << true;
     }
     void lockHeldByAnotherCopy() {
         QFETCH(int, holdMs);
         QFETCH(int, meanwhile);
         QFETCH(bool, added);
+        QFETCH(bool, numbering);
         const QString path = file(QStringLiteral("Test_0.tr"));
         QVERIFY(writeAll(path, "Title\r\n"));
         AddQuestion->showOrRaise();
@@ -497,7 +502,9 @@ private slots:
         m_messages.clear();
         AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_0.tr"));
         LockHolder other;
-        QVERIFY(other.start(QFileInfo(path).canonicalFilePath() + QStringLiteral(".lock"), holdMs));
+        const QString held = numbering ? QFileInfo(path).canonicalPath() + QStringLiteral("/Test_new.lock")
+                                       : QFileInfo(path).canonicalFilePath() + QStringLiteral(".lock");
+        QVERIFY(other.start(held, holdMs));
         TickGapMeter meter;
         QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
         QVERIFY(AddQuestion->isAdding());

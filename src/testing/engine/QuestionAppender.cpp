@@ -4,6 +4,7 @@
 #include "ClassChecks.h"
 #include "LockFile.h"
 #include "RegularFile.h"
+#include "TestCatalog.h"
 #include "TestFile.h"
 #include "TextFile.h"
 
@@ -184,14 +185,25 @@ void appendQuestionLines(const QString& folder, const QString& boxText, const QS
     if (info.isDir() || !info.isFile() || isReadOnly(info))
         fail(platformtext::AccessDenied);
 
-    // Beside the file itself, so that a link and the file it points to share one lock.
-    QLockFile lock(info.canonicalFilePath() + QStringLiteral(".lock"));
-    if (!platform::lockWithin(lock, LockWaitMs)) {
+    const auto lockOrFail = [](QLockFile& lock) {
+        if (platform::lockWithin(lock, LockWaitMs))
+            return;
         if (lock.error() == QLockFile::LockFailedError)
             throw EInOutError(QStringLiteral(
                 "The process cannot access the file because it is being used by another process"));
         fail(platformtext::AccessDenied);
-    }
+    };
+    // Another copy renumbering the folder moves its test files: the append waits for it, and
+    // finishes a renumbering a killed copy left, so that the name still means the same test.
+    const QString testFolder = QFileInfo(info.canonicalFilePath()).absolutePath();
+    QLockFile numbering(quiz::numberingLockPath(testFolder));
+    lockOrFail(numbering);
+    quiz::finishRenumbering(testFolder);
+    if (!QFileInfo(path).isFile())
+        fail(platformtext::FileNotFound);
+    // Beside the file itself, so that a link and the file it points to share one lock.
+    QLockFile lock(info.canonicalFilePath() + QStringLiteral(".lock"));
+    lockOrFail(lock);
     appendLocked(path, lines);
 }
 
