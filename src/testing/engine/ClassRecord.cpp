@@ -28,10 +28,11 @@ QString text(const QJsonObject& o, const char* key) {
     return v.toString();
 }
 
+// The range is checked before the conversion: a number beyond int would make it undefined.
 int number(const QJsonObject& o, const char* key, int low, int high) {
     const QJsonValue v = o.value(QLatin1String(key));
     const double d = v.toDouble(-1.0);
-    if (!v.isDouble() || d != double(int(d)) || d < low || d > high)
+    if (!v.isDouble() || !(d >= low && d <= high) || d != double(int(d)))
         refuse(QStringLiteral("поле «%1» не число от %2 до %3").arg(QLatin1String(key)).arg(low).arg(high));
     return int(d);
 }
@@ -79,7 +80,7 @@ RecordAssignment assignmentFromJson(const QJsonValue& value) {
     RecordAssignment a;
     const QJsonValue seed = o.value(QStringLiteral("seed"));
     const double s = seed.toDouble(-1.0);
-    if (!seed.isDouble() || s != double(qint64(s)) || s < 1 || s > 999'999'999'999.0)
+    if (!seed.isDouble() || !(s >= 1 && s <= 999'999'999'999.0) || s != double(qint64(s)))
         refuse(QStringLiteral("поле «seed» вне допустимого диапазона"));
     a.seed = qint64(s);
     a.variables = number(o, "variables", 3, 8);
@@ -98,7 +99,7 @@ RecordAssignment assignmentFromJson(const QJsonValue& value) {
             refuse(QStringLiteral("поле «ones» не список единиц"));
         for (const QJsonValue& m : ones.toArray()) {
             const double d = m.toDouble(-1.0);
-            if (!m.isDouble() || d != double(int(d)) || d < 0 || d >= (1 << task.variables))
+            if (!m.isDouble() || !(d >= 0 && d < (1 << task.variables)) || d != double(int(d)))
                 refuse(QStringLiteral("поле «ones» не список единиц"));
             task.ones << int(d);
         }
@@ -131,8 +132,7 @@ public:
 private:
     const char* p;
     const char* end;
-    QStringDecoder utf8{QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 
     bool take(char c) {
         if (p == end || *p != c)
@@ -169,6 +169,9 @@ private:
             out = QString::fromLatin1(bytes);
             return true;
         }
+        // A leading byte order mark is left to the general reader: a decoder may drop it.
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return false;
         out = utf8(bytes);
         return !utf8.hasError();
     }
