@@ -441,8 +441,9 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
                         ClassRecord r = recordFromJson(bytes);
                         r.file.name = name;
                         r.file.owner = qint64(st.st_uid);
-                        r.file.changed = QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec)
-                                             .addMSecs(st.st_ctim.tv_nsec / 1000000);
+                        // One conversion to local time: each takes the C library's time zone lock.
+                        r.file.changed = QDateTime::fromMSecsSinceEpoch(qint64(st.st_ctim.tv_sec) * 1000 +
+                                                                        st.st_ctim.tv_nsec / 1000000);
                         out.record = std::move(r);
                     } catch (const RecordError& e) {
                         out.problem = e.reason;
