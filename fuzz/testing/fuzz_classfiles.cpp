@@ -1,6 +1,7 @@
 // Any bytes as a class record, a class list and a spreadsheet cell: the readers refuse or read,
 // never crash; a record read is written back to bytes that read the same; no cell written from
-// what was read begins like a formula or holds a control character.
+// what was read begins like a formula or holds a control character; the quick reading of records
+// reads and refuses just what the general JSON reader does.
 #include "ClassFolder.h"
 #include "ClassRoster.h"
 
@@ -45,6 +46,19 @@ void checkCells(const QByteArray& csv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The quick way of reading records reads and refuses what the general reader does.
+    const auto read = [&bytes](quiz::ClassRecord (*reader)(const QByteArray&)) -> QByteArray {
+        try {
+            const quiz::ClassRecord r = reader(bytes);
+            QByteArray out = quiz::recordToJson(r);
+            for (const QDateTime& t : {r.started, r.finished, r.delivered})
+                out += QByteArray::number(int(t.timeSpec())) + '/' + QByteArray::number(t.offsetFromUtc());
+            return out;
+        } catch (const quiz::RecordError& e) {
+            return "refused: " + e.reason.toUtf8();
+        }
+    };
+    require(read(quiz::recordFromJson) == read(quiz::recordFromJsonFully));
     try {
         const quiz::ClassRecord record = quiz::recordFromJson(bytes);
         require(quiz::recordToJson(quiz::recordFromJson(quiz::recordToJson(record))) ==

@@ -80,11 +80,17 @@ enum Column { Student, Account, Group, Test, Right, Percent, When, Host, Check, 
 QString studentName(const quiz::ClassRecord& r) {
     if (!r.studentNamed)
         return r.account.isEmpty() ? QStringLiteral("неизвестен") : QStringLiteral("(%1)").arg(r.account);
-    QStringList parts;
+    // Made for every record of a folder at each load: one string, no list of parts.
+    QString name;
+    name.reserve(r.student[quiz::Surname].size() + r.student[quiz::GivenName].size() +
+                 r.student[quiz::Patronymic].size() + 2);
     for (int f : {quiz::Surname, quiz::GivenName, quiz::Patronymic})
-        if (!r.student[size_t(f)].isEmpty())
-            parts << r.student[size_t(f)];
-    return parts.join(u' ');
+        if (!r.student[size_t(f)].isEmpty()) {
+            if (!name.isEmpty())
+                name += u' ';
+            name += r.student[size_t(f)];
+        }
+    return name;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,8 @@ private slots:
     void fileHashIsThatOfItsBytes();
     void damagedRecordsAreRefused_data();
     void damagedRecordsAreRefused();
+    void quickReadingAgreesWithTheFullReader_data();
+    void quickReadingAgreesWithTheFullReader();
     void deliveryMovesTheRecordOnce();
     void recordReachesTheDiskBeforeItsName();
     void takenIdIsDeliveredAnew();
@@ -146,11 +149,112 @@ void ClassFolderTest::damagedRecordsAreRefused_data() {
         << QByteArray(good).replace("\"questionCount\":3", "\"questionCount\":2");
     QTest::newRow("no id") << QByteArray(good).replace("\"id\"", "\"ident\"");
     QTest::newRow("bad time") << QByteArray(good).replace("2026-12-14T09:05:07", "yesterday");
+    // Numbers far beyond any count must be refused, not converted.
+    QTest::newRow("count beyond int")
+        << QByteArray(good).replace("\"questionCount\":3", "\"questionCount\":99999999999");
+    ClassRecord assignment = sampleRecord();
+    assignment.assignment = RecordAssignment{
+        123456,
+        4,
+        QStringLiteral("sop"),
+        QStringLiteral("иванова"),
+        {RecordTask{4, QStringLiteral("sop"), {1, 3, 7}, QStringLiteral("ab"), QStringLiteral("minimal")}}};
+    QTest::newRow("seed beyond any integer")
+        << recordToJson(assignment).replace("\"seed\":123456", "\"seed\":1e300");
+    QTest::newRow("one beyond int") << recordToJson(assignment).replace("[1,3,7]", "[1,3,1e20]");
 }
 
 void ClassFolderTest::damagedRecordsAreRefused() {
     QFETCH(QByteArray, json);
     QVERIFY_THROWS_EXCEPTION(RecordError, recordFromJson(json));
+}
+
+// Records are read by a quick way when they look as this program writes them: it must read and
+// refuse exactly what the general JSON reader does, times with their offsets included.
+void ClassFolderTest::quickReadingAgreesWithTheFullReader_data() {
+    damagedRecordsAreRefused_data();
+    const QByteArray good = recordToJson(sampleRecord());
+    QTest::newRow("as written") << good;
+    QTest::newRow("no line break") << good.chopped(1);
+    QTest::newRow("two line breaks") << good + '\n';
+    QTest::newRow("spaces") << QByteArray(good).replace(",", ", ").replace(":", " : ");
+    QTest::newRow("escaped name") << QByteArray(good).replace("Иванова", "Ива\\\"нова\\u0041");
+    QTest::newRow("byte order mark in a name") << QByteArray(good).replace("Иванова", "\xEF\xBB\xBFИванова");
+    QTest::newRow("broken UTF-8") << QByteArray(good).replace("Иванова", "\xD0\xD0");
+    QTest::newRow("cut UTF-8") << QByteArray(good).replace("Иванова", "Иванов\xD0");
+    QTest::newRow("tab in a name") << QByteArray(good).replace("Иванова", "Ива\tнова");
+    QTest::newRow("empty name") << QByteArray(good).replace("Иванова", "");
+    QTest::newRow("unknown key") << QByteArray(good).replace("\"host\"", "\"other\":1,\"host\"");
+    QTest::newRow("key twice") << QByteArray(good).replace("\"host\"", "\"host\":\"a\",\"host\"");
+    QTest::newRow("not named") << QByteArray(good).replace("\"named\":true,", "");
+    QTest::newRow("named as number") << QByteArray(good).replace("\"named\":true", "\"named\":1");
+    QTest::newRow("no student group") << QByteArray(good).replace("\"group\":\"ИВТ-21\",", "");
+    QTest::newRow("no test title") << QByteArray(good).replace("\"title\":\"Карты Карно\",", "");
+    QTest::newRow("variant 0") << QByteArray(good).replace("\"chosen\":null", "\"chosen\":0");
+    QTest::newRow("variant 1.0") << QByteArray(good).replace("\"chosen\":1", "\"chosen\":1.0");
+    QTest::newRow("variant 1e0") << QByteArray(good).replace("\"chosen\":1", "\"chosen\":1e0");
+    QTest::newRow("variant -1") << QByteArray(good).replace("\"chosen\":1", "\"chosen\":-1");
+    QTest::newRow("variant 01") << QByteArray(good).replace("\"chosen\":1", "\"chosen\":01");
+    QTest::newRow("variant as text") << QByteArray(good).replace("\"chosen\":1", "\"chosen\":\"1\"");
+    QTest::newRow("answer lacks index") << QByteArray(good).replace("\"index\":2,", "");
+    QTest::newRow("answer not an object") << QByteArray(good).replace("\"answers\":[", "\"answers\":[1,");
+    QTest::newRow("no answers") << QString::fromUtf8(good)
+                                       .replace(QRegularExpression(QStringLiteral("\"answers\":\\[[^]]*\\]")),
+                                                QStringLiteral("\"answers\":[]"))
+                                       .toUtf8();
+    QTest::newRow("format 0") << QByteArray(good).replace("\"formatVersion\":1", "\"formatVersion\":0");
+    QTest::newRow("format 2") << QByteArray(good).replace("\"formatVersion\":1", "\"formatVersion\":2");
+    QTest::newRow("other format") << QByteArray(good).replace("brovinta-result", "brovinta-results");
+    QTest::newRow("braced id") << QByteArray(good)
+                                      .replace("\"id\":\"", "\"id\":\"{")
+                                      .replace("\",\"programVersion", "}\",\"programVersion");
+    QTest::newRow("not a UUID") << QByteArray(good).replace("\"id\":\"", "\"id\":\"x");
+    const QByteArray time = "2026-12-14T09:05:07+03:00";
+    for (const char* other :
+         {"2026-12-14T09:05:07Z", "2026-12-14T09:05:07+00:00", "2026-12-14T09:05:07-00:00",
+          "2026-12-14T09:05:07-05:30", "2026-12-14T09:05:07+14:00", "2026-12-14T09:05:07+14:59",
+          "2026-12-14T09:05:07+15:00", "2026-12-14T09:05:07+03:60", "2026-12-14T24:00:00+03:00",
+          "2026-02-30T09:05:07+03:00", "2026-12-14T09:05:60+03:00", "2026-12-14T09:05:07.250+03:00",
+          "2026-12-14T09:05+03:00", "2026-12-14T09:05:07", "2026-12-14 09:05:07+03:00",
+          "0000-12-14T09:05:07+03:00", "2026-12-14T09:05:07+0300", "2026-12-14T09:05:07+03"})
+        QTest::newRow(other) << QByteArray(good).replace(time, other);
+    ClassRecord delivered = sampleRecord();
+    delivered.delivered = delivered.finished.addSecs(5);
+    delivered.conflictOf = newRecordId();
+    QTest::newRow("delivered, conflict") << recordToJson(delivered);
+    QTest::newRow("conflict not a UUID")
+        << recordToJson(delivered).replace("\"conflictOf\":\"", "\"conflictOf\":\"-");
+    ClassRecord assignment = sampleRecord();
+    assignment.assignment = RecordAssignment{
+        123456,
+        4,
+        QStringLiteral("sop"),
+        QStringLiteral("иванова"),
+        {RecordTask{4, QStringLiteral("sop"), {1, 3, 7}, QStringLiteral("ab"), QStringLiteral("minimal")}}};
+    QTest::newRow("assignment") << recordToJson(assignment);
+    QTest::newRow("assignment in format 1")
+        << recordToJson(assignment).replace("\"formatVersion\":2", "\"formatVersion\":1");
+    for (const QFileInfo& file : QDir(QStringLiteral(BROVINTA_CLASSFILES_CORPUS)).entryInfoList(QDir::Files))
+        QTest::newRow(qPrintable(QStringLiteral("corpus ") + file.fileName())) << fileBytes(file.filePath());
+}
+
+void ClassFolderTest::quickReadingAgreesWithTheFullReader() {
+    QFETCH(QByteArray, json);
+    const auto read = [&json](ClassRecord (*reader)(const QByteArray&)) -> QString {
+        try {
+            const ClassRecord r = reader(json);
+            QString times;
+            for (const QDateTime& t : {r.started, r.finished, r.delivered})
+                times += QStringLiteral(" %1/%2/%3")
+                             .arg(t.toMSecsSinceEpoch())
+                             .arg(int(t.timeSpec()))
+                             .arg(t.offsetFromUtc());
+            return QString::fromUtf8(recordToJson(r)) + times;
+        } catch (const RecordError& e) {
+            return QStringLiteral("refused: ") + e.reason;
+        }
+    };
+    QCOMPARE(read(recordFromJson), read(recordFromJsonFully));
 }
 
 // Delivered: named by its id, whole, readable by the teachers' group whatever the umask, gone

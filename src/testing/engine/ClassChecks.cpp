@@ -126,9 +126,15 @@ TestVersions loadTestVersions(const QString& testsFolder, const std::atomic_bool
 }
 
 void checkRecords(QList<ClassRecord>& records, const TestVersions& versions, const CheckRules& rules) {
+    // The records of each id seen more than once; counting first spares a list per record.
+    QHash<QString, int> idCount;
+    idCount.reserve(records.size());
+    for (const ClassRecord& r : std::as_const(records))
+        ++idCount[r.id];
     QHash<QString, QList<int>> byId;
     for (int i = 0; i < records.size(); ++i)
-        byId[records[i].id] << i;
+        if (idCount.value(records[i].id) > 1)
+            byId[records[i].id] << i;
     using Kind = RecordRemark::Kind;
     for (int i = 0; i < records.size(); ++i) {
         ClassRecord& r = records[i];
@@ -158,10 +164,9 @@ void checkRecords(QList<ClassRecord>& records, const TestVersions& versions, con
             else if (const QString differs = regrade(r, *test); !differs.isEmpty())
                 r.remarks << remark(Kind::RegradeDiffers, QStringLiteral("повторная проверка: ") + differs);
         }
-        const QList<int>& same = byId.value(r.id);
-        if (same.size() > 1) {
+        if (const auto same = byId.constFind(r.id); same != byId.cend()) {
             QStringList others;
-            for (int j : same)
+            for (int j : *same)
                 if (j != i)
                     others << records[j].file.name;
             r.remarks << remark(

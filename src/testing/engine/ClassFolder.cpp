@@ -19,7 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -50,11 +52,12 @@ bool isRecordName(const QString& name) {
     return name.endsWith(kRecordSuffix) && !QUuid::fromString(name.chopped(kRecordSuffix.size())).isNull();
 }
 
-// Reads a whole small regular file without blocking on a FIFO or a device. Returns the reason
-// when it cannot.
-QString readSmallFile(const QString& path, QByteArray& bytes, struct stat* facts = nullptr) {
+// Reads a whole small regular file without blocking on a FIFO or a device; a relative path is
+// taken in the open folder `at`. Returns the reason when it cannot.
+QString readSmallFile(const QString& path, QByteArray& bytes, struct stat* facts = nullptr,
+                      int at = AT_FDCWD) {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+        ::openat(at, QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return systemReason(errno);
     struct stat own {};
@@ -411,8 +414,17 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
         results.problems << FolderProblem{folder, QStringLiteral("папка недоступна")};
         return results;
     }
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // Every entry, in name order, from one pass over the folder: QDir would look at each entry.
+    // The files are opened relative to the open folder, so their path is not looked up each time.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(
+        ::opendir(QFile::encodeName(dir.absolutePath()).constData()), ::closedir);
+    QStringList names;
+    if (listing)
+        while (const dirent* entry = ::readdir(listing.get()))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names << QFile::decodeName(entry->d_name);
+    std::sort(names.begin(), names.end());
+    const int at = listing ? ::dirfd(listing.get()) : AT_FDCWD;
 
     // Files are read and parsed by a few threads, each a share of the names; what they found is
     // then taken in name order, as one thread would have.
@@ -446,14 +458,15 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
             } else {
                 QByteArray bytes;
                 struct stat st {};
-                out.problem = readSmallFile(base + name, bytes, &st);
+                out.problem = readSmallFile(at == AT_FDCWD ? base + name : name, bytes, &st, at);
                 if (out.problem.isEmpty()) {
                     try {
                         ClassRecord r = recordFromJson(bytes);
                         r.file.name = name;
                         r.file.owner = qint64(st.st_uid);
-                        r.file.changed = QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec)
-                                             .addMSecs(st.st_ctim.tv_nsec / 1000000);
+                        // One conversion to local time: each takes the C library's time zone lock.
+                        r.file.changed = QDateTime::fromMSecsSinceEpoch(qint64(st.st_ctim.tv_sec) * 1000 +
+                                                                        st.st_ctim.tv_nsec / 1000000);
                         out.record = std::move(r);
                     } catch (const RecordError& e) {
                         out.problem = e.reason;
@@ -507,8 +520,16 @@ ClassResults loadClassFolder(const QString& folder, const std::atomic_bool* canc
     }
     if (progress)
         progress(int(names.size()), int(names.size()));
-    std::stable_sort(results.records.begin(), results.records.end(),
-                     [](const ClassRecord& a, const ClassRecord& b) { return a.finished < b.finished; });
+    // By end time, in name order among equals; the records are moved once, not at every step.
+    std::vector<std::pair<qint64, qsizetype>> byEnd(size_t(results.records.size()));
+    for (qsizetype i = 0; i < results.records.size(); ++i)
+        byEnd[size_t(i)] = {results.records[i].finished.toMSecsSinceEpoch(), i};
+    std::sort(byEnd.begin(), byEnd.end());
+    QList<ClassRecord> sorted;
+    sorted.reserve(results.records.size());
+    for (const auto& [end, i] : byEnd)
+        sorted << std::move(results.records[i]);
+    results.records = std::move(sorted);
     return results;
 }
 

@@ -109,6 +109,9 @@ QByteArray recordToJson(const ClassRecord& record);
 // format, or when a field is missing, of the wrong type or out of range (an answer's variant
 // outside 0..3, more right answers than questions).
 ClassRecord recordFromJson(const QByteArray& json);
+// The same through the general JSON reader alone; recordFromJson takes a quicker way for records
+// as this program writes them and must read or refuse every input just as this does.
+ClassRecord recordFromJsonFully(const QByteArray& json);
 
 // The lower-case hex SHA-256 of bytes.
 QString sha256Hex(const QByteArray& bytes);
