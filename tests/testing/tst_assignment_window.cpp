@@ -352,13 +352,15 @@ private slots:
         const auto onLoad = connect(ClassResults, &TClassResults::loadFinished, this, [&] {
             stateOnLoad = ClassResults->AssignmentCheck->RegradeState->text();
         });
+        // Measured from before the load starts, so that a regrade run inside it is seen too; far
+        // above the good case (tens of ms) and far below a regrade on the window's thread (seconds).
+        TickGapMeter meter;
         ClassResults->show();
         ClassResults->reload(folder.path());
-        TickGapMeter meter;
         QTRY_VERIFY_WITH_TIMEOUT(!ClassResults->isLoading(), 30000);
         QVERIFY(regraded.count() == 1 || regraded.wait(120000));
         disconnect(onLoad);
-        QVERIFY2(meter.longestGapMs() < 500, qPrintable(QString::number(meter.longestGapMs())));
+        QVERIFY2(meter.longestGapMs() < 1000, qPrintable(QString::number(meter.longestGapMs())));
         QVERIFY2(stateOnLoad.startsWith(QStringLiteral("Проверка заданий… ")), qPrintable(stateOnLoad));
         QCOMPARE(ClassResults->AssignmentCheck->RegradeState->text(),
                  QStringLiteral("Заданий проверено: 60, с замечаниями: 2"));
