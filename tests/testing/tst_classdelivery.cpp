@@ -8,6 +8,7 @@
 #include "ClassResults.h"
 #include "DeliveryChild.h"
 #include "FileBytes.h"
+#include "HangingSync.h"
 #include "LockHolder.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
@@ -474,26 +475,14 @@ void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     writeResultsFolderSetting(m_program, folder);
-    std::atomic<bool> entered{false}, released{false};
-    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
-                                                       entered = true;
-                                                       // Bounded, so that a fault fails the test
-                                                       // instead of hanging it.
-                                                       QDeadlineTimer limit(20000);
-                                                       while (!released && !limit.hasExpired())
-                                                           std::this_thread::sleep_for(
-                                                               std::chrono::milliseconds(5));
-                                                       return ::fsync(fd);
-                                                   },
-                                                   nullptr});
+    HangingSync storage;
     const auto restore = qScopeGuard([&] {
-        released = true;
+        storage.release();
         (void)ClassDelivery::waitUntilIdle(30000);
-        textfile::setWriterCalls(std::nullopt);
     });
 
     finishRun({1, 2, 3});
-    QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.entered(), 10000);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!ClassDelivery::waitUntilIdle(TestingSession::ExitWaitMs));
@@ -507,7 +496,7 @@ void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
              0);
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
-    released = true;
+    storage.release();
     QVERIFY(ClassDelivery::waitUntilIdle(20000));
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);

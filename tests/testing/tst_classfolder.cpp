@@ -51,6 +51,18 @@ ClassRecord sampleRecord(const QString& surname = QStringLiteral("Иванова
     return r;
 }
 
+// A record of a submitted assignment with one task.
+ClassRecord sampleAssignmentRecord() {
+    ClassRecord r = sampleRecord();
+    r.assignment = RecordAssignment{
+        123456,
+        4,
+        QStringLiteral("sop"),
+        QStringLiteral("иванова"),
+        {RecordTask{4, QStringLiteral("sop"), {1, 3, 7}, QStringLiteral("ab"), QStringLiteral("minimal")}}};
+    return r;
+}
+
 QStringList records(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
 }
@@ -152,13 +164,7 @@ void ClassFolderTest::damagedRecordsAreRefused_data() {
     // Numbers far beyond any count must be refused, not converted.
     QTest::newRow("count beyond int")
         << QByteArray(good).replace("\"questionCount\":3", "\"questionCount\":99999999999");
-    ClassRecord assignment = sampleRecord();
-    assignment.assignment = RecordAssignment{
-        123456,
-        4,
-        QStringLiteral("sop"),
-        QStringLiteral("иванова"),
-        {RecordTask{4, QStringLiteral("sop"), {1, 3, 7}, QStringLiteral("ab"), QStringLiteral("minimal")}}};
+    const ClassRecord assignment = sampleAssignmentRecord();
     QTest::newRow("seed beyond any integer")
         << recordToJson(assignment).replace("\"seed\":123456", "\"seed\":1e300");
     QTest::newRow("one beyond int") << recordToJson(assignment).replace("[1,3,7]", "[1,3,1e20]");
@@ -224,13 +230,7 @@ void ClassFolderTest::quickReadingAgreesWithTheFullReader_data() {
     QTest::newRow("delivered, conflict") << recordToJson(delivered);
     QTest::newRow("conflict not a UUID")
         << recordToJson(delivered).replace("\"conflictOf\":\"", "\"conflictOf\":\"-");
-    ClassRecord assignment = sampleRecord();
-    assignment.assignment = RecordAssignment{
-        123456,
-        4,
-        QStringLiteral("sop"),
-        QStringLiteral("иванова"),
-        {RecordTask{4, QStringLiteral("sop"), {1, 3, 7}, QStringLiteral("ab"), QStringLiteral("minimal")}}};
+    const ClassRecord assignment = sampleAssignmentRecord();
     QTest::newRow("assignment") << recordToJson(assignment);
     QTest::newRow("assignment in format 1")
         << recordToJson(assignment).replace("\"formatVersion\":2", "\"formatVersion\":1");

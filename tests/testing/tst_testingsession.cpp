@@ -2,6 +2,7 @@
 // the log, the student record, loading errors, and the log written off the caller's thread.
 #include "AnsiString.h"
 #include "FileBytes.h"
+#include "HangingSync.h"
 #include "HistoryLog.h"
 #include "LockHolder.h"
 #include "PendingLines.h"
@@ -474,24 +475,14 @@ void TestingSessionTest::waitingLineGoesInAtTheNextStart() {
 void TestingSessionTest::exitDoesNotWaitForAWriteThatHangs() {
     const QString path = QDir::current().filePath("history.bin");
     QVERIFY(writeAll(path, "old\r\n"));
-    std::atomic<bool> entered{false}, released{false};
-    textfile::setWriterCalls(textfile::WriterCalls{[&](int fd) {
-                                                       entered = true;
-                                                       QDeadlineTimer limit(20000);
-                                                       while (!released && !limit.hasExpired())
-                                                           std::this_thread::sleep_for(
-                                                               std::chrono::milliseconds(5));
-                                                       return ::fsync(fd);
-                                                   },
-                                                   nullptr});
+    HangingSync storage;
     const auto restore = qScopeGuard([&] {
-        released = true;
+        storage.release();
         (void)QTest::qWaitFor([&] { return history::waitingLines(m_pending.path()).isEmpty(); }, 20000);
-        textfile::setWriterCalls(std::nullopt);
     });
     auto session = std::make_unique<TestingSession>();
     session->logResult("A", 1);
-    QTRY_VERIFY_WITH_TIMEOUT(entered.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.entered(), 10000);
     const QList<history::PendingLine> waiting = history::waitingLines(m_pending.path());
     QCOMPARE(waiting.size(), 1);
     // The append had begun at the old end of the log.
@@ -504,7 +495,7 @@ void TestingSessionTest::exitDoesNotWaitForAWriteThatHangs() {
     QVERIFY2(ms < TestingSession::ExitWaitMs + 3000, qPrintable(QString::number(ms)));
     QCOMPARE(history::waitingLines(m_pending.path()).size(), 1);
 
-    released = true;
+    storage.release();
     QTRY_COMPARE_WITH_TIMEOUT(history::waitingLines(m_pending.path()).size(), 0, 20000);
     QCOMPARE(fileBytes(path), textfile::encode({"old", waiting.first().line}));
 }

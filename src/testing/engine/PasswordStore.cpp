@@ -428,16 +428,26 @@ ESettingsError::ESettingsError(const QString& path, const QString& reason)
 
 namespace {
 
+// The file's text as an ASCII parser reads it; a converted copy, which may hold the password, is
+// wiped when it goes.
+struct AsciiText {
+    explicit AsciiText(const QByteArray& fileBytes) : bytes(asciiCompatible(fileBytes, ansi, encoding)) {}
+    ~AsciiText() {
+        if (!ansi)
+            wipe(bytes);
+    }
+    AsciiText(const AsciiText&) = delete;
+    AsciiText& operator=(const AsciiText&) = delete;
+    bool ansi = false;
+    textfile::Encoding encoding{};
+    QByteArray bytes;
+};
+
 // The line number of the first section heading the INI reader would misread (an opening bracket
 // without its closing one, which it runs on into the next line), or 0.
 qsizetype malformedHeadingLine(const QByteArray& fileBytes) {
-    bool ansi = false;
-    textfile::Encoding encoding{};
-    QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
-    const auto wipeText = qScopeGuard([&] {
-        if (!ansi)
-            wipe(text);
-    });
+    const AsciiText ascii(fileBytes);
+    const QByteArray& text = ascii.bytes;
     qsizetype pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     for (qsizetype number = 1; pos < text.size(); ++number) {
         qsizetype end = pos;
@@ -458,13 +468,8 @@ qsizetype malformedHeadingLine(const QByteArray& fileBytes) {
 // the end of the file, so that "Pass=ab<NUL>cd" would read as "ab", and a NUL above the section
 // as no password at all: the default one.
 qsizetype nulLine(const QByteArray& fileBytes) {
-    bool ansi = false;
-    textfile::Encoding encoding{};
-    QByteArray text = asciiCompatible(fileBytes, ansi, encoding);
-    const auto wipeText = qScopeGuard([&] {
-        if (!ansi)
-            wipe(text);
-    });
+    const AsciiText ascii(fileBytes);
+    const QByteArray& text = ascii.bytes;
     const qsizetype nul = text.indexOf('\0');
     if (nul < 0)
         return 0;

@@ -351,11 +351,7 @@ QFuture<LogOutcome> TestingSession::logResult(const QString& title, int rightAns
     connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         const LogOutcome outcome = watcher->result();
-        if (generation == m_historyGeneration && outcome.lines)
-            setHistory(*outcome.lines);
-        m_waitingIds = outcome.waitingIds;
-        if (!m_waitingIds.isEmpty())
-            retryWaitingLines();
+        takeLogOutcome(outcome, generation);
         emit resultLogged(outcome);
     });
     watcher->setFuture(future);
@@ -414,16 +410,24 @@ void TestingSession::writeWaitingLines() {
     connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         const LogOutcome outcome = watcher->result();
-        if (generation == m_historyGeneration && outcome.lines)
-            setHistory(*outcome.lines);
-        m_waitingIds = outcome.waitingIds;
-        if (!m_waitingIds.isEmpty())
-            retryWaitingLines();
+        takeLogOutcome(outcome, generation);
         if (!outcome.error.isEmpty() || (m_waitingIds.isEmpty() && !outcome.writtenIds.isEmpty()))
             emit resultLogged(outcome);
     });
     watcher->setFuture(runLogWork<LogOutcome>(
         [state = m_state] { return writeWaiting(*state, QString(), QString(), state->log.lockTimeout()); }));
+}
+
+// Shows the log a write left, unless newer log work was asked for meanwhile, and keeps trying the
+// lines that still wait. Returns whether any still wait.
+bool TestingSession::takeLogOutcome(const LogOutcome& outcome, quint64 generation) {
+    if (generation == m_historyGeneration && outcome.lines)
+        setHistory(*outcome.lines);
+    m_waitingIds = outcome.waitingIds;
+    if (m_waitingIds.isEmpty())
+        return false;
+    retryWaitingLines();
+    return true;
 }
 
 // While lines of this copy wait, the log is tried again every second, each time waiting only
@@ -439,13 +443,8 @@ void TestingSession::retryWaitingLines() {
         connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
             watcher->deleteLater();
             const LogOutcome outcome = watcher->result();
-            if (generation == m_historyGeneration && outcome.lines)
-                setHistory(*outcome.lines);
             const bool wereWaiting = !m_waitingIds.isEmpty();
-            m_waitingIds = outcome.waitingIds;
-            if (!m_waitingIds.isEmpty())
-                retryWaitingLines();
-            else if (wereWaiting || !outcome.error.isEmpty())
+            if (!takeLogOutcome(outcome, generation) && (wereWaiting || !outcome.error.isEmpty()))
                 emit resultLogged(outcome);
         });
         watcher->setFuture(runLogWork<LogOutcome>(

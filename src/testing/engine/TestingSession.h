@@ -172,6 +172,7 @@ private:
     void dropTestLoad();
     void setHistory(const history::LogLines& lines);
     void retryWaitingLines();
+    bool takeLogOutcome(const LogOutcome& outcome, quint64 generation);
 
     // What the log thread last saw of the log and the list that matches it, so that an append
     // to the same file extends the list by its line instead of reading the log again.
