@@ -154,14 +154,8 @@ public:
         const auto halfThenFail = injectedFault(WriteStep::Write);
         if (halfThenFail)
             limit /= 2;
-        for (qsizetype done = 0; done < limit;) {
-            const ssize_t n = ::write(m_fd, data.constData() + done, size_t(limit - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                fail(n < 0 ? errno : ENOSPC);
-            done += n;
-        }
+        if (const int error = writeFully(m_fd, data.constData(), limit))
+            fail(error);
         if (halfThenFail)
             fail(*halfThenFail);
         if (const auto fault = injectedFault(WriteStep::Sync))
@@ -296,6 +290,18 @@ void writeFilesTogether(const std::vector<FileBytes>& files) {
 
 int syncFile(int fd) {
     return syncCall(fd);
+}
+
+int writeFully(int fd, const char* data, qsizetype size) {
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += n;
+    }
+    return 0;
 }
 
 void setWriteFault(std::optional<WriteFault> fault) {

@@ -95,5 +95,8 @@ struct WriterCalls {
 void setWriterCalls(std::optional<WriterCalls> calls);
 // fsync through the same seam, for other writers that must make their bytes last.
 int syncFile(int fd);
+// Writes all of `size` bytes to `fd`, again after an interrupted or short write. Returns 0, or
+// the error number (ENOSPC for a write that wrote nothing).
+int writeFully(int fd, const char* data, qsizetype size);
 
 } // namespace textfile

@@ -90,15 +90,11 @@ QString readSmallFile(const QString& path, QByteArray& bytes, struct stat* facts
     return reason;
 }
 
+// False with errno set, as the system calls around it, when the bytes could not all be written.
 bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
+    if (const int error = textfile::writeFully(fd, bytes.constData(), bytes.size())) {
+        errno = error;
+        return false;
     }
     return true;
 }

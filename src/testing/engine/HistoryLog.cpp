@@ -360,16 +360,7 @@ void writeAll(int fd, const QString& path, const QByteArray& data, qint64 oldSiz
     const auto halfThenFail = injectedFault(WriteStep::Write);
     if (halfThenFail)
         limit /= 2;
-    int error = 0;
-    for (qsizetype done = 0; done < limit && !error;) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(limit - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : ENOSPC;
-        else
-            done += n;
-    }
+    int error = textfile::writeFully(fd, data.constData(), limit);
     if (!error && halfThenFail)
         error = *halfThenFail;
     if (!error) {

@@ -1,6 +1,7 @@
 #include "PendingLines.h"
 
 #include "PlatformErrors.h"
+#include "TextFile.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -58,17 +59,7 @@ void writeEntry(const QString& folder, const PendingLine& p) {
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EFCreateError(target, systemErrorReason(errno));
-    qsizetype done = 0;
-    int error = 0;
-    while (done < bytes.size() && !error) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : ENOSPC;
-        else
-            done += n;
-    }
+    int error = textfile::writeFully(fd, bytes.constData(), bytes.size());
     if (::close(fd) != 0 && !error)
         error = errno;
     if (!error && ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
