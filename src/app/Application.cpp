@@ -4,6 +4,7 @@
 #include "Look.h"
 #include "MenuIcons.h"
 #include "MessageBox.h"
+#include "OffThread.h"
 #include "PlatformErrors.h"
 
 #include <QLibraryInfo>
@@ -21,6 +22,8 @@ BrovintaApplication::BrovintaApplication(int& argc, char** argv) : QApplication(
     setFont(look::tahoma(11));
     setWindowIcon(programIcon());
     installRussianQtTexts();
+    // Errors of work run off the window's thread that its owner does not handle itself.
+    platform::setOffThreadErrorReport(&platform::reportCurrentException);
 }
 
 bool installRussianQtTexts() {

@@ -1,0 +1,125 @@
+#include "OffThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+// The owner: a QObject whose answers are counted on its own thread.
+struct Owner : QObject {
+    platform::OffThread line{this};
+    QList<int> answers;
+    QStringList errors;
+    bool onOwnerThread = true;
+    void take(int value) {
+        onOwnerThread = onOwnerThread && QThread::currentThread() == thread();
+        answers << value;
+    }
+};
+
+// Work that waits until it is released or told to stop, so that the test decides what is running.
+struct Gate {
+    std::atomic<bool> open{false};
+    bool waitFor(const std::atomic<bool>& stop) const {
+        QElapsedTimer t;
+        t.start();
+        while (!open && !stop && t.elapsed() < 10000)
+            QThread::msleep(1);
+        return stop.load();
+    }
+};
+
+class OffThreadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answerReachesTheOwnersThread() {
+        Owner owner;
+        owner.line.start([] { return 7; }, [&](int v) { owner.take(v); });
+        QVERIFY(owner.line.running());
+        QTRY_COMPARE(owner.answers, QList<int>{7});
+        QVERIFY(owner.onOwnerThread);
+        QVERIFY(!owner.line.running());
+    }
+
+    // A newer start and a stop both tell the running work to stop and drop its answer.
+    void supersededAnswersAreDropped() {
+        Owner owner;
+        auto gate = std::make_shared<Gate>();
+        auto sawStop = std::make_shared<std::atomic<bool>>(false);
+        owner.line.start(
+            [gate, sawStop](const std::atomic<bool>& stop) {
+                *sawStop = gate->waitFor(stop);
+                return 1;
+            },
+            [&](int v) { owner.take(v); });
+        owner.line.start([] { return 2; }, [&](int v) { owner.take(v); });
+        QTRY_COMPARE(owner.answers, QList<int>{2});
+        QVERIFY(owner.line.waitForIdle(5000));
+        QVERIFY(*sawStop);
+
+        owner.line.start([gate](const std::atomic<bool>& stop) { return gate->waitFor(stop) ? 3 : 4; },
+                         [&](int v) { owner.take(v); });
+        QVERIFY(owner.line.stop());
+        QVERIFY(!owner.line.running());
+        QVERIFY(!owner.line.stop());
+        QVERIFY(owner.line.waitForIdle(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(owner.answers, QList<int>{2});
+    }
+
+    void errorsReachFailedOrTheReport() {
+        Owner owner;
+        owner.line.start([]() -> int { throw std::out_of_range("past the end"); },
+                         [&](int v) { owner.take(v); }, [&](const QString& e) { owner.errors << e; });
+        QTRY_COMPARE(owner.errors, QStringList{QStringLiteral("past the end")});
+
+        int reported = 0;
+        platform::setOffThreadErrorReport([&] {
+            try {
+                throw;
+            } catch (const std::bad_alloc&) {
+                ++reported;
+            }
+        });
+        owner.line.start([] { throw std::bad_alloc(); }, [] {});
+        QTRY_COMPARE(reported, 1);
+        platform::setOffThreadErrorReport({});
+        QVERIFY(owner.answers.isEmpty());
+    }
+
+    // The owner goes while its work still runs and ignores the stop flag: the owner's closing waits
+    // only a bounded time, and the late answer goes nowhere.
+    void ownerClosingIsBounded() {
+        auto gate = std::make_shared<Gate>();
+        auto delivered = std::make_shared<std::atomic<int>>(0);
+        QElapsedTimer t;
+        {
+            auto owner = std::make_unique<Owner>();
+            owner->line.start(
+                [gate] {
+                    const std::atomic<bool> never{false};
+                    gate->waitFor(never);
+                    return 1;
+                },
+                [delivered](int) { ++*delivered; });
+            t.start();
+        }
+        const qint64 closing = t.elapsed();
+        QVERIFY2(closing >= platform::OffThread::DestructionWaitMs - 100,
+                 qPrintable(QString::number(closing)));
+        QVERIFY2(closing < platform::OffThread::DestructionWaitMs + 3000,
+                 qPrintable(QString::number(closing)));
+        gate->open = true;
+        QTest::qWait(100);
+        platform::workPool()->waitForDone(5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered->load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(OffThreadTest)
+#include "tst_offthread.moc"
