@@ -217,7 +217,7 @@ private slots:
         openManageTests();
         QCOMPARE(ManageTests->TestTable->rowCount(), 3);
         writeFile(quiz::testFilePath(m_folder.path(), 3), testBytes(QStringLiteral("Новый"), 1));
-        MainForm->listNewTest(3, QStringLiteral("Новый"));
+        quiz::TestingSession::program().addTest({3, QStringLiteral("Новый")});
         QTRY_COMPARE_WITH_TIMEOUT(ManageTests->TestTable->rowCount(), 4, 15000);
         QCOMPARE(listed().last(), QStringLiteral("Новый"));
     }
