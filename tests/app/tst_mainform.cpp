@@ -21,6 +21,7 @@
 #include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
+#include "TestingSession.h"
 #include "Trainer.h"
 
 #include <QAction>
@@ -62,6 +63,9 @@ private slots:
     void errorReportFromHandler_data();
     void errorReportFromHandler();
     void errorInCreationHandler();
+    void testingTabLinksOpenTheirWindows_data();
+    void testingTabLinksOpenTheirWindows();
+    void captionFollowsTheTestLoaded();
     void exitEndsProgramWithOtherWindowsOpen();
 
 private:
@@ -493,6 +497,45 @@ void MainFormTest::errorInCreationHandler() {
     QCOMPARE(m_captured.boxes.size(), 1);
     QCOMPARE(m_captured.boxes.first().text, QStringLiteral("List index out of bounds (3)"));
     delete form;
+}
+
+void MainFormTest::testingTabLinksOpenTheirWindows_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("student") << "Label277"
+                             << "StudentInfo";
+    QTest::newRow("history") << "HistoryLabel"
+                             << "History";
+    QTest::newRow("authoring") << "AddQuestions_forMain"
+                               << "Authentication";
+}
+
+// The testing tab asks for these windows; the main window shows them.
+void MainFormTest::testingTabLinksOpenTheirWindows() {
+    QFETCH(QString, link);
+    QFETCH(QString, window);
+    TForm* opened = nullptr;
+    for (const ProgramWindow& w : programWindows())
+        if (QString::fromLatin1(w.formName) == window)
+            opened = w.instance();
+    QVERIFY(opened);
+    opened->hide();
+    MainForm->pageControl()->setCurrentIndex(4);
+    auto* label = MainForm->findChild<QLabel*>(link);
+    QVERIFY(label);
+    QTest::mouseClick(label, Qt::LeftButton);
+    const bool shown = opened->isVisible();
+    opened->hide();
+    QVERIFY(shown);
+}
+
+// The caption carries the title of the test the program's session loaded last.
+void MainFormTest::captionFollowsTheTestLoaded() {
+    const QString before = MainForm->windowTitle();
+    emit quiz::TestingSession::program().testLoaded(QStringLiteral("Карты Карно"));
+    const QString after = MainForm->windowTitle();
+    MainForm->setWindowTitle(before);
+    QCOMPARE(after, QStringLiteral("Карты Карно"));
 }
 
 void MainFormTest::exitEndsProgramWithOtherWindowsOpen() {
