@@ -500,19 +500,20 @@ void MainFormTest::errorInCreationHandler() {
 }
 
 void MainFormTest::testingTabLinksOpenTheirWindows_data() {
-    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("window");
-    QTest::newRow("student") << "Label277"
-                             << "StudentInfo";
-    QTest::newRow("history") << "HistoryLabel"
-                             << "History";
-    QTest::newRow("authoring") << "AddQuestions_forMain"
-                               << "Authentication";
+    const char* rows[][3] = {{"student, menu", "N44", "StudentInfo"},
+                             {"student", "Label277", "StudentInfo"},
+                             {"history", "HistoryLabel", "History"},
+                             {"authoring", "AddQuestions_forMain", "Authentication"}};
+    for (const auto& r : rows)
+        QTest::newRow(r[0]) << QString::fromLatin1(r[1]) << QString::fromLatin1(r[2]);
 }
 
-// The testing tab asks for these windows; the main window shows them.
+// The testing tab asks for these windows, and the account menu for the student dialog; the main
+// window shows them.
 void MainFormTest::testingTabLinksOpenTheirWindows() {
-    QFETCH(QString, link);
+    QFETCH(QString, control);
     QFETCH(QString, window);
     TForm* opened = nullptr;
     for (const ProgramWindow& w : programWindows())
@@ -521,9 +522,13 @@ void MainFormTest::testingTabLinksOpenTheirWindows() {
     QVERIFY(opened);
     opened->hide();
     MainForm->pageControl()->setCurrentIndex(4);
-    auto* label = MainForm->findChild<QLabel*>(link);
-    QVERIFY(label);
-    QTest::mouseClick(label, Qt::LeftButton);
+    if (auto* item = MainForm->findChild<QAction*>(control)) {
+        item->trigger();
+    } else {
+        auto* label = MainForm->findChild<QLabel*>(control);
+        QVERIFY(label);
+        QTest::mouseClick(label, Qt::LeftButton);
+    }
     const bool shown = opened->isVisible();
     opened->hide();
     QVERIFY(shown);
