@@ -21,6 +21,7 @@
 #include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
+#include "TeacherAccess.h"
 #include "TestingSession.h"
 #include "Trainer.h"
 
@@ -29,7 +30,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -66,6 +69,8 @@ private slots:
     void testingTabLinksOpenTheirWindows_data();
     void testingTabLinksOpenTheirWindows();
     void captionFollowsTheTestLoaded();
+    void teacherItemsRefusedToStudents_data();
+    void teacherItemsRefusedToStudents();
     void exitEndsProgramWithOtherWindowsOpen();
 
 private:
@@ -541,6 +546,60 @@ void MainFormTest::captionFollowsTheTestLoaded() {
     const QString after = MainForm->windowTitle();
     MainForm->setWindowTitle(before);
     QCOMPARE(after, QStringLiteral("Карты Карно"));
+}
+
+// Every tool of the menu that changes tests is refused to an account that may not change them,
+// before the password is asked; exporting changes nothing and asks for it.
+void MainFormTest::teacherItemsRefusedToStudents_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("import") << "ImportQuestionsItem" << true;
+    QTest::newRow("generation") << "GenerateTestItem" << true;
+    QTest::newRow("test management") << "ManageTestsItem" << true;
+    QTest::newRow("export") << "ExportTestItem" << false;
+}
+
+void MainFormTest::teacherItemsRefusedToStudents() {
+    QFETCH(QString, item);
+    QFETCH(bool, refused);
+    QTemporaryDir folder;
+    const QString test = folder.filePath(QStringLiteral("Test_0.tr"));
+    const QByteArray bytes = "T\r\n__________\r\nQ\r\n1\r\n2\r\n3\r\n1\r\n";
+    {
+        QFile f(test);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const QString before = MainForm->testFolder();
+    MainForm->setTestFolder(folder.path());
+    QStringList asked;
+    teacher::setAccessProbe([&asked](const QString& f) {
+        asked << f;
+        return false;
+    });
+    const auto restore = qScopeGuard([&] {
+        teacher::setAccessProbe({});
+        MainForm->setTestFolder(before);
+        Authentication->hide();
+    });
+    m_captured.boxes.clear();
+    QAction* a = MainForm->findChild<QAction*>(item);
+    QVERIFY(a);
+    a->trigger();
+    if (refused) {
+        QCOMPARE(m_captured.boxes.size(), 1);
+        QCOMPARE(m_captured.boxes.first().text, QString::fromUtf16(teacher::OnlyTeachersText));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(QDir(asked.first()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        QVERIFY(!Authentication->isVisible());
+    } else {
+        QVERIFY(m_captured.boxes.isEmpty());
+        QVERIFY(Authentication->isVisible());
+    }
+    QFile f(test);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 }
 
 void MainFormTest::exitEndsProgramWithOtherWindowsOpen() {

@@ -40,8 +40,9 @@ public:
 };
 
 // The testing tab on a window of its own (pages TabSheet5 and TabSheet6, the student tab) and the
-// testing windows in their global pointers, all views of `session`; the tab's links show the
-// windows as the program's main window does, and the caption follows the test loaded.
+// testing windows in their global pointers, all views of `session`; the tab's links and the test
+// list's "Открыть" show the windows as the program's main window does, and the caption follows the
+// test loaded.
 class TestingDesk {
 public:
     explicit TestingDesk(const QString& testFolder) {
@@ -70,6 +71,7 @@ public:
         ManageTests = new TManageTests(session);
         CreateAssignment = new TCreateAssignment;
         Assignment = new TAssignment(session);
+        QObject::connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest);
         QObject::connect(tab, &TestingTab::studentFormWanted, [] { StudentInfo->showOrRaise(); });
         QObject::connect(tab, &TestingTab::historyWanted, [] { History->showHistory(); });
         QObject::connect(tab, &TestingTab::authoringWanted, [] { Authentication->showOrRaise(); });
