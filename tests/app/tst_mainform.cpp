@@ -71,6 +71,8 @@ private slots:
     void captionFollowsTheTestLoaded();
     void teacherItemsRefusedToStudents_data();
     void teacherItemsRefusedToStudents();
+    void testArgumentShowsTheTestingTab_data();
+    void testArgumentShowsTheTestingTab();
     void exitEndsProgramWithOtherWindowsOpen();
 
 private:
@@ -600,6 +602,32 @@ void MainFormTest::teacherItemsRefusedToStudents() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), bytes);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+void MainFormTest::testArgumentShowsTheTestingTab_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("test") << "gone.tr" << 4 << true;
+    QTest::newRow("map file") << "map.kaw" << 0 << false;
+    QTest::newRow("other file") << "notes.txt" << 0 << false;
+}
+
+// A test named on the command line is opened on the testing tab, which comes to the front (here
+// one that is missing, reported there); other arguments leave the tabs alone.
+void MainFormTest::testArgumentShowsTheTestingTab() {
+    QFETCH(QString, argument);
+    QFETCH(int, page);
+    QFETCH(bool, reported);
+    QTemporaryDir outside;
+    const QString path = QDir(outside.path()).filePath(argument);
+    MainForm->pageControl()->setCurrentIndex(0);
+    m_captured.boxes.clear();
+    MainForm->openTestArgument({QStringLiteral("brovinta"), path});
+    QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
+    QCOMPARE(MainForm->pageControl()->currentIndex(), page);
+    QCOMPARE(m_captured.boxes.size(), reported ? 1 : 0);
+    MainForm->pageControl()->setCurrentIndex(0);
 }
 
 void MainFormTest::exitEndsProgramWithOtherWindowsOpen() {
