@@ -609,12 +609,14 @@ void MainFormTest::testArgumentShowsTheTestingTab_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("reported");
     QTest::newRow("test") << "gone.tr" << 4 << true;
+    QTest::newRow("assignment") << "gone.tra" << 4 << true;
     QTest::newRow("map file") << "map.kaw" << 0 << false;
     QTest::newRow("other file") << "notes.txt" << 0 << false;
 }
 
-// A test named on the command line is opened on the testing tab, which comes to the front (here
-// one that is missing, reported there); other arguments leave the tabs alone.
+// A test or an assignment named on the command line is opened from the testing tab, which comes to
+// the front (here files that are missing, reported by the tab and the assignment window); other
+// arguments leave the tabs alone.
 void MainFormTest::testArgumentShowsTheTestingTab() {
     QFETCH(QString, argument);
     QFETCH(int, page);

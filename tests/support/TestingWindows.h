@@ -40,9 +40,9 @@ public:
 };
 
 // The testing tab on a window of its own (pages TabSheet5 and TabSheet6, the student tab) and the
-// testing windows in their global pointers, all views of `session`; the tab's links and the test
-// list's "Открыть" show the windows as the program's main window does, and the caption follows the
-// test loaded.
+// testing windows in their global pointers, all views of `session`; the tab's links, the test
+// list's "Открыть" and a new assignment reach the windows as in the program's main window, and the
+// caption follows the test loaded.
 class TestingDesk {
 public:
     explicit TestingDesk(const QString& testFolder) {
@@ -72,6 +72,8 @@ public:
         CreateAssignment = new TCreateAssignment;
         Assignment = new TAssignment(session);
         QObject::connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest);
+        QObject::connect(CreateAssignment, &TCreateAssignment::assignmentWritten, tab,
+                         &TestingTab::listAssignments);
         QObject::connect(tab, &TestingTab::studentFormWanted, [] { StudentInfo->showOrRaise(); });
         QObject::connect(tab, &TestingTab::historyWanted, [] { History->showHistory(); });
         QObject::connect(tab, &TestingTab::authoringWanted, [] { Authentication->showOrRaise(); });
