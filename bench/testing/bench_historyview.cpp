@@ -72,7 +72,7 @@ void BM_OpenThenFinish(benchmark::State& state) {
         session().clearHistory();
         session().waitForHistoryWork();
         writeLog(lines);
-        THistory window;
+        THistory window(session());
         TickGapMeter opening;
         window.showHistory();
         waitUntil([] { return !session().historyLoading(); });
@@ -106,7 +106,7 @@ void BM_FinishUnread(benchmark::State& state) {
         session().clearHistory();
         session().waitForHistoryWork();
         writeLog(lines);
-        THistory window;
+        THistory window(session());
         TickGapMeter finishing;
         session().logResult(QStringLiteral("Карты Карно"), 4);
         waitUntil([&] { return window.itemCount() == lines + 1; });

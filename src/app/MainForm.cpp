@@ -3,6 +3,7 @@
 #include "About.h"
 #include "AddQuestion.h"
 #include "Additionally.h"
+#include "AssignmentWindow.h"
 #include "Authentication.h"
 #include "ClassResults.h"
 #include "ColorSchemes.h"
@@ -10,6 +11,7 @@
 #include "FileAssociation.h"
 #include "FindingPrimeImplicants.h"
 #include "HelpWindow.h"
+#include "History.h"
 #include "KarnaughALL.h"
 #include "LessonTabs.h"
 #include "LocaleText.h"
@@ -153,6 +155,14 @@ void TMainForm::buildFrame() {
     quiz::TestingSession& session = quiz::TestingSession::program();
     m_testingTab = new TestingTab(pages[4], session);
     studenttab::build(pages[5], session);
+    // The tab's links open the program's windows, which are made after this one.
+    platform::connectHandler(m_testingTab, &TestingTab::studentFormWanted, this,
+                             [] { StudentInfo->showOrRaise(); });
+    platform::connectHandler(m_testingTab, &TestingTab::historyWanted, this, [] { History->showHistory(); });
+    platform::connectHandler(m_testingTab, &TestingTab::authoringWanted, this,
+                             [] { Authentication->showOrRaise(); });
+    platform::connectHandler(m_testingTab, &TestingTab::assignmentWanted, this,
+                             [](const QString& path) { Assignment->openFile(path); });
     // The caption carries the title of the test last loaded.
     connect(&session, &quiz::TestingSession::testLoaded, this, &QWidget::setWindowTitle);
 }

@@ -85,7 +85,6 @@ public slots:
     void GenerateTestItemClick();
     void ManageTestsItemClick();
     void CreateAssignmentItemClick();
-    void listNewTest(int number, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 // The teacher's question banks on the main window: import, export, generated tests and the set of
-// tests, behind the teacher password, and every change listed on the testing tab at once.
+// tests, behind the teacher password; every change goes into the session's list, which the testing
+// tab follows.
 #include "AddQuestion.h"
 #include "AssignmentWindow.h"
 #include "Authentication.h"
@@ -55,15 +56,12 @@ void TMainForm::GenerateTestItemClick() {
         return;
     Authentication->askFor([this] {
         GenerateTest->setTestFolder(testFolder());
-        connect(GenerateTest, &TGenerateTest::testWritten, this, &TMainForm::listNewTest,
-                Qt::UniqueConnection);
         GenerateTest->showOrRaise();
     });
 }
 
 void TMainForm::openQuestionBanks(bool import) {
     QuestionBanks->setTestFolder(testFolder());
-    connect(QuestionBanks, &TQuestionBanks::testWritten, this, &TMainForm::listNewTest, Qt::UniqueConnection);
     QuestionBanks->showPage(import);
 }
 
@@ -76,8 +74,4 @@ void TMainForm::ManageTestsItemClick() {
                 Qt::UniqueConnection);
         ManageTests->showOrRaise();
     });
-}
-
-void TMainForm::listNewTest(int number, const QString& title) {
-    m_testingTab->listNewTest(number, title);
 }

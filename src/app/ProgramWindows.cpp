@@ -18,7 +18,10 @@
 #include "PassChange.h"
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
+#include "TestingSession.h"
 #include "Trainer.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -30,7 +33,13 @@ ProgramWindow entry(const char* formName, const char* className, Scheme scheme, 
             className,
             scheme == Scheme::Follows,
             std::move(panels),
-            [] { createForm(global); },
+            [] {
+                // The testing windows are views of the program's session.
+                if constexpr (std::is_constructible_v<Window, quiz::TestingSession&>)
+                    createForm(global, quiz::TestingSession::program());
+                else
+                    createForm(global);
+            },
             [] {
                 delete global;
                 global = nullptr;

@@ -6,6 +6,7 @@
 #include "Form.h"
 
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 struct ProgramWindow {
@@ -27,10 +28,10 @@ const std::vector<ProgramWindow>& programWindows();
 void noteCreated(const QString& formName, bool handlerDone);
 QStringList creationLog();
 
-// Constructs one window into its global pointer, then runs its creation handler; an error in
-// the handler is reported and the window stays.
-template <class Window> void createForm(Window*& global) {
-    global = new Window;
+// Constructs one window into its global pointer from `args`, then runs its creation handler; an
+// error in the handler is reported and the window stays.
+template <class Window, class... Args> void createForm(Window*& global, Args&&... args) {
+    global = new Window(std::forward<Args>(args)...);
     // The main window owns the taskbar button: the other windows belong to it, stay above it
     // and get no button of their own.
     if (QWidget* owner = TForm::mainForm(); owner && owner != global)

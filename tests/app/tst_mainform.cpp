@@ -21,6 +21,8 @@
 #include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
+#include "TeacherAccess.h"
+#include "TestingSession.h"
 #include "Trainer.h"
 
 #include <QAction>
@@ -28,7 +30,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -62,6 +66,13 @@ private slots:
     void errorReportFromHandler_data();
     void errorReportFromHandler();
     void errorInCreationHandler();
+    void testingTabLinksOpenTheirWindows_data();
+    void testingTabLinksOpenTheirWindows();
+    void captionFollowsTheTestLoaded();
+    void teacherItemsRefusedToStudents_data();
+    void teacherItemsRefusedToStudents();
+    void testArgumentShowsTheTestingTab_data();
+    void testArgumentShowsTheTestingTab();
     void exitEndsProgramWithOtherWindowsOpen();
 
 private:
@@ -493,6 +504,132 @@ void MainFormTest::errorInCreationHandler() {
     QCOMPARE(m_captured.boxes.size(), 1);
     QCOMPARE(m_captured.boxes.first().text, QStringLiteral("List index out of bounds (3)"));
     delete form;
+}
+
+void MainFormTest::testingTabLinksOpenTheirWindows_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("window");
+    const char* rows[][3] = {{"student, menu", "N44", "StudentInfo"},
+                             {"student", "Label277", "StudentInfo"},
+                             {"history", "HistoryLabel", "History"},
+                             {"authoring", "AddQuestions_forMain", "Authentication"}};
+    for (const auto& r : rows)
+        QTest::newRow(r[0]) << QString::fromLatin1(r[1]) << QString::fromLatin1(r[2]);
+}
+
+// The testing tab asks for these windows, and the account menu for the student dialog; the main
+// window shows them.
+void MainFormTest::testingTabLinksOpenTheirWindows() {
+    QFETCH(QString, control);
+    QFETCH(QString, window);
+    TForm* opened = nullptr;
+    for (const ProgramWindow& w : programWindows())
+        if (QString::fromLatin1(w.formName) == window)
+            opened = w.instance();
+    QVERIFY(opened);
+    opened->hide();
+    MainForm->pageControl()->setCurrentIndex(4);
+    if (auto* item = MainForm->findChild<QAction*>(control)) {
+        item->trigger();
+    } else {
+        auto* label = MainForm->findChild<QLabel*>(control);
+        QVERIFY(label);
+        QTest::mouseClick(label, Qt::LeftButton);
+    }
+    const bool shown = opened->isVisible();
+    opened->hide();
+    QVERIFY(shown);
+}
+
+// The caption carries the title of the test the program's session loaded last.
+void MainFormTest::captionFollowsTheTestLoaded() {
+    const QString before = MainForm->windowTitle();
+    emit quiz::TestingSession::program().testLoaded(QStringLiteral("Карты Карно"));
+    const QString after = MainForm->windowTitle();
+    MainForm->setWindowTitle(before);
+    QCOMPARE(after, QStringLiteral("Карты Карно"));
+}
+
+// Every tool of the menu that changes tests is refused to an account that may not change them,
+// before the password is asked; exporting changes nothing and asks for it.
+void MainFormTest::teacherItemsRefusedToStudents_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("import") << "ImportQuestionsItem" << true;
+    QTest::newRow("generation") << "GenerateTestItem" << true;
+    QTest::newRow("test management") << "ManageTestsItem" << true;
+    QTest::newRow("export") << "ExportTestItem" << false;
+}
+
+void MainFormTest::teacherItemsRefusedToStudents() {
+    QFETCH(QString, item);
+    QFETCH(bool, refused);
+    QTemporaryDir folder;
+    const QString test = folder.filePath(QStringLiteral("Test_0.tr"));
+    const QByteArray bytes = "T\r\n__________\r\nQ\r\n1\r\n2\r\n3\r\n1\r\n";
+    {
+        QFile f(test);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const QString before = MainForm->testFolder();
+    MainForm->setTestFolder(folder.path());
+    QStringList asked;
+    teacher::setAccessProbe([&asked](const QString& f) {
+        asked << f;
+        return false;
+    });
+    const auto restore = qScopeGuard([&] {
+        teacher::setAccessProbe({});
+        MainForm->setTestFolder(before);
+        Authentication->hide();
+    });
+    m_captured.boxes.clear();
+    QAction* a = MainForm->findChild<QAction*>(item);
+    QVERIFY(a);
+    a->trigger();
+    if (refused) {
+        QCOMPARE(m_captured.boxes.size(), 1);
+        QCOMPARE(m_captured.boxes.first().text, QString::fromUtf16(teacher::OnlyTeachersText));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(QDir(asked.first()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        QVERIFY(!Authentication->isVisible());
+    } else {
+        QVERIFY(m_captured.boxes.isEmpty());
+        QVERIFY(Authentication->isVisible());
+    }
+    QFile f(test);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+void MainFormTest::testArgumentShowsTheTestingTab_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("test") << "gone.tr" << 4 << true;
+    QTest::newRow("assignment") << "gone.tra" << 4 << true;
+    QTest::newRow("map file") << "map.kaw" << 0 << false;
+    QTest::newRow("other file") << "notes.txt" << 0 << false;
+}
+
+// A test or an assignment named on the command line is opened from the testing tab, which comes to
+// the front (here files that are missing, reported by the tab and the assignment window); other
+// arguments leave the tabs alone.
+void MainFormTest::testArgumentShowsTheTestingTab() {
+    QFETCH(QString, argument);
+    QFETCH(int, page);
+    QFETCH(bool, reported);
+    QTemporaryDir outside;
+    const QString path = QDir(outside.path()).filePath(argument);
+    MainForm->pageControl()->setCurrentIndex(0);
+    m_captured.boxes.clear();
+    MainForm->openTestArgument({QStringLiteral("brovinta"), path});
+    QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
+    QCOMPARE(MainForm->pageControl()->currentIndex(), page);
+    QCOMPARE(m_captured.boxes.size(), reported ? 1 : 0);
+    MainForm->pageControl()->setCurrentIndex(0);
 }
 
 void MainFormTest::exitEndsProgramWithOtherWindowsOpen() {

@@ -1,7 +1,6 @@
 // Individual assignments in the running program: the teacher writes one behind the password, it
 // is listed after the tests, the student answers his own tasks (kept as he types) and submits
 // them to the class folder; a damaged file is reported and keeps the saved answers.
-#include "Application.h"
 #include "Assignment.h"
 #include "AssignmentRegrade.h"
 #include "AssignmentWindow.h"
@@ -13,18 +12,16 @@
 #include "CreateAssignment.h"
 #include "ExactMinimiser.h"
 #include "FileBytes.h"
-#include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
-#include "ProgramWindows.h"
 #include "StudentInfo.h"
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TestingWindows.h"
 #include "TickGapMeter.h"
 #include "Trainer.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -80,18 +77,19 @@ quiz::ClassRecord submitted(const assignment::Assignment& a, const quiz::Student
 class AssignmentWindowTest : public QObject {
     Q_OBJECT
 
-    QList<platform::MessageRequest> m_boxes;
+    testsupport::BoxLog m_log;
+    QList<platform::MessageRequest>& m_boxes = m_log.boxes;
+    std::unique_ptr<testsupport::TestingDesk> m_desk;
     QTemporaryDir m_cwd, m_folder, m_answers, m_outbox, m_results;
     CloseUpComboBox* m_box = nullptr;
 
-    void viaPassword(const char* item, const QString& password) {
-        QAction* a = MainForm->findChild<QAction*>(item);
-        QVERIFY(a);
-        a->trigger();
-        QVERIFY(Authentication->isVisible());
-        QTest::keyClicks(Authentication->Edit2, password);
-        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+    // The assignment window of the teacher's menu, behind the password.
+    void createViaPassword(const QString& password) {
+        Authentication->askFor([folder = m_folder.path()] {
+            CreateAssignment->setTestFolder(folder);
+            CreateAssignment->showOrRaise();
+        });
+        QVERIFY(testsupport::enterTeacherPassword(Authentication, password));
         QVERIFY(!Authentication->isVisible());
     }
     QString boxTexts() const {
@@ -125,20 +123,17 @@ class AssignmentWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
-            m_boxes << r;
-            return platform::MbOk;
-        });
         QVERIFY(QDir::setCurrent(m_cwd.path()));
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
         TAssignment::setAnswersFolder(m_answers.filePath(QStringLiteral("saved")));
         quiz::ClassDelivery::setOutbox(m_outbox.path());
         quiz::writeResultsFolderSetting(m_folder.path(), m_results.path());
-        createWindows();
-        MainForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
+        m_desk = std::make_unique<testsupport::TestingDesk>(m_folder.path());
+        ClassResults = new TClassResults;
+        m_desk->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_desk->window));
+        m_box = m_desk->window.findChild<CloseUpComboBox*>("TestBox");
         QVERIFY(m_box);
     }
 
@@ -147,9 +142,8 @@ private slots:
             QVERIFY(QFile::remove(QDir(m_folder.path()).filePath(f)));
         writeFile(quiz::testFilePath(m_folder.path(), 0),
                   "Test\r\n__________\r\nВопрос\r\nа\r\nб\r\nв\r\n2\r\n");
-        MainForm->setTestFolder(m_folder.path());
-        MainForm->findTestFiles();
-        quiz::TestingSession::program().setStudent(ivanova());
+        m_desk->useFolder(m_folder.path());
+        m_desk->session.setStudent(ivanova());
         m_boxes.clear();
     }
 
@@ -169,15 +163,15 @@ private slots:
             }
         }
         QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
-        destroyWindows();
+        delete std::exchange(ClassResults, nullptr);
+        m_desk.reset();
         teacher::setProgramFolder(QString());
-        platform::setMessageInterceptor({});
     }
 
     void teacherCreatesAnAssignmentListedAfterTheTests() {
-        viaPassword("CreateAssignmentItem", QStringLiteral("wrong"));
+        createViaPassword(QStringLiteral("wrong"));
         QVERIFY(!CreateAssignment->isVisible());
-        viaPassword("CreateAssignmentItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        createViaPassword(QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QVERIFY(CreateAssignment->isVisible());
         QVERIFY(!CreateAssignment->AssignmentSeed->text().isEmpty()); // random, and shown
         CreateAssignment->AssignmentTitle->setText(QStringLiteral("Домашняя работа"));
@@ -207,10 +201,10 @@ private slots:
 
     void studentAnswersAndSubmits() {
         const QString path = writeAssignment();
-        MainForm->findTestFiles();
+        m_desk->tab->findTestFiles();
         m_box->setCurrentIndex(int(listed().indexOf(QStringLiteral("Задание: Лабораторная 2"))));
         QVERIFY(m_box->currentIndex() >= 0);
-        MainForm->testingTab()->TestBoxCloseUp();
+        m_desk->tab->TestBoxCloseUp();
         QTRY_VERIFY_WITH_TIMEOUT(!Assignment->drawing() && Assignment->tasks().size() == 3, 30000);
 
         const QList<assignment::Task> mine = assignment::drawTasks(
@@ -305,12 +299,12 @@ private slots:
 
     void withoutStudentDataTheDialogOpensFirst() {
         const QString path = writeAssignment(1);
-        quiz::TestingSession::program().setStudent({});
+        m_desk->session.setStudent({});
         Assignment->openFile(path);
         QVERIFY(boxTexts().contains(QStringLiteral("укажите свои данные")));
         QVERIFY(StudentInfo->isVisible());
         QVERIFY(!Assignment->isVisible());
-        quiz::TestingSession::program().setStudent(ivanova());
+        m_desk->session.setStudent(ivanova());
         QTRY_VERIFY_WITH_TIMEOUT(!Assignment->drawing() && Assignment->tasks().size() == 1, 30000);
         QVERIFY(Assignment->isVisible());
         StudentInfo->hide();
@@ -406,14 +400,6 @@ private slots:
         QVERIFY(
             ClassResults->AssignmentCheck->AssignmentRemarks->text().contains(QStringLiteral("задача 4")));
         ClassResults->hide();
-    }
-
-    void commandLineOpensAnAssignment() {
-        const QString path = writeAssignment(2);
-        MainForm->openTestArgument({QStringLiteral("brovinta"), path});
-        QTRY_VERIFY_WITH_TIMEOUT(!Assignment->drawing() && Assignment->tasks().size() == 2, 30000);
-        QVERIFY(Assignment->isVisible());
-        Assignment->hide();
     }
 };
 

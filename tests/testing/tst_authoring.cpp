@@ -88,9 +88,9 @@ class AuthoringTest : public QObject {
     void start() {
         stop();
         teacher::setProgramFolder(m_dir->path());
-        AddQuestion = new TAddQuestion;
-        StudentInfo = new TStudentInfo;
-        Authentication = new TAuthentication;
+        AddQuestion = new TAddQuestion(quiz::TestingSession::program());
+        StudentInfo = new TStudentInfo(quiz::TestingSession::program());
+        Authentication = new TAuthentication(quiz::TestingSession::program());
         Authentication->FormCreate();
         PassChange = new TPassChange;
         PassChange->FormCreate();

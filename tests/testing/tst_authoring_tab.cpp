@@ -3,16 +3,14 @@
 // the test for every student, is refused.
 #include "AddQuestion.h"
 #include "AnsiString.h"
-#include "Application.h"
 #include "Authentication.h"
 #include "CloseUpComboBox.h"
-#include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
-#include "ProgramWindows.h"
 #include "RadioGroup.h"
 #include "TestFile.h"
 #include "TestingSession.h"
+#include "TestingWindows.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -32,9 +30,10 @@
 class AuthoringTabTest : public QObject {
     Q_OBJECT
 
-    QList<platform::MessageRequest> m_boxes;
     QTemporaryDir m_cwd;
     QTemporaryDir m_folder;
+    std::unique_ptr<testsupport::BoxLog> m_log;
+    std::unique_ptr<testsupport::TestingDesk> m_desk;
     CloseUpComboBox* m_box = nullptr;
     QLabel* m_question = nullptr;
     RadioGroup* m_answers = nullptr;
@@ -50,7 +49,7 @@ class AuthoringTabTest : public QObject {
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(!view->isVisible());
         QCoreApplication::processEvents();
-        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
+        QTRY_VERIFY(!m_desk->session.testLoading());
     }
 
     // Loads the first test and answers every question with variant 1; returns the questions shown.
@@ -69,19 +68,17 @@ class AuthoringTabTest : public QObject {
     // Through the password dialog with the default password, then the add button.
     void addQuestions(const QString& editorText,
                       const QString& message = QStringLiteral("Вопрос(ы) добавлены в файл ")) {
-        Authentication->showOrRaise();
-        QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
-        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(AddQuestion->isVisible(), 30000);
+        m_desk->tab->AddQuestions_forMainClick();
+        QVERIFY(testsupport::enterTeacherPassword(Authentication, QStringLiteral(BROVINTA_DEFAULT_PASSWORD)));
+        QVERIFY(AddQuestion->isVisible());
         AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_0.tr"));
         if (!editorText.isNull())
             AddQuestion->RichEdit1->setPlainText(editorText);
-        m_boxes.clear();
+        m_log->boxes.clear();
         QTest::mouseClick(AddQuestion->AddQuestionButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!AddQuestion->isAdding(), 30000);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().text, message);
-        m_boxes.clear();
+        QCOMPARE(m_log->texts(), QStringList{message});
+        m_log->boxes.clear();
         AddQuestion->hide();
     }
 
@@ -95,35 +92,30 @@ class AuthoringTabTest : public QObject {
 
 private slots:
     void initTestCase() {
-        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
-            m_boxes << r;
-            return platform::MbOk;
-        });
+        m_log = std::make_unique<testsupport::BoxLog>();
         QVERIFY(QDir::setCurrent(m_cwd.path()));
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
-        createWindows();
-        MainForm->show();
-        MainForm->pageControl()->setCurrentIndex(4);
-        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
-        m_question = MainForm->findChild<QLabel*>("Question");
-        m_answers = MainForm->findChild<RadioGroup*>("AnswerGroup");
-        m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+        m_desk = std::make_unique<testsupport::TestingDesk>(m_folder.path());
+        m_desk->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_desk->window));
+        m_box = m_desk->window.findChild<CloseUpComboBox*>("TestBox");
+        m_question = m_desk->window.findChild<QLabel*>("Question");
+        m_answers = m_desk->window.findChild<RadioGroup*>("AnswerGroup");
+        m_next = m_desk->window.findChild<QCommandLinkButton*>("TestButton");
         QVERIFY(m_box && m_question && m_answers && m_next);
     }
 
     void init() {
         writeTest();
-        MainForm->setTestFolder(m_folder.path());
-        MainForm->findTestFiles();
-        m_boxes.clear();
+        m_desk->useFolder(m_folder.path());
+        m_log->boxes.clear();
     }
 
     void cleanupTestCase() {
-        destroyWindows();
+        m_desk.reset();
         teacher::setProgramFolder(QString());
-        platform::setMessageInterceptor({});
+        m_log.reset();
     }
 
     void addedQuestionIsAskedAtNextLoading() {
@@ -132,7 +124,7 @@ private slots:
         QStringList shown = run();
         shown.sort();
         QCOMPARE(shown, (QStringList{QStringLiteral("Новый вопрос"), QStringLiteral("Старый")}));
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.isEmpty() ? QString() : m_boxes.first().text));
+        QVERIFY2(m_log->boxes.isEmpty(), qPrintable(m_log->texts().join(u'\n')));
     }
 
     void templateAsItStandsLeavesTheTestWhole() {
@@ -141,12 +133,12 @@ private slots:
                                                "должна быть номером правильного варианта: целым числом, "
                                                "например 1, 2 или 3."));
         QCOMPARE(run(), QStringList{QStringLiteral("Старый")});
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.isEmpty() ? QString() : m_boxes.first().text));
+        QVERIFY2(m_log->boxes.isEmpty(), qPrintable(m_log->texts().join(u'\n')));
     }
 };
 
 int main(int argc, char** argv) {
-    BrovintaApplication app(argc, argv);
+    testsupport::TestingApplication app(argc, argv);
     AuthoringTabTest t;
     return QTest::qExec(&t, argc, argv);
 }

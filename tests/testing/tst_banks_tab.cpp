@@ -1,9 +1,8 @@
-// The teacher's question banks in the running program: the menu items open their windows only
-// after the teacher password, a generated or imported test is listed on the testing tab at once,
-// an unreadable file creates nothing, and a test named on the command line is loaded there.
+// The teacher's question banks: the tools open only after the teacher password, a generated or
+// imported test joins the session's list and so the testing tab at once, an unreadable file
+// creates nothing, and a test named on the command line is loaded on the tab.
 #include "AddQuestion.h"
 #include "AnsiString.h"
-#include "Application.h"
 #include "Authentication.h"
 #include "CalculatorCommands.h"
 #include "CloseUpComboBox.h"
@@ -11,18 +10,16 @@
 #include "FileBytes.h"
 #include "GenerateTest.h"
 #include "LockHolder.h"
-#include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
-#include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "QuestionExchange.h"
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TestingWindows.h"
 #include "TickGapMeter.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -59,9 +56,9 @@ const QByteArray OneQuestionTest =
 class BanksTabTest : public QObject {
     Q_OBJECT
 
-    QList<platform::MessageRequest> m_boxes;
-    // How a question with "Да" is answered.
-    platform::MsgButton m_answer = platform::MbCancel;
+    testsupport::BoxLog m_log;
+    QList<platform::MessageRequest>& m_boxes = m_log.boxes;
+    std::unique_ptr<testsupport::TestingDesk> m_desk;
     QTemporaryDir m_cwd;
     QTemporaryDir m_folder;
     QTemporaryDir m_outside;
@@ -69,16 +66,19 @@ class BanksTabTest : public QObject {
     QLabel* m_question = nullptr;
     QCommandLinkButton* m_next = nullptr;
 
-    // The menu item, then the password dialog answered with `password`.
-    void viaPassword(const char* item, const QString& password) {
-        QAction* a = MainForm->findChild<QAction*>(item);
-        QVERIFY(a);
-        a->trigger();
-        QVERIFY(Authentication->isVisible());
-        QTest::keyClicks(Authentication->Edit2, password);
-        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        // The password is checked off the window's thread.
-        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+    enum class Tool { Generate, Import, Export };
+    // The tool as the teacher's menu opens it: the password dialog answered with `password`.
+    void viaPassword(Tool tool, const QString& password) {
+        Authentication->askFor([tool, folder = m_folder.path()] {
+            if (tool == Tool::Generate) {
+                GenerateTest->setTestFolder(folder);
+                GenerateTest->showOrRaise();
+            } else {
+                QuestionBanks->setTestFolder(folder);
+                QuestionBanks->showPage(tool == Tool::Import);
+            }
+        });
+        QVERIFY(testsupport::enterTeacherPassword(Authentication, password));
         QVERIFY(!Authentication->isVisible());
     }
     QStringList testFiles() const {
@@ -99,19 +99,16 @@ class BanksTabTest : public QObject {
 
 private slots:
     void initTestCase() {
-        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
-            m_boxes << r;
-            return (r.buttons & platform::MbYes) ? m_answer : platform::MbOk;
-        });
+        m_log.questionAnswer = platform::MbCancel;
         QVERIFY(QDir::setCurrent(m_cwd.path()));
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
-        createWindows();
-        MainForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
-        m_question = MainForm->findChild<QLabel*>("Question");
-        m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+        m_desk = std::make_unique<testsupport::TestingDesk>(m_folder.path());
+        m_desk->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_desk->window));
+        m_box = m_desk->window.findChild<CloseUpComboBox*>("TestBox");
+        m_question = m_desk->window.findChild<QLabel*>("Question");
+        m_next = m_desk->window.findChild<QCommandLinkButton*>("TestButton");
         QVERIFY(m_box && m_question && m_next);
     }
 
@@ -119,9 +116,7 @@ private slots:
         for (const QString& f : testFiles())
             QVERIFY(QFile::remove(QDir(m_folder.path()).filePath(f)));
         writeFile(quiz::testFilePath(m_folder.path(), 0), OneQuestionTest);
-        MainForm->setTestFolder(m_folder.path());
-        MainForm->findTestFiles();
-        MainForm->pageControl()->setCurrentIndex(0);
+        m_desk->useFolder(m_folder.path());
         m_boxes.clear();
     }
 
@@ -135,27 +130,24 @@ private slots:
             QuestionBanks->showPage(true);
             QuestionBanks->grab().save(dir + "/QuestionBanks-import.png");
         }
-        destroyWindows();
+        m_desk.reset();
         teacher::setProgramFolder(QString());
-        platform::setMessageInterceptor({});
     }
 
     void wrongPasswordOpensNothingAndTheLinkStillOpensAuthoring() {
-        viaPassword("GenerateTestItem", QStringLiteral("wrong"));
+        viaPassword(Tool::Generate, QStringLiteral("wrong"));
         QCOMPARE(boxTexts(), QStringLiteral("Неверный пароль!"));
         QVERIFY(!GenerateTest->isVisible());
         // The tool asked for last time is forgotten: the link's password opens the authoring window.
-        MainForm->testingTab()->AddQuestions_forMainClick();
-        QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
-        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+        m_desk->tab->AddQuestions_forMainClick();
+        QVERIFY(testsupport::enterTeacherPassword(Authentication, QStringLiteral(BROVINTA_DEFAULT_PASSWORD)));
         QVERIFY(AddQuestion->isVisible());
         QVERIFY(!GenerateTest->isVisible() && !QuestionBanks->isVisible());
         AddQuestion->hide();
     }
 
     void generatedTestIsListedLoadsAndGoesOutAsGiftAndXml() {
-        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Generate, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QVERIFY(GenerateTest->isVisible());
         for (int i = 0; i < GenerateTest->KindChecks.size(); ++i)
             GenerateTest->KindChecks[i]->setChecked(i == 1 || i == 3);
@@ -184,9 +176,9 @@ private slots:
         QCOMPARE(flat(quiz::importMoodleXml(quiz::readQuestionFile(xml)).questions), flat(written.questions));
 
         m_box->setCurrentIndex(1);
-        MainForm->testingTab()->TestBoxCloseUp();
-        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
-        QCOMPARE(MainForm->windowTitle(), QStringLiteral("Сгенерированный"));
+        m_desk->tab->TestBoxCloseUp();
+        QTRY_VERIFY(!m_desk->session.testLoading());
+        QCOMPARE(m_desk->window.windowTitle(), QStringLiteral("Сгенерированный"));
         QVERIFY(m_next->isEnabled());
         QVERIFY(m_question->text().startsWith(QStringLiteral("Сколько")) ||
                 m_question->text().startsWith(QStringLiteral("Какая")));
@@ -195,7 +187,7 @@ private slots:
 
     // A count the generator does not take is said, not changed quietly into one it does.
     void variableCountOutOfRangeIsSaid() {
-        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Generate, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         GenerateTest->VariableCount->setValue(6);
         QCOMPARE(GenerateTest->VariableCount->value(), 6);
         GenerateTest->AlsoExport->setChecked(false);
@@ -210,7 +202,7 @@ private slots:
     // The questions are made off the window's thread: the window keeps ticking meanwhile, and
     // closing it stops the work without a file or a message.
     void generationKeepsTheWindowResponsiveAndStopsOnClose() {
-        viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Generate, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         for (QCheckBox* box : GenerateTest->KindChecks)
             box->setChecked(true);
         GenerateTest->QuestionCount->setValue(300);
@@ -251,7 +243,7 @@ private slots:
                                          "::Хороший:: Сколько? {~1 ~2 =3}\n\n"
                                          "::TF:: Верно? {T}\n")
                               .toUtf8());
-        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QVERIFY(QuestionBanks->isVisible());
         QCOMPARE(QuestionBanks->ExchangeTabs->currentIndex(), 1);
         QuestionBanks->ImportFile->setText(source);
@@ -274,7 +266,7 @@ private slots:
     void importWaitsForAnotherCopysLock() {
         const QString source = QDir(m_outside.path()).filePath("bank.gift");
         writeFile(source, QStringLiteral("::Хороший:: Сколько? {~1 ~2 =3}\n").toUtf8());
-        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QuestionBanks->ImportFile->setText(source);
         QuestionBanks->ImportTitle->clear();
         LockHolder other;
@@ -323,7 +315,7 @@ private slots:
         const QString source = QDir(m_outside.path()).filePath("bank.gift");
         writeFile(source,
                   QStringLiteral("::Три:: Три {=a ~b ~c}\n\n::Четыре:: Четыре {~w ~x ~y =z}\n").toUtf8());
-        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QCOMPARE(QuestionBanks->KeepThree->text(),
                  QStringLiteral(
                      "Брать вопросы с четырьмя и более вариантами: правильный и два первых неправильных"));
@@ -358,10 +350,10 @@ private slots:
         QFETCH(bool, generate);
         QFETCH(int, answer);
         QFETCH(QStringList, list);
-        m_answer = platform::MsgButton(answer);
-        const auto restore = qScopeGuard([this] { m_answer = platform::MbCancel; });
+        m_log.questionAnswer = platform::MsgButton(answer);
+        const auto restore = qScopeGuard([this] { m_log.questionAnswer = platform::MbCancel; });
         if (generate) {
-            viaPassword("GenerateTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+            viaPassword(Tool::Generate, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
             GenerateTest->QuestionCount->setValue(2);
             GenerateTest->AlsoExport->setChecked(false);
             GenerateTest->TestTitle->setText(QStringLiteral("Исходный"));
@@ -373,7 +365,7 @@ private slots:
         } else {
             const QString source = QDir(m_outside.path()).filePath("bank.gift");
             writeFile(source, QStringLiteral("::Q:: Сколько? {~1 ~2 =3}\n").toUtf8());
-            viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+            viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
             QuestionBanks->ImportFile->setText(source);
             QuestionBanks->ImportTitle->setText(QStringLiteral("Исходный"));
             QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
@@ -437,7 +429,7 @@ private slots:
             bank += "::Good:: Сколько? {~1 ~2 =3}\n";
         const QString source = QDir(m_outside.path()).filePath("big.gift");
         writeFile(source, bank);
-        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QuestionBanks->ImportFile->setText(source);
         QuestionBanks->ImportTitle->clear();
         TickGapMeter meter;
@@ -477,7 +469,7 @@ private slots:
             QDir(m_outside.path()).filePath(name.isEmpty() ? QStringLiteral("missing.txt") : name);
         if (!name.isEmpty())
             writeFile(source, bytes);
-        viaPassword("ImportQuestionsItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Import, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QuestionBanks->ImportFile->setText(source);
         QTest::mouseClick(QuestionBanks->ImportButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
@@ -489,7 +481,7 @@ private slots:
     }
 
     void exportWritesTheChosenFormat() {
-        viaPassword("ExportTestItem", QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
+        viaPassword(Tool::Export, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
         QCOMPARE(QuestionBanks->ExchangeTabs->currentIndex(), 0);
         QCOMPARE(QuestionBanks->ExportTest->count(), 1);
         QuestionBanks->ExportFormat->setCurrentIndex(QuestionBanks->ExportFormat->findText("Aiken"));
@@ -540,9 +532,8 @@ private slots:
             name == u"list" ? quiz::testFilePath(m_folder.path(), 0) : QDir(m_outside.path()).filePath(name);
         if (!bytes.isNull())
             writeFile(path, bytes);
-        MainForm->openTestArgument({QStringLiteral("brovinta"), path});
-        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
-        QCOMPARE(MainForm->pageControl()->currentIndex(), 4);
+        QVERIFY(m_desk->tab->openTestArgument(path));
+        QTRY_VERIFY(!m_desk->session.testLoading());
         QCOMPARE(listed(), list);
         QCOMPARE(m_box->currentIndex(), list.size() - 1);
         QCOMPARE(boxTexts(), error.arg(path));
@@ -555,16 +546,15 @@ private slots:
         const FifoGuard pipe(fifo);
         QVERIFY(pipe.made());
         for (const QString& arg : {QStringLiteral("map.kaw"), QStringLiteral("notes.txt")}) {
-            MainForm->openTestArgument({QStringLiteral("brovinta"), arg});
-            QCOMPARE(MainForm->pageControl()->currentIndex(), 0);
+            QVERIFY(!m_desk->tab->openTestArgument(arg));
             QCOMPARE(listed(), QStringList{"Исходный"});
         }
         // The calculator takes the map file and leaves a test alone.
         QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "map.kaw"}), QStringLiteral("map.kaw"));
         QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "Test_0.tr"}), QString());
         // A FIFO named .tr is refused at once instead of holding the start up.
-        MainForm->openTestArgument({QStringLiteral("brovinta"), fifo});
-        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
+        QVERIFY(m_desk->tab->openTestArgument(fifo));
+        QTRY_VERIFY(!m_desk->session.testLoading());
         QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(fifo));
         QCOMPARE(listed(), QStringList{"Исходный"});
         QCOMPARE(pipe.released(), 0);

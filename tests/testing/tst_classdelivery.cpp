@@ -171,7 +171,7 @@ private:
 };
 
 void ClassDeliveryTest::initTestCase() {
-    studenttab::build(&m_studentPage);
+    studenttab::build(&m_studentPage, quiz::TestingSession::program());
 }
 
 void ClassDeliveryTest::init() {
@@ -236,7 +236,7 @@ void ClassDeliveryTest::settingKeepsEveryOtherByte() {
 // The folder is set only after the teacher password; the dialog's later showings, for authoring,
 // do not run the task of an earlier one.
 void ClassDeliveryTest::teacherPasswordGuardsTheFolder() {
-    TAuthentication dialog;
+    TAuthentication dialog(quiz::TestingSession::program());
     dialog.FormCreate();
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     int asked = 0;

@@ -109,11 +109,11 @@ void HistoryWindowTest::initTestCase() {
     m_studentPage = new QWidget;
     m_studentPage->setObjectName(QStringLiteral("TabSheet6"));
     m_studentPage->resize(741, 360);
-    studenttab::build(m_studentPage);
-    History = new THistory;
+    studenttab::build(m_studentPage, quiz::TestingSession::program());
+    History = new THistory(quiz::TestingSession::program());
     History->FormCreate();
-    StudentInfo = new TStudentInfo;
-    Authentication = new TAuthentication;
+    StudentInfo = new TStudentInfo(quiz::TestingSession::program());
+    Authentication = new TAuthentication(quiz::TestingSession::program());
 }
 
 void HistoryWindowTest::cleanupTestCase() {

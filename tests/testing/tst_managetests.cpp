@@ -1,26 +1,25 @@
-// The teacher's set of tests in the running program: an account that may not change tests is
-// refused at every tool before the password is asked; the window "Тесты" retitles, moves, deletes
-// and opens tests, and the testing tab and the export list follow each change at once.
+// The teacher's set of tests: an account that may not change tests is refused at the authoring
+// link and the password change before the password is asked (the menu's tools: the main window's
+// test); the window "Тесты" retitles, moves, deletes and opens tests, and the testing tab and the
+// export list follow each change at once.
 #include "AddQuestion.h"
 #include "AnsiString.h"
 #include "Authentication.h"
 #include "CloseUpComboBox.h"
 #include "FileBytes.h"
 #include "GenerateTest.h"
-#include "MainForm.h"
 #include "ManageTests.h"
 #include "MessageBox.h"
 #include "PassChange.h"
 #include "PasswordStore.h"
-#include "ProgramWindows.h"
 #include "QuestionBanks.h"
 #include "TeacherAccess.h"
 #include "TestCatalog.h"
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TestingWindows.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -45,9 +44,10 @@ QByteArray testBytes(const QString& title, int questions) {
 class ManageTestsTest : public QObject {
     Q_OBJECT
 
-    QList<platform::MessageRequest> m_boxes;
     QTemporaryDir m_cwd;
     QTemporaryDir m_folder;
+    std::unique_ptr<testsupport::BoxLog> m_log;
+    std::unique_ptr<testsupport::TestingDesk> m_desk;
     CloseUpComboBox* m_box = nullptr;
 
     QStringList listed() const {
@@ -62,12 +62,13 @@ class ManageTestsTest : public QObject {
             out << ManageTests->TestTable->item(row, column)->text();
         return out;
     }
+    // As the teacher's menu opens it: behind the password.
     void openManageTests() {
-        MainForm->findChild<QAction*>("ManageTestsItem")->trigger();
-        QVERIFY(Authentication->isVisible());
-        QTest::keyClicks(Authentication->Edit2, QStringLiteral(BROVINTA_DEFAULT_PASSWORD));
-        QTest::mouseClick(Authentication->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+        Authentication->askFor([folder = m_folder.path()] {
+            ManageTests->setTestFolder(folder);
+            ManageTests->showOrRaise();
+        });
+        QVERIFY(testsupport::enterTeacherPassword(Authentication, QStringLiteral(BROVINTA_DEFAULT_PASSWORD)));
         QVERIFY(ManageTests->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!ManageTests->working(), 15000);
     }
@@ -79,17 +80,15 @@ class ManageTestsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
-            m_boxes << r;
-            return (r.buttons & platform::MbYes) ? platform::MbYes : platform::MbOk;
-        });
+        m_log = std::make_unique<testsupport::BoxLog>();
+        m_log->questionAnswer = platform::MbYes;
         QVERIFY(QDir::setCurrent(m_cwd.path()));
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
-        createWindows();
-        MainForm->show();
-        QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-        m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
+        m_desk = std::make_unique<testsupport::TestingDesk>(m_folder.path());
+        m_desk->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_desk->window));
+        m_box = m_desk->window.findChild<CloseUpComboBox*>("TestBox");
         QVERIFY(m_box);
     }
 
@@ -99,9 +98,8 @@ private slots:
         for (int i = 0; i < 3; ++i)
             writeFile(quiz::testFilePath(m_folder.path(), i),
                       testBytes(QStringLiteral("Тест %1").arg(i), i + 1));
-        MainForm->setTestFolder(m_folder.path());
-        MainForm->findTestFiles();
-        m_boxes.clear();
+        m_desk->useFolder(m_folder.path());
+        m_log->boxes.clear();
     }
 
     void cleanup() {
@@ -120,26 +118,19 @@ private slots:
             ManageTests->selectTest(1);
             ManageTests->grab().save(dir + QStringLiteral("/ManageTests.png"));
         }
-        destroyWindows();
+        m_desk.reset();
         teacher::setProgramFolder(QString());
-        platform::setMessageInterceptor({});
+        m_log.reset();
     }
 
-    // Every tool that changes tests or the password; exporting changes nothing and stays open.
     void accountThatMayNotChangeTestsIsRefused_data() {
         QTest::addColumn<QString>("door");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("authoring link") << "AddQuestions" << true;
-        QTest::newRow("import") << "ImportQuestionsItem" << true;
-        QTest::newRow("generation") << "GenerateTestItem" << true;
-        QTest::newRow("test management") << "ManageTestsItem" << true;
-        QTest::newRow("password change") << "PassChange" << true;
-        QTest::newRow("export") << "ExportTestItem" << false;
+        QTest::newRow("authoring link") << "AddQuestions";
+        QTest::newRow("password change") << "PassChange";
     }
 
     void accountThatMayNotChangeTestsIsRefused() {
         QFETCH(QString, door);
-        QFETCH(bool, refused);
         const QByteArray before = fileBytes(quiz::testFilePath(m_folder.path(), 0));
         QStringList asked;
         teacher::setAccessProbe([&asked](const QString& folder) {
@@ -147,22 +138,14 @@ private slots:
             return false;
         });
         if (door == u"AddQuestions")
-            MainForm->testingTab()->AddQuestions_forMainClick();
-        else if (door == u"PassChange")
-            Authentication->Button2Click();
+            m_desk->tab->AddQuestions_forMainClick();
         else
-            MainForm->findChild<QAction*>(door)->trigger();
-        if (refused) {
-            QCOMPARE(m_boxes.size(), 1);
-            QCOMPARE(m_boxes.first().text, QString::fromUtf16(teacher::OnlyTeachersText));
-            QVERIFY(!asked.isEmpty());
-            QCOMPARE(QDir(asked.first()).canonicalPath(), QDir(m_folder.path()).canonicalPath());
-            QVERIFY(!Authentication->isVisible());
-            QVERIFY(!PassChange->isVisible());
-        } else {
-            QVERIFY(m_boxes.isEmpty());
-            QVERIFY(Authentication->isVisible());
-        }
+            Authentication->Button2Click();
+        QCOMPARE(m_log->texts(), QStringList{QString::fromUtf16(teacher::OnlyTeachersText)});
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(QDir(asked.first()).canonicalPath(), QDir(m_folder.path()).canonicalPath());
+        QVERIFY(!Authentication->isVisible());
+        QVERIFY(!PassChange->isVisible());
         QCOMPARE(fileBytes(quiz::testFilePath(m_folder.path(), 0)), before);
         QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files).size(), 3);
     }
@@ -170,9 +153,9 @@ private slots:
     void windowChangesTestsAndEveryListFollows() {
         // A run of the first test is under way and goes on through the changes.
         m_box->setCurrentIndex(0);
-        MainForm->testingTab()->TestBoxCloseUp();
-        QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
-        QCOMPARE(quiz::TestingSession::program().run().state(), quiz::TestRun::State::Running);
+        m_desk->tab->TestBoxCloseUp();
+        QTRY_VERIFY(!m_desk->session.testLoading());
+        QCOMPARE(m_desk->session.run().state(), quiz::TestRun::State::Running);
         QuestionBanks->showPage(false);
         AddQuestion->show();
         QCOMPARE(AddQuestion->ComboBox1->count(), 3);
@@ -197,14 +180,14 @@ private slots:
 
         ManageTests->selectTest(0);
         change(ManageTests->DeleteButton);
-        QVERIFY(m_boxes.last().text.startsWith(QStringLiteral("Удалить тест «Тест 0» (Test_0.tr)?")));
+        QVERIFY(m_log->boxes.last().text.startsWith(QStringLiteral("Удалить тест «Тест 0» (Test_0.tr)?")));
         QCOMPARE(tableColumn(0), (QStringList{"Test_0.tr", "Test_1.tr"}));
         QCOMPARE(listed(), (QStringList{"Логика", "Тест 1"}));
         QCOMPARE(m_box->currentIndex(), -1); // its test is gone
         QCOMPARE(QuestionBanks->ExportTest->count(), 2);
         QCOMPARE(AddQuestion->ComboBox1->count(), 2);
         QCOMPARE(QDir(quiz::deletedFolder(m_folder.path())).entryList(QDir::Files).size(), 1);
-        QCOMPARE(quiz::TestingSession::program().run().state(), quiz::TestRun::State::Running);
+        QCOMPARE(m_desk->session.run().state(), quiz::TestRun::State::Running);
 
         ManageTests->selectTest(1);
         QTest::mouseClick(ManageTests->OpenButton, Qt::LeftButton);
@@ -217,7 +200,7 @@ private slots:
         openManageTests();
         QCOMPARE(ManageTests->TestTable->rowCount(), 3);
         writeFile(quiz::testFilePath(m_folder.path(), 3), testBytes(QStringLiteral("Новый"), 1));
-        MainForm->listNewTest(3, QStringLiteral("Новый"));
+        m_desk->session.addTest({3, QStringLiteral("Новый")});
         QTRY_COMPARE_WITH_TIMEOUT(ManageTests->TestTable->rowCount(), 4, 15000);
         QCOMPARE(listed().last(), QStringLiteral("Новый"));
     }

@@ -1,21 +1,36 @@
-#include "Application.h"
 #include "FinishRun.h"
 #include "History.h"
-#include "MainForm.h"
 #include "MessageBox.h"
-#include "ProgramWindows.h"
 #include "StudentInfo.h"
+#include "StudentTab.h"
+#include "TestingSession.h"
+#include "TestingWindows.h"
 
-#include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 namespace {
+
+// The student dialog, the student tab on a page of its own and the History window, views of a
+// session of the test's own.
+struct StudentViews {
+    quiz::TestingSession session;
+    QWidget page;
+    TStudentInfo dialog{session};
+    THistory history{session};
+    StudentViews() {
+        page.setObjectName(QStringLiteral("TabSheet6"));
+        page.resize(741, 360);
+        studenttab::build(&page, session);
+        history.FormCreate();
+    }
+};
+StudentViews* views = nullptr;
 
 void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text)
@@ -23,12 +38,11 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 QLineEdit* edit(int n) {
-    return StudentInfo->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    return views->dialog.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
 }
 
 QLabel* tabLabel(const char* name) {
-    return MainForm->findChild<QWidget*>(QStringLiteral("TabSheet6"))
-        ->findChild<QLabel*>(QString::fromLatin1(name));
+    return views->page.findChild<QLabel*>(QString::fromLatin1(name));
 }
 
 // The next widget Tab goes to; nullptr when a whole lap of the chain finds none.
@@ -46,16 +60,15 @@ QWidget* nextTabStop(QWidget* w) {
 
 // The result line of a run of "Т1" ending now with `right` answers, as the log now holds it.
 QString loggedLine(int right) {
-    const QString error = finishRun(quiz::TestingSession::program(), QStringLiteral("Т1"), right);
-    return error.isEmpty() ? History->items().last() : error;
+    const QString error = finishRun(views->session, QStringLiteral("Т1"), right);
+    return error.isEmpty() ? views->history.items().last() : error;
 }
 
 const char* const kValueLabels[6] = {"Label282", "Label281", "Label287", "Label291", "Label283", "Label289"};
 
 } // namespace
 
-// The student dialog and the student tab of the real main window, and what the result line
-// makes of them.
+// The student dialog and the student tab, and what the result line makes of them.
 class StudentTest : public QObject {
     Q_OBJECT
 private slots:
@@ -64,7 +77,6 @@ private slots:
     void tabLayout_data();
     void tabLayout();
     void dialogLayout();
-    void openedFromMenuAndLink();
     void okFillsTabAndResultLine();
     void closingTakesNothingOver();
 
@@ -77,9 +89,9 @@ void StudentTest::initTestCase() {
     platform::setMessageInterceptor([](const platform::MessageRequest&) { return platform::MbOk; });
     m_oldCwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
-    createWindows();
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    views = new StudentViews;
+    views->page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&views->page));
 }
 
 void StudentTest::cleanupTestCase() {
@@ -89,13 +101,12 @@ void StudentTest::cleanupTestCase() {
         const QString texts[6] = {"Петров-Водкин", "Кузьма", "Сергеевич", "3", "ИВТ-21", "2"};
         for (int n = 1; n <= 6; ++n)
             edit(n)->setText(texts[n - 1]);
-        StudentInfo->Button2Click();
-        MainForm->pageControl()->setCurrentIndex(5);
-        MainForm->grab().save(dir + "/MainForm-tab6.png");
-        StudentInfo->show();
-        StudentInfo->grab().save(dir + "/StudentInfo.png");
+        views->dialog.Button2Click();
+        views->page.grab().save(dir + "/MainForm-tab6.png");
+        views->dialog.show();
+        views->dialog.grab().save(dir + "/StudentInfo.png");
     }
-    destroyWindows();
+    delete std::exchange(views, nullptr);
     QDir::setCurrent(m_oldCwd);
 }
 
@@ -117,7 +128,7 @@ void StudentTest::tabLayout() {
     QFETCH(int, top);
     QFETCH(QString, valueName);
     QFETCH(int, valueLeft);
-    QWidget* page = MainForm->findChild<QWidget*>(QStringLiteral("TabSheet6"));
+    QWidget* page = &views->page;
     QLabel* captionLabel = nullptr;
     for (QLabel* l : page->findChildren<QLabel*>())
         if (l->text() == caption)
@@ -133,6 +144,8 @@ void StudentTest::tabLayout() {
 }
 
 void StudentTest::dialogLayout() {
+    TStudentInfo* const StudentInfo = &views->dialog;
+    QVERIFY(!StudentInfo->isModal());
     QCOMPARE(StudentInfo->windowTitle(), QStringLiteral("Данные студента"));
     QCOMPARE(StudentInfo->client()->size(), QSize(381, 229));
     QWidget* previous = nullptr;
@@ -153,27 +166,12 @@ void StudentTest::dialogLayout() {
     QVERIFY(ok->y() + ok->height() <= 229);
 }
 
-void StudentTest::openedFromMenuAndLink() {
-    QAction* menu = MainForm->findChild<QAction*>("N44");
-    QCOMPARE(menu->text(), QStringLiteral("Указать свои данные"));
-    QCOMPARE(menu->shortcut(), QKeySequence("Ctrl+R"));
-    menu->trigger();
-    QVERIFY(StudentInfo->isVisible());
-    QVERIFY(!StudentInfo->isModal());
-    StudentInfo->hide();
-
-    QWidget* link = MainForm->findChild<QWidget*>("Label277");
-    QVERIFY(link);
-    QTest::mouseClick(link, Qt::LeftButton);
-    QVERIFY(StudentInfo->isVisible());
-    StudentInfo->hide();
-}
-
 void StudentTest::okFillsTabAndResultLine() {
+    TStudentInfo* const StudentInfo = &views->dialog;
     QVERIFY(loggedLine(1).startsWith("Тест: Т1 (студент - неизвестен) - правильных ответов: 1 "));
 
     const QString texts[6] = {"Петров Водкин", "Кузьма", "Сергеевич", "3", "ИВТ-21", " 2 "};
-    MainForm->findChild<QAction*>("N44")->trigger();
+    StudentInfo->showOrRaise();
     for (int n = 1; n <= 6; ++n)
         typeText(edit(n), texts[n - 1]);
     QTest::mouseClick(StudentInfo->findChild<QPushButton*>("Button2"), Qt::LeftButton);
@@ -189,7 +187,7 @@ void StudentTest::okFillsTabAndResultLine() {
 
     // Shown again, the dialog has the values typed before; OK with all six empty keeps the
     // labels visible and leaves three blanks between the brackets.
-    MainForm->findChild<QAction*>("N44")->trigger();
+    StudentInfo->showOrRaise();
     QCOMPARE(edit(1)->text(), texts[0]);
     for (int n = 1; n <= 6; ++n)
         edit(n)->clear();
@@ -199,11 +197,12 @@ void StudentTest::okFillsTabAndResultLine() {
         QCOMPARE(tabLabel(name)->text(), QString());
     }
     QVERIFY(loggedLine(3).startsWith("Тест: Т1 (   ) - правильных ответов: 3 Дата: "));
-    QCOMPARE(History->items().size(), 3);
+    QCOMPARE(views->history.items().size(), 3);
 }
 
 void StudentTest::closingTakesNothingOver() {
-    MainForm->findChild<QAction*>("N44")->trigger();
+    TStudentInfo* const StudentInfo = &views->dialog;
+    StudentInfo->showOrRaise();
     typeText(edit(1), "Сидоров");
     StudentInfo->close();
     QVERIFY(!StudentInfo->isVisible());
@@ -211,7 +210,7 @@ void StudentTest::closingTakesNothingOver() {
 }
 
 int main(int argc, char** argv) {
-    BrovintaApplication app(argc, argv);
+    testsupport::TestingApplication app(argc, argv);
     StudentTest test;
     return QTest::qExec(&test, argc, argv);
 }

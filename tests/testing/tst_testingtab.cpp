@@ -1,22 +1,19 @@
 // The testing tab of the real main window, driven as a user drives it, over test files written
 // into a temporary folder that stands for the program's folder.
 #include "AnsiString.h"
-#include "Application.h"
-#include "Authentication.h"
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
 #include "CloseUpComboBox.h"
 #include "History.h"
 #include "HistoryLog.h"
 #include "LockHolder.h"
-#include "MainForm.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
-#include "ProgramWindows.h"
 #include "RadioGroup.h"
-#include "StudentInfo.h"
 #include "TestFile.h"
 #include "TestingSession.h"
+#include "TestingTab.h"
+#include "TestingWindows.h"
 #include "TickGapMeter.h"
 #include "WorkPool.h"
 
@@ -29,6 +26,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,7 +72,7 @@ private slots:
     void closingListWithNothingSelectedChangesNothing();
     void loadingErrorLeavesTabIdle_data();
     void loadingErrorLeavesTabIdle();
-    void linksOpenTheirWindows();
+    void linksAskForTheirWindows();
     void longLinesAndManyQuestions();
     void loadingShowsThatItRuns();
     void hugeFileKeepsTheWindowAnswering();
@@ -95,6 +93,12 @@ private:
     QString question() const { return m_question->text(); }
 
     QList<platform::MessageRequest> m_boxes;
+    // The tab on a window of the test's own, a view of the test's own session; the window's
+    // caption follows the test loaded, as the main window's does.
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<quiz::TestingSession> m_session;
+    TestingTab* m_tab = nullptr;
+    std::unique_ptr<THistory> m_history;
     QTemporaryDir m_cwd;
     std::unique_ptr<QTemporaryDir> m_folder;
     CloseUpComboBox* m_box = nullptr;
@@ -111,24 +115,32 @@ void TestingTabTest::initTestCase() {
     });
     // The history log goes to the working directory; keep it out of the build tree.
     QVERIFY(QDir::setCurrent(m_cwd.path()));
-    createWindows();
-    MainForm->show();
-    MainForm->pageControl()->setCurrentIndex(4);
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    m_box = MainForm->findChild<CloseUpComboBox*>("TestBox");
-    m_question = MainForm->findChild<QLabel*>("Question");
-    m_answers = MainForm->findChild<RadioGroup*>("AnswerGroup");
-    m_result = MainForm->findChild<QTextEdit*>("RichEdit4");
-    m_next = MainForm->findChild<QCommandLinkButton*>("TestButton");
+    m_session = std::make_unique<quiz::TestingSession>();
+    m_window = std::make_unique<QWidget>();
+    m_window->resize(741, 380);
+    auto* page = new QWidget(m_window.get());
+    page->setObjectName(QStringLiteral("TabSheet5"));
+    page->resize(741, 380);
+    m_tab = new TestingTab(page, *m_session);
+    connect(m_session.get(), &quiz::TestingSession::testLoaded, m_window.get(), &QWidget::setWindowTitle);
+    m_history = std::make_unique<THistory>(*m_session);
+    m_history->FormCreate();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_box = m_window->findChild<CloseUpComboBox*>("TestBox");
+    m_question = m_window->findChild<QLabel*>("Question");
+    m_answers = m_window->findChild<RadioGroup*>("AnswerGroup");
+    m_result = m_window->findChild<QTextEdit*>("RichEdit4");
+    m_next = m_window->findChild<QCommandLinkButton*>("TestButton");
     QVERIFY(m_box && m_question && m_answers && m_result && m_next);
     // The real program looks beside its executable.
-    QCOMPARE(MainForm->testFolder(), QCoreApplication::applicationDirPath());
+    QCOMPARE(m_session->testFolder(), QCoreApplication::applicationDirPath());
 }
 
 void TestingTabTest::init() {
     // Lines of the runs before are written in the background; let them land, then start each
     // test with no log and an empty list.
-    quiz::TestingSession& session = quiz::TestingSession::program();
+    quiz::TestingSession& session = *m_session;
     session.waitForHistoryWork();
     QCoreApplication::processEvents();
     session.clearHistory();
@@ -145,11 +157,13 @@ void TestingTabTest::cleanupTestCase() {
                   block("Сколько клеток содержит карта Карно для функции четырёх переменных?", 2)});
         closeList(0);
         QTest::mouseClick(m_answers->button(1), Qt::LeftButton, {}, QPoint(6, 6));
-        MainForm->grab().save(dir + "/MainForm-testing.png");
+        m_window->grab().save(dir + "/MainForm-testing.png");
         QTest::mouseClick(m_next, Qt::LeftButton);
-        MainForm->grab().save(dir + "/MainForm-testing-result.png");
+        m_window->grab().save(dir + "/MainForm-testing-result.png");
     }
-    destroyWindows();
+    m_history.reset();
+    m_window.reset();
+    m_session.reset();
 }
 
 void TestingTabTest::useTests(const QList<QByteArray>& files) {
@@ -161,8 +175,8 @@ void TestingTabTest::useTests(const QList<QByteArray>& files) {
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(bytes), bytes.size());
     }
-    MainForm->setTestFolder(m_folder->path());
-    MainForm->findTestFiles();
+    m_session->setTestFolder(m_folder->path());
+    m_tab->findTestFiles();
 }
 
 // Opens the list and closes it: with Return on `row`, or with Escape when `pick` is false.
@@ -183,7 +197,7 @@ void TestingTabTest::pickInList(int row, bool pick) {
 void TestingTabTest::closeList(int row, bool pick) {
     pickInList(row, pick);
     // The test is read off the window's thread.
-    QTRY_VERIFY(!quiz::TestingSession::program().testLoading());
+    QTRY_VERIFY(!m_session->testLoading());
 }
 
 void TestingTabTest::answer(int variant) {
@@ -205,7 +219,7 @@ void TestingTabTest::listShowsDiscoveredTests() {
     QCOMPARE(m_box->currentIndex(), -1);
     // The entry stands for its file: the second entry is Test_2.tr.
     closeList(1);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Второй"));
     QCOMPARE(question(), QStringLiteral("Q"));
 }
 
@@ -217,7 +231,7 @@ void TestingTabTest::everyQuestionOnceAndCountFollowsChoices() {
     QSet<QStringList> orders;
     for (int run = 0; run < 8; ++run) {
         closeList(0);
-        QCOMPARE(MainForm->windowTitle(), QStringLiteral("Пять вопросов"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Пять вопросов"));
         QStringList shown;
         while (m_next->isEnabled()) {
             QVERIFY(!shown.contains(question()));
@@ -258,9 +272,9 @@ void TestingTabTest::nextWithoutChoice() {
 
 void TestingTabTest::testWithoutQuestionsEndsAtOnce() {
     useTests({"Без вопросов\r\n" + Sep + " \r\nQ\r\n1\r\n2\r\n3\r\n1\r\n"});
-    MainForm->setWindowTitle("Brovinta");
+    m_window->setWindowTitle("Brovinta");
     closeList(0);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Без вопросов"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Без вопросов"));
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 0"));
     QVERIFY(!m_next->isEnabled());
     QCOMPARE(question(), QString());
@@ -272,11 +286,11 @@ void TestingTabTest::reselectionRestarts() {
     closeList(0);
     answer(1);
     answer(1);
-    QCOMPARE(MainForm->testRun().position(), 2);
+    QCOMPARE(m_session->run().position(), 2);
     // Closing the list without changing the choice starts over.
     closeList(0, false);
-    QCOMPARE(MainForm->testRun().position(), 0);
-    QCOMPARE(MainForm->testRun().rightCount(), 0);
+    QCOMPARE(m_session->run().position(), 0);
+    QCOMPARE(m_session->run().rightCount(), 0);
     // So does choosing the same entry again; then all four right gives 4, not 6.
     answer(1);
     closeList(0);
@@ -286,7 +300,7 @@ void TestingTabTest::reselectionRestarts() {
     // A finished run starts again from the list, with the button enabled.
     closeList(0, false);
     QVERIFY(m_next->isEnabled());
-    QCOMPARE(MainForm->testRun().position(), 0);
+    QCOMPARE(m_session->run().position(), 0);
 }
 
 void TestingTabTest::shorterTestAfterLongerOne() {
@@ -295,7 +309,7 @@ void TestingTabTest::shorterTestAfterLongerOne() {
     closeList(0);
     answer(1);
     closeList(1);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Три"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Три"));
     int presses = 0;
     while (m_next->isEnabled() && presses < 20) {
         answer(1);
@@ -308,27 +322,27 @@ void TestingTabTest::shorterTestAfterLongerOne() {
 void TestingTabTest::keyboardChangeAloneDoesNotLoad() {
     useTests({testWith("Первый", {1}), testWith("Второй", {2, 2})});
     closeList(0);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Первый"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Первый"));
     m_box->setFocus();
     QTest::keyClick(m_box, Qt::Key_Down);
     QCoreApplication::processEvents();
     QCOMPARE(m_box->currentIndex(), 1);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Первый"));
-    QCOMPARE(MainForm->testRun().questionCount(), 1);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Первый"));
+    QCOMPARE(m_session->run().questionCount(), 1);
     // The next opening and closing of the list loads the entry now selected.
     closeList(1, false);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
-    QCOMPARE(MainForm->testRun().questionCount(), 2);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Второй"));
+    QCOMPARE(m_session->run().questionCount(), 2);
 }
 
 void TestingTabTest::closingListWithNothingSelectedChangesNothing() {
     useTests({testWith("A", {1})});
-    MainForm->setWindowTitle("Brovinta");
+    m_window->setWindowTitle("Brovinta");
     QVERIFY(!m_next->isEnabled());
     closeList(0, false);
     QCOMPARE(m_box->currentIndex(), -1);
     QVERIFY(!m_next->isEnabled());
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Brovinta"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Brovinta"));
     QCOMPARE(question(), QString());
 }
 
@@ -353,7 +367,7 @@ void TestingTabTest::loadingErrorLeavesTabIdle() {
     closeList(0);
     answer(1);
     QVERIFY(!question().isEmpty());
-    const QString path = quiz::testFilePath(MainForm->testFolder(), 1);
+    const QString path = quiz::testFilePath(m_session->testFolder(), 1);
     if (deleted)
         QVERIFY(QFile::remove(path));
     m_boxes.clear();
@@ -365,27 +379,28 @@ void TestingTabTest::loadingErrorLeavesTabIdle() {
     QCOMPARE(m_answers->count(), 0);
     QVERIFY(!m_next->isEnabled());
     QCOMPARE(m_result->toPlainText(), QString());
-    QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Idle);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Хороший"));
+    QCOMPARE(m_session->run().state(), quiz::TestRun::State::Idle);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Хороший"));
     // The good test still runs afterwards.
     closeList(0);
     QVERIFY(m_next->isEnabled());
-    QCOMPARE(MainForm->testRun().questionCount(), 2);
+    QCOMPARE(m_session->run().questionCount(), 2);
 }
 
-void TestingTabTest::linksOpenTheirWindows() {
+// The tab asks for the windows its links open; the program shows them.
+void TestingTabTest::linksAskForTheirWindows() {
     const struct {
         const char* link;
-        QWidget* window;
-    } links[] = {
-        {"Label277", StudentInfo}, {"HistoryLabel", History}, {"AddQuestions_forMain", Authentication}};
+        void (TestingTab::*wanted)();
+    } links[] = {{"Label277", &TestingTab::studentFormWanted},
+                 {"HistoryLabel", &TestingTab::historyWanted},
+                 {"AddQuestions_forMain", &TestingTab::authoringWanted}};
     for (const auto& l : links) {
-        l.window->hide();
-        auto* label = MainForm->findChild<QLabel*>(l.link);
+        QSignalSpy asked(m_tab, l.wanted);
+        auto* label = m_window->findChild<QLabel*>(l.link);
         QVERIFY2(label, l.link);
         QTest::mouseClick(label, Qt::LeftButton);
-        QVERIFY2(l.window->isVisible(), l.link);
-        l.window->hide();
+        QVERIFY2(asked.size() == 1, l.link);
     }
 }
 
@@ -409,14 +424,14 @@ void TestingTabTest::longLinesAndManyQuestions() {
     const QString shown = QString::fromLatin1(huge.left(quiz::MaxLineBytes));
     QCOMPARE(question(), shown);
     QCOMPARE(m_answers->items(), QStringList(3, shown));
-    MainForm->grab();
+    m_window->grab();
     const qint64 gap = meter.longestGapMs();
     qInfo("longest gap between 10 ms ticks while the question was shown: %lld ms", gap);
     QVERIFY2(gap < 1000, qPrintable(QString::number(gap)));
     answer(1);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
     closeList(1);
-    QCOMPARE(MainForm->testRun().questionCount(), quiz::MaxQuestions);
+    QCOMPARE(m_session->run().questionCount(), quiz::MaxQuestions);
     int presses = 0;
     while (m_next->isEnabled() && presses <= quiz::MaxQuestions) {
         QTest::mouseClick(m_next, Qt::LeftButton);
@@ -433,8 +448,8 @@ void TestingTabTest::longLinesAndManyQuestions() {
 // 3 s so that such a fault fails instead of hanging.
 void TestingTabTest::loadingShowsThatItRuns() {
     useTests({testWith("Первый", {1}), testWith("Второй", {2})});
-    quiz::TestingSession& session = quiz::TestingSession::program();
-    auto* page = MainForm->findChild<QWidget*>("TabSheet5");
+    quiz::TestingSession& session = *m_session;
+    auto* page = m_window->findChild<QWidget*>("TabSheet5");
     QThreadPool* pool = platform::workPool();
     QSemaphore release;
     const int threads = pool->maxThreadCount();
@@ -455,7 +470,7 @@ void TestingTabTest::loadingShowsThatItRuns() {
     QTRY_COMPARE(question(), QStringLiteral("Загрузка теста…"));
     QCOMPARE(m_answers->count(), 0);
     QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
-    MainForm->grab();
+    m_window->grab();
     painted = true;
     rescue.join();
     if (!rescued)
@@ -465,7 +480,7 @@ void TestingTabTest::loadingShowsThatItRuns() {
     QCOMPARE(question(), QStringLiteral("Q0"));
     QCOMPARE(m_answers->count(), 3);
     QCOMPARE(page->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Второй"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Второй"));
 }
 
 // A test whose text ends at a NUL, followed by 512 MB of them (a sparse file): the run starts
@@ -478,8 +493,8 @@ void TestingTabTest::hugeFileKeepsTheWindowAnswering() {
     QVERIFY(file.resize(512 << 20));
     TickGapMeter meter;
     pickInList(0);
-    QVERIFY(quiz::TestingSession::program().testLoading());
-    QTRY_VERIFY_WITH_TIMEOUT(!quiz::TestingSession::program().testLoading(), 120000);
+    QVERIFY(m_session->testLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session->testLoading(), 120000);
     const qint64 gap = meter.longestGapMs(), took = meter.elapsedMs();
     qInfo("longest gap between 10 ms ticks: %lld ms, loaded in %lld ms", gap, took);
     QCOMPARE(question(), QStringLiteral("Q0"));
@@ -494,8 +509,8 @@ void TestingTabTest::endOfRunWritesResultLine() {
     answer(1);
     answer(1);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
-    QTRY_COMPARE(History->items().size(), 1);
-    const QStringList items = History->items();
+    QTRY_COMPARE(m_history->items().size(), 1);
+    const QStringList items = m_history->items();
     QVERIFY2(items.first().startsWith(
                  QStringLiteral("Тест: Журнал (студент - неизвестен) - правильных ответов: 1 Дата: ")),
              qPrintable(items.first()));
@@ -503,8 +518,8 @@ void TestingTabTest::endOfRunWritesResultLine() {
     // A test without questions writes its line at once.
     useTests({"Пустой"});
     closeList(0);
-    QTRY_COMPARE(History->items().size(), 2);
-    QVERIFY(History->items().last().startsWith(QStringLiteral("Тест: Пустой (")));
+    QTRY_COMPARE(m_history->items().size(), 2);
+    QVERIFY(m_history->items().last().startsWith(QStringLiteral("Тест: Пустой (")));
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -520,7 +535,7 @@ void TestingTabTest::logFailureStillEndsRun() {
     QVERIFY(QDir::current().rmdir("history.bin"));
     QVERIFY2(m_boxes.first().text.startsWith("Cannot "), qPrintable(m_boxes.first().text));
     QVERIFY(!m_next->isEnabled());
-    QCOMPARE(MainForm->testRun().state(), quiz::TestRun::State::Finished);
+    QCOMPARE(m_session->run().state(), quiz::TestRun::State::Finished);
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
 }
 
@@ -537,10 +552,10 @@ void TestingTabTest::lockHeldByAnotherCopyKeepsWindowAnswering() {
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 1"));
     QVERIFY(!m_next->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("history.bin"), 15000);
-    QTRY_COMPARE(History->items().size(), 1);
+    QTRY_COMPARE(m_history->items().size(), 1);
     const qint64 gap = meter.longestGapMs();
     QVERIFY(other.finish());
-    QVERIFY(History->items().first().startsWith(QStringLiteral("Тест: Ожидание (")));
+    QVERIFY(m_history->items().first().startsWith(QStringLiteral("Тест: Ожидание (")));
     QVERIFY(m_boxes.isEmpty());
     qInfo("longest gap between 10 ms ticks while another copy held the lock: %lld ms", gap);
     // Waiting on the window's thread would stop the ticks for the whole hold.
@@ -552,7 +567,7 @@ void TestingTabTest::lockHeldByAnotherCopyKeepsWindowAnswering() {
 void TestingTabTest::lineWaitingForTheLogIsToldAndWrittenLater() {
     QFile::remove("history.bin");
     useTests({testWith("Занятый журнал", {1})});
-    history::HistoryLog& log = quiz::TestingSession::program().historyLog();
+    history::HistoryLog& log = m_session->historyLog();
     const int oldTimeout = log.lockTimeout();
     log.setLockTimeout(100);
     const auto restore = qScopeGuard([&] { log.setLockTimeout(oldTimeout); });
@@ -566,9 +581,9 @@ void TestingTabTest::lineWaitingForTheLogIsToldAndWrittenLater() {
     QVERIFY(!QFile::exists("history.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("history.bin"), 15000);
     QVERIFY(other.finish());
-    QTRY_COMPARE(History->items().size(), 1);
-    QVERIFY(History->items().first().startsWith(QStringLiteral("Тест: Занятый журнал (")));
-    QCOMPARE(history::readLog(QDir::current().filePath("history.bin")).lines, History->items());
+    QTRY_COMPARE(m_history->items().size(), 1);
+    QVERIFY(m_history->items().first().startsWith(QStringLiteral("Тест: Занятый журнал (")));
+    QCOMPARE(history::readLog(QDir::current().filePath("history.bin")).lines, m_history->items());
     QCOMPARE(m_boxes.size(), 1);
 }
 
@@ -576,14 +591,14 @@ void TestingTabTest::emptiedTestKeepsItsListedTitle() {
     QFile::remove("history.bin");
     useTests({testWith("Первый", {1}), testWith("Журнал", {1})});
     closeList(0);
-    QVERIFY(QFile::resize(quiz::testFilePath(MainForm->testFolder(), 1), 0));
+    QVERIFY(QFile::resize(quiz::testFilePath(m_session->testFolder(), 1), 0));
     closeList(1);
     // Emptied after the list was made: the run is that test's, in the caption and in the log.
-    QCOMPARE(MainForm->windowTitle(), QStringLiteral("Журнал"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Журнал"));
     QCOMPARE(m_result->toPlainText(), QStringLiteral("Тест завершен!\nПравильных ответов: 0"));
-    QTRY_COMPARE(History->items().size(), 1);
-    QVERIFY2(History->items().first().startsWith(QStringLiteral("Тест: Журнал (")),
-             qPrintable(History->items().first()));
+    QTRY_COMPARE(m_history->items().size(), 1);
+    QVERIFY2(m_history->items().first().startsWith(QStringLiteral("Тест: Журнал (")),
+             qPrintable(m_history->items().first()));
 }
 
 // With a class results folder set, the end of a run also leaves its record there.
@@ -620,6 +635,6 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
     QVERIFY(m_boxes.isEmpty());
 }
 
-LOCK_HOLDER_TEST_MAIN(TestingTabTest, BrovintaApplication)
+LOCK_HOLDER_TEST_MAIN(TestingTabTest, testsupport::TestingApplication)
 
 #include "tst_testingtab.moc"

@@ -51,8 +51,8 @@ QString formText(assignment::Form form) {
 
 } // namespace
 
-TAssignment::TAssignment(QWidget* parent)
-    : TForm(QStringLiteral("Assignment"), QStringLiteral("Задание"), parent) {
+TAssignment::TAssignment(quiz::TestingSession& session, QWidget* parent)
+    : TForm(QStringLiteral("Assignment"), QStringLiteral("Задание"), parent), m_session(session) {
     setClientSize(760, 560);
     setBorder(Border::Single);
     setPosition(Position::MainFormCenter);
@@ -120,7 +120,7 @@ TAssignment::TAssignment(QWidget* parent)
     platform::connectHandler(SubmitAssignment, &QPushButton::clicked, this,
                              &TAssignment::SubmitAssignmentClick);
     connect(&m_drawing, &QFutureWatcherBase::finished, this, &TAssignment::tasksDrawn);
-    connect(&quiz::TestingSession::program(), &quiz::TestingSession::studentChanged, this, [this] {
+    connect(&m_session, &quiz::TestingSession::studentChanged, this, [this] {
         if (!m_pendingPath.isEmpty())
             openFile(std::exchange(m_pendingPath, QString()));
     });
@@ -157,7 +157,7 @@ void TAssignment::openFile(const QString& path) {
         platform::showErrorReport(e.reason, this);
         return;
     }
-    const std::optional<quiz::StudentRecord> student = quiz::TestingSession::program().student();
+    const std::optional<quiz::StudentRecord> student = m_session.student();
     const QString identity = student ? assignment::normalisedIdentity(fieldsOf(*student)) : QString();
     if (identity.isEmpty()) {
         platform::showPlainMessage(

@@ -15,10 +15,15 @@ class QTableWidget;
 class QTimer;
 class TaskMapView;
 
+namespace quiz {
+class TestingSession;
+}
+
 class TAssignment : public TForm {
     Q_OBJECT
 public:
-    explicit TAssignment(QWidget* parent = nullptr);
+    // The student is the one named in `session`.
+    explicit TAssignment(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~TAssignment() override;
 
     // Reads the file and, for the student of the testing session, draws his tasks off the
@@ -65,6 +70,7 @@ private:
     void restoreAnswers();
     void saveAnswers();
 
+    quiz::TestingSession& m_session;
     QString m_path;
     QByteArray m_bytes;
     assignment::Assignment m_assignment;

@@ -65,8 +65,8 @@ QString freeName(const QString& folder, const QString& base, const QString& ext)
 
 } // namespace
 
-TGenerateTest::TGenerateTest(QWidget* parent)
-    : TForm(QStringLiteral("GenerateTest"), QStringLiteral("Сгенерировать тест"), parent),
+TGenerateTest::TGenerateTest(quiz::TestingSession& session, QWidget* parent)
+    : TForm(QStringLiteral("GenerateTest"), QStringLiteral("Сгенерировать тест"), parent), m_session(session),
       m_testFolder(teacher::programFolder()) {
     setClientSize(460, 334);
     setBorder(Border::Dialog);
@@ -176,7 +176,7 @@ void TGenerateTest::GenerateButtonClick() {
     }
     // Two tests of one title cannot be told apart in the list.
     QStringList used;
-    for (const quiz::TestEntry& e : quiz::TestingSession::program().tests())
+    for (const quiz::TestEntry& e : m_session.tests())
         used << e.title;
     if (used.contains(job->title)) {
         const QString free = quiz::freeTitle(job->title, used);
@@ -236,6 +236,7 @@ void TGenerateTest::finish(const std::shared_ptr<Job>& job) {
     for (const quiz::GeneratedQuestion& g : job->questions)
         questions.append(g.question);
     const int number = quiz::writeNewTest(m_testFolder, job->title, questions);
+    m_session.addTest({number, job->title});
     emit testWritten(number, job->title);
     QString report = QStringLiteral("Тест «%1» записан в файл Test_%2.tr, вопросов: %3.")
                          .arg(job->title, QString::number(number), QString::number(questions.size()));

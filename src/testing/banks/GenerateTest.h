@@ -14,13 +14,18 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
+namespace quiz {
+class TestingSession;
+}
+
 // "Сгенерировать тест": the teacher picks kinds, count, variables and seed; the questions are
 // generated off the window's thread and written as a new test file, and on request also as
 // GIFT and Moodle XML for a learning platform.
+// A written test joins the list of `session`, whose titles a new title is checked against.
 class TGenerateTest : public TForm {
     Q_OBJECT
 public:
-    explicit TGenerateTest(QWidget* parent = nullptr);
+    explicit TGenerateTest(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~TGenerateTest() override;
 
     // Where the test files live (the program's folder unless a test says otherwise).
@@ -57,6 +62,7 @@ private:
     void finish(const std::shared_ptr<Job>& job);
     void stopWorker();
 
+    quiz::TestingSession& m_session;
     QString m_testFolder;
     QPointer<QThread> m_thread;
     std::shared_ptr<Job> m_job;

@@ -78,9 +78,9 @@ void information(const QString& text, QWidget* parent) {
 
 } // namespace
 
-TQuestionBanks::TQuestionBanks(QWidget* parent)
+TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("QuestionBanks"), QStringLiteral("Импорт и экспорт вопросов"), parent),
-      m_testFolder(teacher::programFolder()) {
+      m_session(session), m_testFolder(teacher::programFolder()) {
     setClientSize(600, 300);
     setBorder(Border::Dialog);
     setPosition(Position::MainFormCenter);
@@ -155,7 +155,7 @@ TQuestionBanks::TQuestionBanks(QWidget* parent)
         ImportFormat->setCurrentIndex(ImportFormat->findData(int(quiz::exchangeFormatOf(path.trimmed()))));
     });
     // Tests added, retitled, moved or deleted elsewhere show in the export list at once.
-    connect(&quiz::TestingSession::program(), &quiz::TestingSession::testsListed, this, [this] {
+    connect(&m_session, &quiz::TestingSession::testsListed, this, [this] {
         if (isVisible())
             listTests();
     });
@@ -177,8 +177,7 @@ void TQuestionBanks::FormShow() {
 void TQuestionBanks::listTests() {
     const int wanted = ExportTest->currentData().isValid() ? ExportTest->currentData().toInt() : -1;
     ExportTest->clear();
-    const quiz::Discovery found = quiz::discoverTests(m_testFolder);
-    for (const quiz::TestEntry& e : found.entries)
+    for (const quiz::TestEntry& e : m_session.tests())
         ExportTest->addItem(QStringLiteral("%1 (Test_%2.tr)").arg(e.title).arg(e.number), e.number);
     ExportTest->setCurrentIndex(qMax(0, ExportTest->findData(wanted)));
     suggestExportFile();
@@ -271,7 +270,11 @@ void TQuestionBanks::ImportButtonClick() {
     quiz::ImportOptions options;
     options.keepThree = KeepThree->isChecked();
     const bool keepUsedTitle = std::exchange(m_keepUsedTitle, false);
-    startWork([path, format, typedTitle, folder, options, keepUsedTitle] {
+    // Titles are checked against the session's list, the one the testing tab shows.
+    QStringList used;
+    for (const quiz::TestEntry& e : m_session.tests())
+        used << e.title;
+    startWork([path, format, typedTitle, folder, options, keepUsedTitle, used] {
         Outcome done;
         const quiz::ImportResult result =
             quiz::importQuestions(format, quiz::readQuestionFile(path), options);
@@ -307,9 +310,6 @@ void TQuestionBanks::ImportButtonClick() {
         if (title.isEmpty())
             title = result.category.isEmpty() ? QFileInfo(path).completeBaseName() : result.category;
         if (!keepUsedTitle) {
-            QStringList used;
-            for (const quiz::TestEntry& e : quiz::discoverTests(folder).entries)
-                used << e.title;
             if (used.contains(title)) {
                 done.usedTitle = title;
                 done.title = quiz::freeTitle(title, used);
@@ -369,13 +369,14 @@ void TQuestionBanks::workEnded(const Outcome& outcome) {
         }
         return;
     }
-    if (outcome.number >= 0)
+    if (outcome.number >= 0) {
+        // The session's list is the one every window shows: the new test joins it there.
+        m_session.addTest({outcome.number, outcome.title});
         emit testWritten(outcome.number, outcome.title);
+    }
     if (!outcome.report.isNull())
         ImportReport->setPlainText(outcome.report);
     platform::announceChange(ImportReport);
-    if (outcome.number >= 0)
-        listTests();
     if (outcome.plain)
         platform::showPlainMessage(outcome.message, this);
     else

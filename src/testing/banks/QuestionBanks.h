@@ -12,14 +12,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace quiz {
+class TestingSession;
+}
+
 // "Импорт и экспорт вопросов": a test file out to Moodle XML, GIFT or Aiken, and a file of one of
 // those formats in as a new test file, with the questions that could not come listed. Both run in
 // the background (a file on a slow share, another copy numbering a new test): the buttons wait
 // under a busy cursor, and the outcome is shown once, also when the window was closed meanwhile.
+// The export list shows the tests of `session`, and an imported test joins its list.
 class TQuestionBanks : public TForm {
     Q_OBJECT
 public:
-    explicit TQuestionBanks(QWidget* parent = nullptr);
+    explicit TQuestionBanks(quiz::TestingSession& session, QWidget* parent = nullptr);
 
     void setTestFolder(const QString& folder) { m_testFolder = folder; }
     // An export or an import is under way.
@@ -70,6 +75,7 @@ private:
     void startWork(std::function<Outcome()> work);
     void workEnded(const Outcome& outcome);
 
+    quiz::TestingSession& m_session;
     QString m_testFolder;
     // The teacher chose to keep a title another test has.
     bool m_keepUsedTitle = false;

@@ -85,17 +85,14 @@ QString putOutText(const history::LogLines& lines, const std::atomic_bool* stop 
     return text;
 }
 
-quiz::TestingSession& session() {
-    return quiz::TestingSession::program();
-}
-
 void paintWhite(QWidget* w) {
     look::setBaseBackground(w, look::clWindow());
     look::setBackground(w, look::clWindow());
 }
 } // namespace
 
-THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLiteral("История"), parent) {
+THistory::THistory(quiz::TestingSession& session, QWidget* parent)
+    : TForm(QStringLiteral("History"), QStringLiteral("История"), parent), m_session(session) {
     setFont(look::tahoma(11));
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -177,9 +174,9 @@ THistory::THistory(QWidget* parent) : TForm(QStringLiteral("History"), QStringLi
     platform::connectHandler(&m_fill, &QTimer::timeout, this, &THistory::fillStep);
 
     // The list is the session's copy of the log.
-    platform::connectHandler(&session(), &quiz::TestingSession::historyChanged, this,
+    platform::connectHandler(&m_session, &quiz::TestingSession::historyChanged, this,
                              &THistory::sessionHistoryChanged);
-    platform::connectHandler(&session(), &quiz::TestingSession::historyLoadFailed, this,
+    platform::connectHandler(&m_session, &quiz::TestingSession::historyLoadFailed, this,
                              [this](const QString& message) {
                                  hide();
                                  platform::showErrorReport(message, this);
@@ -213,22 +210,22 @@ qsizetype THistory::itemCount() const {
 }
 
 void THistory::sessionHistoryChanged() {
-    const bool loading = session().historyLoading();
+    const bool loading = m_session.historyLoading();
     history::LogLines shown;
     if (loading)
         shown.append(kLoading);
-    m_items->setLines(loading ? shown : session().history());
+    m_items->setLines(loading ? shown : m_session.history());
     // Nothing to put out until the log is there.
     m_putOut->setEnabled(!loading);
 }
 
 void THistory::showHistory() {
-    session().loadHistory();
+    m_session.loadHistory();
     showOrRaise();
 }
 
 void THistory::N1Click() {
-    session().clearHistory();
+    m_session.clearHistory();
 }
 
 void THistory::N3Click() {

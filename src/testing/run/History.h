@@ -13,6 +13,10 @@ class QAction;
 class QListView;
 class QPlainTextEdit;
 
+namespace quiz {
+class TestingSession;
+}
+
 // "История", a view of the session's history log: the log as a list, clearing it, and a search
 // over a copy of it put out in the search box. The list decodes only the lines it shows, so a log
 // of a million lines costs its bytes and nothing per line on this side. A long log is put out in
@@ -21,7 +25,7 @@ class QPlainTextEdit;
 class THistory : public TForm {
     Q_OBJECT
 public:
-    explicit THistory(QWidget* parent = nullptr);
+    explicit THistory(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~THistory() override;
 
     void FormCreate() override;
@@ -65,6 +69,7 @@ private:
     void fillStep();
     void puttingOutEnded();
 
+    quiz::TestingSession& m_session;
     QListView* m_list = nullptr;
     HistoryListModel* m_items = nullptr;
     // The search box's text as the find searches it, shared with the search under way.

@@ -31,7 +31,7 @@ QLabel* boldBlack(QWidget* parent, const QString& text, int pixelHeight, int x, 
 }
 } // namespace
 
-TStudentInfo::TStudentInfo(QWidget* parent)
+TStudentInfo::TStudentInfo(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("StudentInfo"), QStringLiteral("Данные студента"), parent) {
     setFont(look::tahoma(11));
     setClientSize(381, 229);
@@ -60,9 +60,8 @@ TStudentInfo::TStudentInfo(QWidget* parent)
         setTabOrder(m_edits[i], m_edits[i + 1]);
     setTabOrder(m_edits[5], ok);
 
-    // The program's session takes the result; the views of the student follow it.
-    connect(this, &TStudentInfo::accepted, &quiz::TestingSession::program(),
-            &quiz::TestingSession::setStudent);
+    // The session takes the result; the views of the student follow it.
+    connect(this, &TStudentInfo::accepted, &session, &quiz::TestingSession::setStudent);
 }
 
 quiz::StudentRecord TStudentInfo::record() const {

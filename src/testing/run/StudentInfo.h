@@ -5,13 +5,13 @@
 class QLineEdit;
 class QPushButton;
 
-// "Данные студента": six fields taken over as typed by OK, which hands them to the session; the
+// "Данные студента": six fields taken over as typed by OK, which hands them to `session`; the
 // student tab and the password dialog show them from there. Nothing is checked; the fields keep
 // their texts between showings.
 class TStudentInfo : public TForm {
     Q_OBJECT
 public:
-    explicit TStudentInfo(QWidget* parent = nullptr);
+    explicit TStudentInfo(quiz::TestingSession& session, QWidget* parent = nullptr);
 
     // The six texts as they stand in the fields.
     quiz::StudentRecord record() const;

@@ -64,8 +64,4 @@ void build(QWidget* page, quiz::TestingSession& session) {
                      [page, &session] { showStudent(page, session); });
 }
 
-void build(QWidget* page) {
-    build(page, quiz::TestingSession::program());
-}
-
 } // namespace studenttab

@@ -13,7 +13,5 @@ namespace studenttab {
 // Puts the headings, the captions and the hidden student labels on `page` (the main window's
 // TabSheet6) and keeps the labels showing the student of `session`.
 void build(QWidget* page, quiz::TestingSession& session);
-// The same for the program's session.
-void build(QWidget* page);
 
 } // namespace studenttab

@@ -1,18 +1,15 @@
 #include "TestingTab.h"
 
 #include "Announce.h"
-#include "AssignmentWindow.h"
-#include "Authentication.h"
+#include "Assignment.h"
 #include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
 #include "ConnectHandler.h"
-#include "History.h"
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
 #include "PlatformErrors.h"
 #include "RadioGroup.h"
-#include "StudentInfo.h"
 #include "SystemServices.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
@@ -207,12 +204,6 @@ void TestingTab::showTests() {
     m_testBox->setCurrentIndex(keep);
 }
 
-void TestingTab::listNewTest(int number, const QString& title) {
-    // The new file took the first free number, the one discovery reaches next, so it goes last,
-    // as the next start would list it; a run in progress goes on.
-    m_session.addTest({number, title});
-}
-
 void TestingTab::listAssignments() {
     for (int i = m_testBox->count() - 1; i >= 0; --i)
         if (m_testBox->itemData(i, AssignmentRole).isValid())
@@ -281,7 +272,7 @@ void TestingTab::TestBoxCloseUp() {
     if (entry < 0)
         return;
     if (const QVariant path = m_testBox->itemData(entry, AssignmentRole); path.isValid()) {
-        Assignment->openFile(path.toString());
+        emit assignmentWanted(path.toString());
         return;
     }
     // A test opened from the desktop is listed by its path, the others by their number.
@@ -341,15 +332,15 @@ void TestingTab::runFinished(int rightAnswers) {
 }
 
 void TestingTab::Label277Click() {
-    StudentInfo->showOrRaise();
+    emit studentFormWanted();
 }
 
 void TestingTab::HistoryLabelClick() {
-    History->showHistory();
+    emit historyWanted();
 }
 
 void TestingTab::AddQuestions_forMainClick() {
     if (teacherui::refusedToStudent(m_session.testFolder(), m_page->window()))
         return;
-    Authentication->showOrRaise();
+    emit authoringWanted();
 }

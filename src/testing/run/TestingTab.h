@@ -1,7 +1,8 @@
 #pragma once
 // The testing tab of the main window, a view of the session: the list of tests, the question,
 // its variants, "Далее" and the result pane, and the links to the student dialog, the history
-// and the authoring window.
+// and the authoring window. The windows those open are the program's business: the tab asks for
+// them by its signals.
 #include <QObject>
 
 class CloseUpComboBox;
@@ -26,8 +27,6 @@ public:
     void findTestFiles();
     void LoadTest(int Index);
     void LoadQuestion(int Index);
-    // A test written since the list was made joins its end.
-    void listNewTest(int number, const QString& title);
     // A `.tr` file named on the command line is listed (or found in the list) and loaded as if
     // chosen there, its loading errors reported; false when the argument is no test file.
     bool openTestArgument(const QString& argument);
@@ -40,6 +39,17 @@ public slots:
     void Label277Click();
     void HistoryLabelClick();
     void AddQuestions_forMainClick();
+
+signals:
+    // "Указать студента": the student dialog should show.
+    void studentFormWanted();
+    // "История": the History window should show the session's log.
+    void historyWanted();
+    // "Добавить вопрос" past the teacher check: the password dialog in front of the authoring
+    // window should show.
+    void authoringWanted();
+    // An assignment chosen in TestBox: its window should open the file.
+    void assignmentWanted(const QString& path);
 
 private:
     // TestBox anew from the session's list, keeping the choice when its test is still listed.

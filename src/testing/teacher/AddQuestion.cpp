@@ -28,7 +28,7 @@ QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, 
 }
 } // namespace
 
-TAddQuestion::TAddQuestion(QWidget* parent)
+TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent) {
     setClientSize(509, 266);
     setBorder(Border::Dialog);
@@ -90,7 +90,7 @@ TAddQuestion::TAddQuestion(QWidget* parent)
                              &TAddQuestion::showAppendAnswer);
     // Tests a teacher adds, moves or deletes meanwhile show in the file list at once; what is
     // typed in the box stays.
-    connect(&quiz::TestingSession::program(), &quiz::TestingSession::testsListed, this, [this] {
+    connect(&session, &quiz::TestingSession::testsListed, this, [this] {
         if (!isVisible())
             return;
         const QString typed = ComboBox1->currentText();

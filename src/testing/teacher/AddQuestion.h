@@ -9,11 +9,16 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The teachers' window that appends question blocks to a test file.
+namespace quiz {
+class TestingSession;
+}
+
+// The teachers' window that appends question blocks to a test file; its file list follows the
+// tests of `session`.
 class TAddQuestion : public TForm {
     Q_OBJECT
 public:
-    explicit TAddQuestion(QWidget* parent = nullptr);
+    explicit TAddQuestion(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~TAddQuestion() override;
 
     // Shows the window with `fileName` (a test of the data folder) in the file box.

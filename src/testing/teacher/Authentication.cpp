@@ -33,7 +33,7 @@ QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, 
 }
 } // namespace
 
-TAuthentication::TAuthentication(QWidget* parent)
+TAuthentication::TAuthentication(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("Authentication"), QStringLiteral("Аутентификация"), parent) {
     setClientSize(273, 184);
     setBorder(Border::Dialog);
@@ -78,8 +78,8 @@ TAuthentication::TAuthentication(QWidget* parent)
                              &TAuthentication::showCheckAnswer);
 
     // A student named in the session is the user here.
-    connect(&quiz::TestingSession::program(), &quiz::TestingSession::studentChanged, this, [this] {
-        if (const auto student = quiz::TestingSession::program().student())
+    connect(&session, &quiz::TestingSession::studentChanged, this, [this, &session] {
+        if (const auto student = session.student())
             setStudentName(student->givenName);
     });
 }

@@ -11,11 +11,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The password dialog in front of the authoring window.
+namespace quiz {
+class TestingSession;
+}
+
+// The password dialog in front of the authoring window; the student named in `session` is its user.
 class TAuthentication : public TForm {
     Q_OBJECT
 public:
-    explicit TAuthentication(QWidget* parent = nullptr);
+    explicit TAuthentication(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~TAuthentication() override;
 
     void FormCreate() override;

@@ -32,9 +32,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, int 
 
 } // namespace
 
-TManageTests::TManageTests(QWidget* parent)
+TManageTests::TManageTests(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("ManageTests"), QStringLiteral("Тесты"), parent),
-      m_testFolder(teacher::programFolder()), m_session(&quiz::TestingSession::program()) {
+      m_testFolder(teacher::programFolder()), m_session(session) {
     setClientSize(560, 330);
     setBorder(Border::Dialog);
     setPosition(Position::MainFormCenter);
@@ -84,15 +84,8 @@ TManageTests::TManageTests(QWidget* parent)
         TitleEdit->setText(row >= 0 && TestTable->item(row, 1) ? TestTable->item(row, 1)->text() : QString());
     });
     platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, &TManageTests::finished);
-    setSession(m_session);
-}
-
-void TManageTests::setSession(quiz::TestingSession* session) {
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
     // Tests another window added (an import, a generated test) show here too.
-    platform::connectHandler(m_session, &quiz::TestingSession::testsListed, this, [this] {
+    platform::connectHandler(&m_session, &quiz::TestingSession::testsListed, this, [this] {
         if (isVisible() && !m_relisting)
             reload();
     });
@@ -169,10 +162,10 @@ void TManageTests::finished() {
     setWorking(false);
     const Outcome out = m_work.result();
     showEntries(out.entries, out.select);
-    if (out.changed && m_session) {
+    if (out.changed) {
         // The testing tab and the other teacher windows list the tests anew at once.
         m_relisting = true;
-        m_session->relistTests();
+        m_session.relistTests();
         m_relisting = false;
     }
     // Another window changed the tests while this work ran: the table reads them again.

@@ -22,11 +22,10 @@ class TestingSession;
 class TManageTests : public TForm {
     Q_OBJECT
 public:
-    explicit TManageTests(QWidget* parent = nullptr);
+    // `session`'s list follows the changes.
+    explicit TManageTests(quiz::TestingSession& session, QWidget* parent = nullptr);
 
     void setTestFolder(const QString& folder) { m_testFolder = folder; }
-    // The session whose list follows the changes (the program's, unless a test says otherwise).
-    void setSession(quiz::TestingSession* session);
     bool working() const { return m_working; }
     // The file number of the selected row, or -1.
     int selectedTest() const;
@@ -72,7 +71,7 @@ private:
     void setWorking(bool working);
 
     QString m_testFolder;
-    quiz::TestingSession* m_session = nullptr;
+    quiz::TestingSession& m_session;
     QFutureWatcher<Outcome> m_work;
     bool m_working = false;
     bool m_relisting = false;
