@@ -87,6 +87,12 @@ private slots:
         });
         owner.line.start([] { throw std::bad_alloc(); }, [] {});
         QTRY_COMPARE(reported, 1);
+        // A handler's own error must not travel through the event loop either.
+        owner.line.start([] { return 1; }, [](int) { throw std::bad_alloc(); });
+        QTRY_COMPARE(reported, 2);
+        owner.line.start([]() -> int { throw std::out_of_range("x"); }, [](int) {},
+                         [](const QString&) { throw std::bad_alloc(); });
+        QTRY_COMPARE(reported, 3);
         platform::setOffThreadErrorReport({});
         QVERIFY(owner.answers.isEmpty());
     }

@@ -11,7 +11,8 @@
 // stop and its answer is dropped. An answer reaches its owner on the owner's thread, and only
 // while it is the newest start and the owner lives, so a window never shows an answer to a
 // question it no longer asks. What the work throws reaches `failed` as the standard error
-// report's text; without `failed` it goes to the report set by setOffThreadErrorReport.
+// report's text; without `failed` it goes to the report set by setOffThreadErrorReport, as does
+// what `done` or `failed` throw.
 // An OffThread never outlives its owner: it is the owner's member, or a member's.
 #include "PlatformErrors.h"
 #include "WorkPool.h"
@@ -85,6 +86,15 @@ private:
     };
 
     Ticket begin();
+    // Runs an answer's handler on the owner's thread; what it throws goes to the error report
+    // instead of through Qt's event loop.
+    template <class Handler> static void guarded(Handler&& handler) {
+        try {
+            handler();
+        } catch (...) {
+            reportOffThreadError();
+        }
+    }
     // Hands `deliver` to the owner's thread if the owner still lives, and ends the work's count.
     static void finish(const Ticket& ticket, std::function<void()> deliver);
 
@@ -112,12 +122,12 @@ template <class Work, class Done, class Failed> void OffThread::start(Work work,
                     call();
                     deliver = [ticket, done = std::move(done)]() mutable {
                         if (ticket.take())
-                            done();
+                            guarded([&] { done(); });
                     };
                 } else {
                     deliver = [ticket, done = std::move(done), result = call()]() mutable {
                         if (ticket.take())
-                            done(std::as_const(result));
+                            guarded([&] { done(std::as_const(result)); });
                     };
                 }
             } catch (...) {
@@ -135,7 +145,7 @@ template <class Work, class Done, class Failed> void OffThread::start(Work work,
                             return;
                         }
                     }
-                    failed(text);
+                    guarded([&] { failed(text); });
                 };
             }
             finish(ticket, std::move(deliver));
