@@ -1,9 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 #include "QuestionGenerator.h"
-
-#include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -37,7 +35,7 @@ public:
     QPushButton* GenerateButton = nullptr;
     QLabel* GenerateStatus = nullptr;
 
-    bool generating() const { return m_thread != nullptr; }
+    bool generating() const { return m_generating.running(); }
 
 signals:
     // A new test file Test_<number>.tr was written.
@@ -58,7 +56,7 @@ private:
     void stopWorker();
 
     QString m_testFolder;
-    QPointer<QThread> m_thread;
+    platform::OffThread m_generating{this};
     std::shared_ptr<Job> m_job;
 };
 
