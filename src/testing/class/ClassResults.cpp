@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -882,6 +883,9 @@ void TClassResults::FormShow() {
 
 void TClassResults::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
+    // A minimised window is still open: what it reads goes on, and shows when it is restored.
+    if (event->spontaneous())
+        return;
     m_loading.stop();
     AssignmentCheck->stop();
 }
