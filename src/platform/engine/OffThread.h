@@ -71,7 +71,7 @@ public:
     bool stop();
     // Whether the newest start has not answered yet (and was not stopped).
     bool running() const { return m_line->pending.load(); }
-    // Waits at most `ms` for every start's work, the superseded ones too, to end; whether they did.
+    // Waits at most `ms` for all work started or added, the superseded too, to end; whether it did.
     bool waitForIdle(int ms) const;
     // For an owner that waits for its work in its own way before it goes (at most `ms` is then
     // waited again).
