@@ -5,11 +5,8 @@
 #include "Look.h"
 #include "MapGridModel.h"
 #include "MapGridView.h"
-#include "WorkPool.h"
 
 #include <QCheckBox>
-#include <QDeadlineTimer>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,63 +15,28 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTableView>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace karnaugh;
 
 TTrainer* Trainer = nullptr;
 
-template <class Result> OffThreadSearch<Result>::~OffThreadSearch() {
-    stop();
-    // The search sees its flag within one step; waiting keeps no work alive past the window. The
-    // bound keeps one that misses it from holding the window's closing up: it owns copies of all it
-    // reads, and its answer has nowhere to go.
-    const QDeadlineTimer deadline(2000);
-    while (!m_future.isFinished() && !deadline.hasExpired())
-        QThread::msleep(1);
-}
-
-template <class Result> void OffThreadSearch<Result>::start(Work work, Done done) {
-    stop();
-    const int generation = ++m_generation;
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    m_cancel = cancel;
-    m_future =
-        QtConcurrent::run(platform::workPool(), [work = std::move(work), cancel]() -> std::optional<Result> {
-            SearchControl control;
-            control.cancel = cancel.get();
-            try {
-                return work(control);
-            } catch (const SearchStopped&) {
-                return std::nullopt;
-            }
-        });
-    auto* watcher = new QFutureWatcher<std::optional<Result>>(m_context);
-    platform::connectHandler(watcher, &QFutureWatcherBase::finished, m_context,
-                             [this, watcher, generation, done = std::move(done)] {
-                                 watcher->deleteLater();
-                                 if (generation != m_generation)
-                                     return;
-                                 m_cancel.reset();
-                                 if (const std::optional<Result> r = watcher->result())
-                                     done(*r);
-                             });
-    watcher->setFuture(m_future);
-}
-
-template <class Result> bool OffThreadSearch<Result>::stop() {
-    ++m_generation;
-    if (!m_cancel)
-        return false;
-    m_cancel->store(true);
-    m_cancel.reset();
-    return true;
-}
-
 namespace {
 
 constexpr int kListLimit = 50;
+
+// A search that watches the line's stop flag; one that saw it answers nothing.
+template <class Search> auto Stoppable(Search search) {
+    return [search = std::move(search)](const std::atomic<bool>& stop) {
+        using Result = std::invoke_result_t<Search&, SearchControl&>;
+        SearchControl control;
+        control.cancel = &stop;
+        try {
+            return std::optional<Result>(search(control));
+        } catch (const SearchStopped&) {
+            return std::optional<Result>();
+        }
+    };
+}
 
 // Loop colours far apart in hue and dark enough to stand out on white cells.
 QColor LoopColor(int k) {
@@ -344,9 +306,14 @@ void TTrainer::TrainerGridClick(int column, int row) {
 }
 
 void TTrainer::CheckButtonClick() {
-    m_check.start([task = m_task, text = AnswerEdit->text(),
-                   k = kind()](const SearchControl& control) { return CheckAnswer(task, text, k, control); },
-                  [this](const CheckResult& r) { showVerdict(r); });
+    m_check.start(
+        Stoppable([task = m_task, text = AnswerEdit->text(), k = kind()](const SearchControl& control) {
+            return CheckAnswer(task, text, k, control);
+        }),
+        [this](const std::optional<CheckResult>& r) {
+            if (r)
+                showVerdict(*r);
+        });
     platform::setLiveText(VerdictLabel, QStringLiteral("Идёт поиск минимальной формы для проверки…"));
     m_gridModel->setMarked(-1);
     showSearching();
@@ -375,12 +342,15 @@ void TTrainer::SolutionsButtonClick() {
     SolutionsList->clear();
     m_loops->setLoops(m_task.map.variables(), {});
     m_list.start(
-        [f = m_task.map.function(), k = m_formsKind, budget = m_listBudget](SearchControl control) {
+        Stoppable([f = m_task.map.function(), k = m_formsKind, budget = m_listBudget](SearchControl control) {
             control.listUntil = SearchClock::now() + budget;
             return k == FormKind::SumOfProducts ? AllMinimumSumsOfProducts(f, kListLimit, control)
                                                 : AllMinimumProductsOfSums(f, kListLimit, control);
-        },
-        [this](const MinimalForms& forms) { showForms(forms); });
+        }),
+        [this](const std::optional<MinimalForms>& forms) {
+            if (forms)
+                showForms(*forms);
+        });
     platform::setLiveText(m_solutionsNote, QStringLiteral("Идёт поиск минимальных форм…"));
     showSearching();
 }

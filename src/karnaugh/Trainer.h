@@ -2,9 +2,9 @@
 #include "Form.h"
 #include "MapGridView.h"
 
+#include "OffThread.h"
 #include "TrainerTask.h"
 
-#include <QFuture>
 #include <QTableView>
 #include <atomic>
 #include <functional>
@@ -21,31 +21,6 @@ class QSpinBox;
 class QTableView;
 class MapGridModel;
 class TrainerLoops;
-
-// One search at a time run off the window's thread. Starting another or stopping raises the
-// running one's cancel flag and forgets it: by its generation number, a result that comes back
-// after that is dropped, so it never reaches the screen.
-template <class Result> class OffThreadSearch {
-public:
-    using Work = std::function<Result(const karnaugh::SearchControl&)>;
-    using Done = std::function<void(const Result&)>;
-
-    explicit OffThreadSearch(QObject* context) : m_context(context) {}
-    ~OffThreadSearch();
-    OffThreadSearch(const OffThreadSearch&) = delete;
-    OffThreadSearch& operator=(const OffThreadSearch&) = delete;
-
-    void start(Work work, Done done);
-    // Returns whether a search was running.
-    bool stop();
-    bool running() const { return m_cancel != nullptr; }
-
-private:
-    QObject* m_context;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    int m_generation = 0;
-    QFuture<std::optional<Result>> m_future;
-};
 
 // The minimisation trainer: a map to minimise by hand, the student's answer checked for
 // equivalence and minimality, and every minimal form drawn as loops on the map.
@@ -118,8 +93,10 @@ private:
     QLabel* m_progress = nullptr;
     QLabel* m_solutionsNote = nullptr;
     std::chrono::milliseconds m_listBudget{1500};
-    OffThreadSearch<karnaugh::CheckResult> m_check{this};
-    OffThreadSearch<karnaugh::MinimalForms> m_list{this};
+    // One search of each kind at a time; starting another or stopping raises the running one's
+    // stop flag, which the search sees within one step.
+    platform::OffThread m_check{this};
+    platform::OffThread m_list{this};
 };
 
 extern TTrainer* Trainer;

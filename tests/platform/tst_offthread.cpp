@@ -71,6 +71,31 @@ private slots:
         QCOMPARE(owner.answers, QList<int>{2});
     }
 
+    // Added work is not superseded by more added work: each answer comes, in the pool's order; a
+    // stop drops them all.
+    void addedWorkAnswersEachTime() {
+        QThreadPool one;
+        one.setMaxThreadCount(1);
+        Owner owner;
+        platform::OffThread line(&owner, &one);
+        auto gate = std::make_shared<Gate>();
+        line.add([gate](const std::atomic<bool>& stop) { return gate->waitFor(stop) ? 0 : 1; },
+                 [&](int v) { owner.take(v); });
+        line.add([] { return 2; }, [&](int v) { owner.take(v); });
+        QVERIFY(!line.running());
+        gate->open = true;
+        QTRY_COMPARE(owner.answers, (QList<int>{1, 2}));
+
+        gate->open = false;
+        line.add([gate](const std::atomic<bool>& stop) { return gate->waitFor(stop) ? 3 : 4; },
+                 [&](int v) { owner.take(v); });
+        line.add([] { return 5; }, [&](int v) { owner.take(v); });
+        line.stop();
+        QVERIFY(line.waitForIdle(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(owner.answers, (QList<int>{1, 2}));
+    }
+
     void errorsReachFailedOrTheReport() {
         Owner owner;
         owner.line.start([]() -> int { throw std::out_of_range("past the end"); },
@@ -87,18 +112,32 @@ private slots:
         });
         owner.line.start([] { throw std::bad_alloc(); }, [] {});
         QTRY_COMPARE(reported, 1);
+        // A handler's own error must not travel through the event loop either.
+        owner.line.start([] { return 1; }, [](int) { throw std::bad_alloc(); });
+        QTRY_COMPARE(reported, 2);
+        owner.line.start([]() -> int { throw std::out_of_range("x"); }, [](int) {},
+                         [](const QString&) { throw std::bad_alloc(); });
+        QTRY_COMPARE(reported, 3);
         platform::setOffThreadErrorReport({});
         QVERIFY(owner.answers.isEmpty());
     }
 
     // The owner goes while its work still runs and ignores the stop flag: the owner's closing waits
     // only a bounded time, and the late answer goes nowhere.
+    void ownerClosingIsBounded_data() {
+        QTest::addColumn<int>("closingWait");
+        QTest::newRow("default") << int(platform::OffThread::DestructionWaitMs);
+        QTest::newRow("none") << 0;
+    }
     void ownerClosingIsBounded() {
+        QFETCH(int, closingWait);
         auto gate = std::make_shared<Gate>();
         auto delivered = std::make_shared<std::atomic<int>>(0);
         QElapsedTimer t;
         {
             auto owner = std::make_unique<Owner>();
+            if (closingWait != platform::OffThread::DestructionWaitMs)
+                owner->line.setClosingWait(closingWait);
             owner->line.start(
                 [gate] {
                     const std::atomic<bool> never{false};
@@ -109,10 +148,8 @@ private slots:
             t.start();
         }
         const qint64 closing = t.elapsed();
-        QVERIFY2(closing >= platform::OffThread::DestructionWaitMs - 100,
-                 qPrintable(QString::number(closing)));
-        QVERIFY2(closing < platform::OffThread::DestructionWaitMs + 3000,
-                 qPrintable(QString::number(closing)));
+        QVERIFY2(closing >= closingWait - 100, qPrintable(QString::number(closing)));
+        QVERIFY2(closing < closingWait + 1500, qPrintable(QString::number(closing)));
         gate->open = true;
         QTest::qWait(100);
         platform::workPool()->waitForDone(5000);

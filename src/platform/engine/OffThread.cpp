@@ -35,7 +35,7 @@ OffThread::~OffThread() {
         const std::lock_guard lock(m_line->mutex);
         m_line->owner = nullptr;
     }
-    waitForIdle(DestructionWaitMs);
+    waitForIdle(m_closingWaitMs);
 }
 
 OffThread::Ticket OffThread::begin() {
@@ -49,12 +49,25 @@ OffThread::Ticket OffThread::begin() {
     return Ticket{m_line, m_line->generation.load(), m_stop};
 }
 
+OffThread::Ticket OffThread::join() {
+    if (!m_addedStop)
+        m_addedStop = std::make_shared<std::atomic<bool>>(false);
+    {
+        const std::lock_guard lock(m_line->mutex);
+        ++m_line->running;
+    }
+    return Ticket{m_line, m_line->generation.load(), m_addedStop, true};
+}
+
 bool OffThread::stop() {
     ++m_line->generation;
     const bool was = m_line->pending.exchange(false);
     if (m_stop)
         m_stop->store(true);
     m_stop.reset();
+    if (m_addedStop)
+        m_addedStop->store(true);
+    m_addedStop.reset();
     return was;
 }
 

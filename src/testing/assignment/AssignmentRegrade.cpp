@@ -1,9 +1,6 @@
 #include "AssignmentRegrade.h"
 
 #include "ConnectHandler.h"
-#include "WorkPool.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -53,19 +50,14 @@ AssignmentRegradeView::AssignmentRegradeView(QWidget* parent) : QWidget(parent) 
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
     connect(m_progress, &QTimer::timeout, this, &AssignmentRegradeView::updateState);
-    platform::connectHandler(&m_watcher, &QFutureWatcher<Checked>::finished, this,
-                             &AssignmentRegradeView::finished);
 }
 
 AssignmentRegradeView::~AssignmentRegradeView() {
     stop();
-    m_watcher.waitForFinished();
 }
 
 void AssignmentRegradeView::stop() {
-    if (m_cancel)
-        *m_cancel = true;
-    ++m_generation;
+    m_regrading.stop();
     m_progress->stop();
 }
 
@@ -78,35 +70,30 @@ void AssignmentRegradeView::setRecords(const QList<quiz::ClassRecord>& records, 
         if (r.assignment)
             assignments << r;
     m_total = int(assignments.size());
-    m_cancel = std::make_shared<std::atomic_bool>(false);
     m_done = std::make_shared<std::atomic_int>(0);
-    const quint64 generation = m_generation;
-    m_watcher.setFuture(QtConcurrent::run(platform::workPool(), [generation, assignments, testFolder,
-                                                                 classList, cancel = m_cancel,
-                                                                 done = m_done] {
-        Checked checked;
-        checked.generation = generation;
-        // Remarks across records first: they need no search.
-        const QHash<QString, QStringList> identities = assignment::identityRemarks(assignments, classList);
-        const assignment::AssignmentFiles files = assignment::assignmentFilesIn(testFolder);
-        for (const quiz::ClassRecord& r : assignments) {
-            if (*cancel)
-                break;
-            assignment::Regrade regrade = assignment::regrade(r, cancel.get(), &files);
-            regrade.remarks += identities.value(r.id);
-            checked.byId.insert(r.id, std::move(regrade));
-            ++*done;
-        }
-        return checked;
-    }));
+    m_regrading.start(
+        [assignments, testFolder, classList, done = m_done](const std::atomic<bool>& cancel) {
+            Checked checked;
+            // Remarks across records first: they need no search.
+            const QHash<QString, QStringList> identities =
+                assignment::identityRemarks(assignments, classList);
+            const assignment::AssignmentFiles files = assignment::assignmentFilesIn(testFolder);
+            for (const quiz::ClassRecord& r : assignments) {
+                if (cancel)
+                    break;
+                assignment::Regrade regrade = assignment::regrade(r, &cancel, &files);
+                regrade.remarks += identities.value(r.id);
+                checked.byId.insert(r.id, std::move(regrade));
+                ++*done;
+            }
+            return checked;
+        },
+        [this](const Checked& checked) { finished(checked); });
     m_progress->start();
     updateState();
 }
 
-void AssignmentRegradeView::finished() {
-    const Checked checked = m_watcher.result();
-    if (checked.generation != m_generation)
-        return;
+void AssignmentRegradeView::finished(const Checked& checked) {
     m_progress->stop();
     m_checked = checked.byId;
     updateState();

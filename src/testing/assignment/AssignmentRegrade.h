@@ -3,8 +3,8 @@
 // again in the background from its seed and identity, with its progress shown; for the record
 // chosen, each task, the answer, both verdicts and a proven minimum, and the remarks.
 #include "Assignment.h"
+#include "OffThread.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QWidget>
 
@@ -28,7 +28,7 @@ public:
     // Shows the check of one record (none: empty).
     void showRecord(const quiz::ClassRecord* record);
     void stop();
-    bool running() const { return m_watcher.isRunning(); }
+    bool running() const { return m_regrading.running(); }
     // The remarks found for a record; empty while its check runs or when all agrees.
     QStringList remarksFor(const QString& id) const;
 
@@ -41,18 +41,15 @@ signals:
 
 private:
     struct Checked {
-        quint64 generation = 0;
         QHash<QString, assignment::Regrade> byId;
     };
-    void finished();
+    void finished(const Checked& checked);
     void updateState();
     void refreshShown();
 
-    QFutureWatcher<Checked> m_watcher;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    platform::OffThread m_regrading{this};
     std::shared_ptr<std::atomic_int> m_done;
     int m_total = 0;
-    quint64 m_generation = 0;
     QHash<QString, assignment::Regrade> m_checked;
     QString m_shown; // id of the record shown
     QTimer* m_progress = nullptr;

@@ -10,9 +10,6 @@
 #include "SystemServices.h"
 #include "TestingSession.h"
 #include "Trainer.h"
-#include "WorkPool.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +116,6 @@ TAssignment::TAssignment(quiz::TestingSession& session, QWidget* parent)
     platform::connectHandler(TaskAnswer, &QLineEdit::returnPressed, this, &TAssignment::TaskAnswerReturn);
     platform::connectHandler(SubmitAssignment, &QPushButton::clicked, this,
                              &TAssignment::SubmitAssignmentClick);
-    connect(&m_drawing, &QFutureWatcherBase::finished, this, &TAssignment::tasksDrawn);
     connect(&m_session, &quiz::TestingSession::studentChanged, this, [this] {
         if (!m_pendingPath.isEmpty())
             openFile(std::exchange(m_pendingPath, QString()));
@@ -128,7 +124,6 @@ TAssignment::TAssignment(quiz::TestingSession& session, QWidget* parent)
 
 TAssignment::~TAssignment() {
     saveAnswers();
-    m_drawing.waitForFinished();
 }
 
 void TAssignment::setAnswersFolder(const QString& folder) {
@@ -188,19 +183,13 @@ void TAssignment::openFile(const QString& path) {
     AssignmentVerdicts->setRowCount(0);
     for (QWidget* w : {static_cast<QWidget*>(TaskAnswer), static_cast<QWidget*>(SubmitAssignment)})
         w->setEnabled(false);
-    m_drawing.setFuture(QtConcurrent::run(platform::workPool(),
-                                          [a, identity] { return assignment::drawTasks(a, identity); }));
+    m_drawing.start([a, identity] { return assignment::drawTasks(a, identity); },
+                    [this](const QList<assignment::Task>& tasks) { tasksDrawn(tasks); });
     showOrRaise();
 }
 
-void TAssignment::tasksDrawn() {
-    const QFuture<QList<assignment::Task>> future = m_drawing.future();
-    if (future.resultCount() == 0)
-        return;
-    // A file opened again meanwhile starts a newer drawing; only the last one counts.
-    if (m_drawing.isRunning())
-        return;
-    m_tasks = future.result();
+void TAssignment::tasksDrawn(const QList<assignment::Task>& tasks) {
+    m_tasks = tasks;
     m_answers = QStringList(m_tasks.size(), QString());
     restoreAnswers();
     TaskList->clear();

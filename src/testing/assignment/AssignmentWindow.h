@@ -4,8 +4,7 @@
 // folder as he types, and "Сдать" grades them all and sends the record to the class folder.
 #include "Assignment.h"
 #include "Form.h"
-
-#include <QFutureWatcher>
+#include "OffThread.h"
 
 class QLabel;
 class QLineEdit;
@@ -31,7 +30,7 @@ public:
     // used is reported and changes nothing; without student data the student dialog opens and
     // the file is opened once the data are given.
     void openFile(const QString& path);
-    bool drawing() const { return m_drawing.isRunning(); }
+    bool drawing() const { return m_drawing.running(); }
 
     // Where saved answers live: <AppLocalDataLocation>/assignments unless a test says otherwise.
     static void setAnswersFolder(const QString& folder);
@@ -66,7 +65,7 @@ protected:
 
 private:
     void showTask(int index);
-    void tasksDrawn();
+    void tasksDrawn(const QList<assignment::Task>& tasks);
     void restoreAnswers();
     void saveAnswers();
 
@@ -80,7 +79,8 @@ private:
     QList<assignment::Task> m_tasks;
     QStringList m_answers;
     int m_current = -1;
-    QFutureWatcher<QList<assignment::Task>> m_drawing;
+    // A file opened again meanwhile starts a newer drawing; only the last one counts.
+    platform::OffThread m_drawing{this};
     QTimer* m_saveTimer = nullptr;
     bool m_unsaved = false; // answers typed since the last save
     QString m_pendingPath;  // waits for the student's data

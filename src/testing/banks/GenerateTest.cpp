@@ -24,7 +24,6 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <limits>
 
@@ -140,8 +139,6 @@ TGenerateTest::~TGenerateTest() {
 void TGenerateTest::stopWorker() {
     if (m_job)
         m_job->cancel = true;
-    if (m_thread)
-        m_thread->wait();
 }
 
 void TGenerateTest::FormShow() {
@@ -202,27 +199,21 @@ void TGenerateTest::GenerateButtonClick() {
     Job* raw = job.get();
     job->settings.cancelled = [raw] { return raw->cancel.load(); };
     m_job = job;
-    QThread* thread = QThread::create([job] {
-        try {
-            job->questions = quiz::generateQuestions(job->settings);
-        } catch (...) {
-            job->error = currentErrorText();
-        }
-    });
-    thread->setParent(this);
-    m_thread = thread;
-    platform::connectHandler(thread, &QThread::finished, this, [this, job] { finish(job); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_generating.start(
+        [job] {
+            try {
+                job->questions = quiz::generateQuestions(job->settings);
+            } catch (...) {
+                job->error = currentErrorText();
+            }
+        },
+        [this, job] { finish(job); });
     GenerateButton->setEnabled(false);
     platform::setLiveText(GenerateStatus, QStringLiteral("Идёт генерация…"));
-    thread->start();
 }
 
 void TGenerateTest::finish(const std::shared_ptr<Job>& job) {
-    if (job != m_job)
-        return; // a run that was replaced
     m_job.reset();
-    m_thread = nullptr;
     GenerateButton->setEnabled(true);
     GenerateStatus->clear();
     const auto done = qScopeGuard([this] { emit generationFinished(); });

@@ -1,9 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 #include "QuestionGenerator.h"
-
-#include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -42,7 +40,7 @@ public:
     QPushButton* GenerateButton = nullptr;
     QLabel* GenerateStatus = nullptr;
 
-    bool generating() const { return m_thread != nullptr; }
+    bool generating() const { return m_generating.running(); }
 
 signals:
     // A new test file Test_<number>.tr was written.
@@ -64,7 +62,7 @@ private:
 
     quiz::TestingSession& m_session;
     QString m_testFolder;
-    QPointer<QThread> m_thread;
+    platform::OffThread m_generating{this};
     std::shared_ptr<Job> m_job;
 };
 

@@ -11,7 +11,6 @@
 #include "TestFile.h"
 #include "TestingSession.h"
 #include "TextFile.h"
-#include "WorkPool.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +23,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -158,10 +156,6 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     connect(&m_session, &quiz::TestingSession::testsListed, this, [this] {
         if (isVisible())
             listTests();
-    });
-    platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, [this] {
-        if (m_work.future().resultCount() > 0)
-            workEnded(m_work.result());
     });
 }
 
@@ -333,15 +327,17 @@ void TQuestionBanks::startWork(std::function<Outcome()> work) {
     ExportButton->setEnabled(false);
     ImportButton->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    m_work.setFuture(QtConcurrent::run(platform::workPool(), [work = std::move(work)] {
-        try {
-            return work();
-        } catch (...) {
-            Outcome failed;
-            failed.error = currentErrorText();
-            return failed;
-        }
-    }));
+    m_work.start(
+        [work = std::move(work)] {
+            try {
+                return work();
+            } catch (...) {
+                Outcome failed;
+                failed.error = currentErrorText();
+                return failed;
+            }
+        },
+        [this](const Outcome& outcome) { workEnded(outcome); });
 }
 
 void TQuestionBanks::workEnded(const Outcome& outcome) {

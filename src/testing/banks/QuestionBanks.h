@@ -1,7 +1,6 @@
 #pragma once
 #include "Form.h"
-
-#include <QFutureWatcher>
+#include "OffThread.h"
 
 #include <functional>
 
@@ -79,7 +78,7 @@ private:
     QString m_testFolder;
     // The teacher chose to keep a title another test has.
     bool m_keepUsedTitle = false;
-    QFutureWatcher<Outcome> m_work;
+    platform::OffThread m_work{this};
     bool m_working = false;
 };
 

@@ -13,8 +13,6 @@
 #include "TextFile.h"
 #include "WorkPool.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QAbstractTableModel>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -26,8 +24,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,8 +96,7 @@ QString studentName(const quiz::ClassRecord& r) {
 // Hundreds of thousands of strings take a while to free: a large set the window lets go of is
 // freed on a pool thread instead.
 template <typename T> void releaseInBackground(T value) {
-    (void)QtConcurrent::run(platform::workPool(),
-                            [kept = std::move(value)]() mutable { T gone = std::move(kept); });
+    platform::workPool()->start([kept = std::move(value)]() mutable { T gone = std::move(kept); });
 }
 
 // A test as the filter offers it: its file, the SHA-256 of its bytes and the entry's text.
@@ -185,29 +182,33 @@ void askForResultsFolder(QWidget* parent) {
         return;
     // Another copy may hold the settings file's lock for seconds: the setting is written off this
     // thread, under a busy cursor, and the outcome shown when it is known.
-    QObject* owner = parent ? static_cast<QObject*>(parent) : QCoreApplication::instance();
-    auto* writing = new QFutureWatcher<QString>(owner);
+    // The write's line of work goes with the window that asked, or with its answer.
+    struct Writing : QObject {
+        using QObject::QObject;
+        platform::OffThread line{this};
+    };
+    auto* writing = new Writing(parent ? static_cast<QObject*>(parent) : QCoreApplication::instance());
     if (parent)
         parent->setCursor(Qt::BusyCursor);
-    QObject::connect(writing, &QFutureWatcher<QString>::finished, owner, [writing, parent, chosen] {
-        writing->deleteLater();
-        if (parent)
-            parent->unsetCursor();
-        const QString error = writing->result();
-        if (!error.isEmpty())
-            platform::showErrorReport(error, parent);
-        else
-            platform::showPlainMessage(
-                QStringLiteral("Результаты тестов будут собираться в папке\n%1").arg(chosen), parent);
-    });
-    writing->setFuture(QtConcurrent::run(platform::workPool(), [program, chosen] {
-        try {
-            quiz::writeResultsFolderSetting(program, chosen);
-            return QString();
-        } catch (...) {
-            return currentErrorText();
-        }
-    }));
+    writing->line.start(
+        [program, chosen] {
+            try {
+                quiz::writeResultsFolderSetting(program, chosen);
+                return QString();
+            } catch (...) {
+                return currentErrorText();
+            }
+        },
+        [writing, parent, chosen](const QString& error) {
+            writing->deleteLater();
+            if (parent)
+                parent->unsetCursor();
+            if (!error.isEmpty())
+                platform::showErrorReport(error, parent);
+            else
+                platform::showPlainMessage(
+                    QStringLiteral("Результаты тестов будут собираться в папке\n%1").arg(chosen), parent);
+        });
 }
 
 namespace {
@@ -811,7 +812,6 @@ TClassResults::TClassResults(QWidget* parent)
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
     platform::connectHandler(m_progress, &QTimer::timeout, this, &TClassResults::updateState);
-    platform::connectHandler(&m_watcher, &QFutureWatcher<Loaded>::finished, this, &TClassResults::showLoaded);
     platform::connectHandler(RefreshButton, &QPushButton::clicked, this, [this] { reload(m_folder); });
     platform::connectHandler(ExportButton, &QPushButton::clicked, this, &TClassResults::ExportButtonClick);
     for (QComboBox* box : {GroupFilter, TestFilter})
@@ -838,13 +838,15 @@ TClassResults::TClassResults(QWidget* parent)
                                    .arg(Mark5Limit->value())
                                    .arg(Mark4Limit->value())
                                    .arg(Mark3Limit->value());
-        (void)QtConcurrent::run(platform::workPool(), [program = teacher::programFolder(), limits] {
-            try {
-                teacher::writeSetting(program, "Class", "MarkLimits", limits);
-            } catch (...) {
-                // Not kept: the limits hold for this session, and the next change tries again.
-            }
-        });
+        m_keepingLimits.add(
+            [program = teacher::programFolder(), limits] {
+                try {
+                    teacher::writeSetting(program, "Class", "MarkLimits", limits);
+                } catch (...) {
+                    // Not kept: the limits hold for this session, and the next change tries again.
+                }
+            },
+            [] {});
     });
     for (QSpinBox* box : {Mark5Limit, Mark4Limit, Mark3Limit}) {
         connect(box, &QSpinBox::valueChanged, this, &TClassResults::updateStudents);
@@ -866,44 +868,13 @@ TClassResults::TClassResults(QWidget* parent)
         if (!name.trimmed().isEmpty())
             newTerm(name);
     });
-    platform::connectHandler(&m_termMaking, &QFutureWatcher<QString>::finished, this, [this] {
-        unsetCursor();
-        NewTermButton->setEnabled(true);
-        const QString outcome = m_termMaking.result();
-        if (!outcome.startsWith(u'\n')) {
-            platform::showPlainMessage(
-                QStringLiteral("Новый семестр: результаты тестов будут собираться в папке\n%1").arg(outcome),
-                this);
-            reload();
-            emit termMade();
-        } else {
-            platform::showErrorReport(outcome.section(u'\n', 1), this);
-        }
-    });
-    platform::connectHandler(&m_rosterImport, &QFutureWatcher<QString>::finished, this, [this] {
-        unsetCursor();
-        RosterButton->setEnabled(true);
-        if (const QString error = m_rosterImport.result(); !error.isEmpty()) {
-            platform::showErrorReport(error, this);
-            return;
-        }
-        m_roster = *m_importedRoster;
-        updateMissing();
-        // Who is not on the new list is a remark of the assignments' check.
-        if (m_model->set())
-            AssignmentCheck->setRecords(m_model->set()->records, teacher::programFolder(), m_roster);
-        emit rosterChanged();
-    });
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.
-TClassResults::~TClassResults() {
-    if (m_cancel)
-        *m_cancel = true;
-}
+TClassResults::~TClassResults() = default;
 
 bool TClassResults::isLoading() const {
-    return m_watcher.isRunning();
+    return m_loading.running();
 }
 
 void TClassResults::FormShow() {
@@ -912,24 +883,20 @@ void TClassResults::FormShow() {
 
 void TClassResults::hideEvent(QHideEvent* event) {
     TForm::hideEvent(event);
-    if (m_cancel)
-        *m_cancel = true;
+    // A minimised window is still open: what it reads goes on, and shows when it is restored.
+    if (event->spontaneous())
+        return;
+    m_loading.stop();
     AssignmentCheck->stop();
 }
 
 void TClassResults::reload(const QString& folder) {
-    if (m_cancel)
-        *m_cancel = true;
-    m_cancel = std::make_shared<std::atomic_bool>(false);
     m_done = std::make_shared<std::atomic_int>(0);
     m_total = std::make_shared<std::atomic_int>(0);
-    const quint64 generation = ++m_generation;
-    m_watcher.setFuture(QtConcurrent::run(
-        platform::workPool(),
-        [generation, folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
-         roster = classui::rosterPath(), cancel = m_cancel, done = m_done, total = m_total] {
+    m_loading.start(
+        [folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
+         roster = classui::rosterPath(), done = m_done, total = m_total](const std::atomic<bool>& cancel) {
             Loaded loaded;
-            loaded.generation = generation;
             loaded.folder = folder;
             loaded.waiting = quiz::waitingRecords(outbox);
             try {
@@ -958,17 +925,18 @@ void TClassResults::reload(const QString& folder) {
                 // The results folder was read from the same file a moment ago; without the root
                 // only the term shown is offered.
             }
-            loaded.results = quiz::loadClassFolder(loaded.folder, cancel.get(), [done, total](int d, int t) {
+            loaded.results = quiz::loadClassFolder(loaded.folder, &cancel, [done, total](int d, int t) {
                 *done = d;
                 *total = t;
             });
             auto versions =
-                std::make_shared<quiz::TestVersions>(quiz::loadTestVersions(programFolder, cancel.get()));
+                std::make_shared<quiz::TestVersions>(quiz::loadTestVersions(programFolder, &cancel));
             quiz::checkRecords(loaded.results.records, *versions);
             loaded.versions = std::move(versions);
             loaded.set = classui::prepareRecords(std::move(loaded.results.records));
             return loaded;
-        }));
+        },
+        [this](const Loaded& loaded) { showLoaded(loaded); });
     m_progress->start();
     updateState();
     platform::announceChange(LoadState);
@@ -992,10 +960,7 @@ void TClassResults::updateState() {
                        .arg(m_problems));
 }
 
-void TClassResults::showLoaded() {
-    Loaded loaded = m_watcher.result();
-    if (loaded.generation != m_generation)
-        return;
+void TClassResults::showLoaded(Loaded loaded) {
     m_folder = loaded.folder;
     FolderState->setText(
         QStringLiteral("Папка результатов: %1. С этого компьютера ждут отправки: %2")
@@ -1131,8 +1096,8 @@ void TClassResults::newTerm(const QString& name) {
     setCursor(Qt::BusyCursor);
     NewTermButton->setEnabled(false);
     // The outcome: the new folder, or a line break and why not.
-    m_termMaking.setFuture(
-        QtConcurrent::run(platform::workPool(), [name, program = teacher::programFolder(), shown = m_folder] {
+    m_termMaking.start(
+        [name, program = teacher::programFolder(), shown = m_folder] {
             try {
                 QString root = quiz::readTermsRootSetting(program);
                 if (root.isEmpty())
@@ -1148,16 +1113,29 @@ void TClassResults::newTerm(const QString& name) {
             } catch (...) {
                 return u'\n' + currentErrorText();
             }
-        }));
+        },
+        [this](const QString& outcome) {
+            unsetCursor();
+            NewTermButton->setEnabled(true);
+            if (!outcome.startsWith(u'\n')) {
+                platform::showPlainMessage(
+                    QStringLiteral("Новый семестр: результаты тестов будут собираться в папке\n%1")
+                        .arg(outcome),
+                    this);
+                reload();
+                emit termMade();
+            } else {
+                platform::showErrorReport(outcome.section(u'\n', 1), this);
+            }
+        });
 }
 
 void TClassResults::importRoster(const QString& path) {
     setCursor(Qt::BusyCursor);
     RosterButton->setEnabled(false);
     auto imported = std::make_shared<QList<quiz::RosterStudent>>();
-    m_importedRoster = imported;
-    m_rosterImport.setFuture(
-        QtConcurrent::run(platform::workPool(), [path, imported, keep = classui::rosterPath()] {
+    m_rosterImport.start(
+        [path, imported, keep = classui::rosterPath()] {
             try {
                 *imported = quiz::readRoster(path);
                 if (imported->isEmpty())
@@ -1169,7 +1147,21 @@ void TClassResults::importRoster(const QString& path) {
             } catch (...) {
                 return currentErrorText();
             }
-        }));
+        },
+        [this, imported](const QString& error) {
+            unsetCursor();
+            RosterButton->setEnabled(true);
+            if (!error.isEmpty()) {
+                platform::showErrorReport(error, this);
+                return;
+            }
+            m_roster = *imported;
+            updateMissing();
+            // Who is not on the new list is a remark of the assignments' check.
+            if (m_model->set())
+                AssignmentCheck->setRecords(m_model->set()->records, teacher::programFolder(), m_roster);
+            emit rosterChanged();
+        });
 }
 
 QList<quiz::ClassRecord> TClassResults::shownRecords() const {

@@ -6,8 +6,7 @@
 #include "ClassFolder.h"
 #include "ClassRoster.h"
 #include "Form.h"
-
-#include <QFutureWatcher>
+#include "OffThread.h"
 
 #include <atomic>
 #include <functional>
@@ -120,7 +119,6 @@ protected:
 
 private:
     struct Loaded {
-        quint64 generation = 0;
         QString folder;
         QString error;
         int waiting = 0; // records in this account's outbox
@@ -131,7 +129,7 @@ private:
         QStringList terms;  // the terms' root and its subfolders, when there are terms
         QString markLimits; // "85,70,50" as the settings keep them; empty: the defaults
     };
-    void showLoaded();
+    void showLoaded(Loaded loaded);
     void filtersChanged();
     void updateState();
     void updateQuestions();
@@ -148,14 +146,13 @@ private:
     QTabWidget* m_tabs = nullptr;
     classui::ChartView* m_charts = nullptr;
     QList<quiz::RosterStudent> m_roster;
-    QFutureWatcher<QString> m_rosterImport;
-    std::shared_ptr<QList<quiz::RosterStudent>> m_importedRoster;
-    QFutureWatcher<QString> m_termMaking;
+    platform::OffThread m_rosterImport{this};
+    platform::OffThread m_termMaking{this};
     QTimer* m_keepLimits = nullptr; // writes the mark limits a moment after the last change
-    QFutureWatcher<Loaded> m_watcher;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    platform::OffThread m_keepingLimits{this};
+    platform::OffThread m_loading{this};
+    // How far the load under way has come, shared with it.
     std::shared_ptr<std::atomic_int> m_done, m_total;
-    quint64 m_generation = 0;
     QTimer* m_progress = nullptr;
     QString m_folder;
     int m_problems = 0;

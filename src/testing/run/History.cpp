@@ -5,7 +5,6 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "TestingSession.h"
-#include "WorkPool.h"
 
 #include <QAbstractListModel>
 #include <QBoxLayout>
@@ -14,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QtConcurrent/QtConcurrentRun>
 #include <climits>
 
 THistory* History = nullptr;
@@ -157,19 +155,6 @@ THistory::THistory(quiz::TestingSession& session, QWidget* parent)
     m_findDialog = new FindDialog(this);
     m_findDialog->setObjectName(QStringLiteral("FindDialog1"));
     platform::connectHandler(m_findDialog, &FindDialog::find, this, &THistory::FindDialog1Find);
-    platform::connectHandler(&m_searching, &QFutureWatcher<Found>::finished, this, [this] {
-        if (m_searching.future().resultCount() > 0)
-            searchEnded(m_searching.result());
-    });
-    platform::connectHandler(&m_building, &QFutureWatcher<QString>::finished, this, [this] {
-        // Only the put-out under way has its future watched; a stopped one has none.
-        if (m_building.future().isFinished() && m_building.future().resultCount() > 0 && m_buildStop &&
-            !m_buildStop->load()) {
-            const QString text = m_building.result();
-            m_building.setFuture(QFuture<QString>());
-            startFilling(text);
-        }
-    });
     m_fill.setInterval(0);
     platform::connectHandler(&m_fill, &QTimer::timeout, this, &THistory::fillStep);
 
@@ -198,7 +183,7 @@ void THistory::FormShow() {
     m_find->setEnabled(false);
     // A search still running looked through the text that is gone.
     m_searchText.clear();
-    ++m_searchGeneration;
+    m_searching.stop();
 }
 
 QStringList THistory::items() const {
@@ -232,8 +217,7 @@ void THistory::N3Click() {
     stopPuttingOut();
     // New data: the next search starts at its beginning, and one under way is void.
     m_searchPosition = 0;
-    ++m_searchGeneration;
-    m_searching.setFuture(QFuture<Found>());
+    m_searching.stop();
     const history::LogLines lines = m_items->lines();
     if (lines.size() <= kLinesAtOnce) {
         m_searchText = putOutText(lines);
@@ -249,17 +233,12 @@ void THistory::N3Click() {
     m_search->setPlainText(kLoading);
     m_search->viewport()->setCursor(Qt::BusyCursor);
     m_puttingOut = true;
-    auto stop = std::make_shared<std::atomic_bool>(false);
-    m_buildStop = stop;
-    m_building.setFuture(
-        QtConcurrent::run(platform::workPool(), [lines, stop] { return putOutText(lines, stop.get()); }));
+    m_building.start([lines](const std::atomic<bool>& stop) { return putOutText(lines, &stop); },
+                     [this](const QString& text) { startFilling(text); });
 }
 
 void THistory::stopPuttingOut() {
-    if (m_buildStop)
-        m_buildStop->store(true);
-    m_buildStop.reset();
-    m_building.setFuture(QFuture<QString>());
+    m_building.stop();
     m_fill.stop();
     m_puttingOut = false;
     m_search->viewport()->unsetCursor();
@@ -295,7 +274,6 @@ void THistory::fillStep() {
 
 void THistory::puttingOutEnded() {
     m_fill.stop();
-    m_buildStop.reset();
     m_puttingOut = false;
     m_search->viewport()->unsetCursor();
     m_find->setEnabled(true);
@@ -309,19 +287,16 @@ void THistory::N4Click() {
 
 void THistory::FindDialog1Find() {
     const QString needle = m_findDialog->findText();
-    const quint64 generation = ++m_searchGeneration;
-    // The data of a long log is long: it is looked through off this thread. A press while a search
-    // runs makes that search's answer void.
-    m_searching.setFuture(QtConcurrent::run(
-        platform::workPool(), [text = m_searchText, needle, from = m_searchPosition, generation] {
+    // The data of a long log is long: it is looked through off this thread.
+    m_searching.start(
+        [text = m_searchText, needle, from = m_searchPosition] {
             const qsizetype at = needle.isEmpty() ? -1 : text.indexOf(needle, from, Qt::CaseInsensitive);
-            return Found{generation, at, needle.size()};
-        }));
+            return Found{at, needle.size()};
+        },
+        [this](const Found& found) { searchEnded(found); });
 }
 
 void THistory::searchEnded(const Found& found) {
-    if (found.generation != m_searchGeneration)
-        return;
     if (found.at < 0) {
         // After a reported failure the next search starts from the beginning, so a word lying
         // before the last match can be found again.

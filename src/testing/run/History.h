@@ -1,7 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 
-#include <QFutureWatcher>
 #include <QTimer>
 
 #include <atomic>
@@ -40,7 +40,7 @@ public:
     qsizetype itemCount() const;
     qsizetype searchPosition() const { return m_searchPosition; }
     // A find-next is looking through the search box's text in the background.
-    bool searching() const { return m_searching.isRunning(); }
+    bool searching() const { return m_searching.running(); }
     // The log is still being put out into the search box.
     bool puttingOut() const { return m_puttingOut; }
     FindDialog* findDialog() const { return m_findDialog; }
@@ -56,9 +56,8 @@ protected:
 
 private:
     void sessionHistoryChanged();
-    // Where a find-next found its text (at < 0: nowhere), for the press numbered `generation`.
+    // Where a find-next found its text (at < 0: nowhere).
     struct Found {
-        quint64 generation = 0;
         qsizetype at = -1;
         qsizetype length = 0;
     };
@@ -74,11 +73,10 @@ private:
     HistoryListModel* m_items = nullptr;
     // The search box's text as the find searches it, shared with the search under way.
     QString m_searchText;
-    QFutureWatcher<Found> m_searching;
-    quint64 m_searchGeneration = 0;
+    // A press while a search runs makes that search's answer void.
+    platform::OffThread m_searching{this};
     // A long put-out: the text being made, then the part of it not yet in the box.
-    QFutureWatcher<QString> m_building;
-    std::shared_ptr<std::atomic_bool> m_buildStop;
+    platform::OffThread m_building{this};
     QTimer m_fill;
     qsizetype m_filled = 0;
     // From the start of a long put-out until the box is full or the put-out is stopped; the

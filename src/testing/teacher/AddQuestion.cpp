@@ -8,7 +8,6 @@
 #include "QuestionAppender.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
-#include "WorkPool.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 TAddQuestion* AddQuestion = nullptr;
 
@@ -86,8 +84,6 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     setTabOrder(ComboBox1, RichEdit1);
     setTabOrder(RichEdit1, AddQuestionButton);
     platform::connectHandler(AddQuestionButton, &QPushButton::clicked, this, &TAddQuestion::AddQuestionClick);
-    platform::connectHandler(&m_append, &QFutureWatcher<AppendAnswer>::finished, this,
-                             &TAddQuestion::showAppendAnswer);
     // Tests a teacher adds, moves or deletes meanwhile show in the file list at once; what is
     // typed in the box stays.
     connect(&session, &quiz::TestingSession::testsListed, this, [this] {
@@ -158,9 +154,8 @@ void TAddQuestion::AddQuestionClick() {
         return;
     m_askedIn = m_showing;
     setAdding(true);
-    m_append.setFuture(
-        QtConcurrent::run(platform::workPool(), [folder = teacher::programFolder(),
-                                                 boxText = ComboBox1->currentText(), lines = editorLines()] {
+    m_append.start(
+        [folder = teacher::programFolder(), boxText = ComboBox1->currentText(), lines = editorLines()] {
             AppendAnswer answer;
             try {
                 teacher::appendQuestionLines(folder, boxText, lines);
@@ -168,12 +163,12 @@ void TAddQuestion::AddQuestionClick() {
                 answer.error = currentErrorText();
             }
             return answer;
-        }));
+        },
+        [this](const AppendAnswer& answer) { showAppendAnswer(answer); });
 }
 
-void TAddQuestion::showAppendAnswer() {
+void TAddQuestion::showAppendAnswer(const AppendAnswer& answer) {
     setAdding(false);
-    const AppendAnswer answer = m_append.result();
     const auto finished = qScopeGuard([this] { emit appendFinished(); });
     // The teacher must learn whether the questions were added, also after closing the window.
     QWidget* parent = m_askedIn == m_showing && isVisible() ? this : TForm::mainForm();

@@ -1,7 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 
-#include <QFutureWatcher>
 #include <QStringList>
 
 class QComboBox;
@@ -54,11 +54,11 @@ protected:
     void FormShow() override;
 
 private:
-    void showAppendAnswer();
+    void showAppendAnswer(const AppendAnswer& answer);
     void setAdding(bool adding);
     bool m_adding = false;
 
-    QFutureWatcher<AppendAnswer> m_append;
+    platform::OffThread m_append{this};
     // Which showing of the window an append was asked in: its message goes to the window only
     // while that showing lasts, and to the main window after it.
     quint64 m_showing = 0;

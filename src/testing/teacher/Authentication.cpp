@@ -10,9 +10,6 @@
 #include "StudentInfo.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
-#include "WorkPool.h"
-
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QHideEvent>
 #include <QLabel>
@@ -74,8 +71,6 @@ TAuthentication::TAuthentication(quiz::TestingSession& session, QWidget* parent)
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TAuthentication::Button1Click);
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TAuthentication::Button2Click);
     platform::connectHandler(Label3, &LinkLabel::clicked, this, &TAuthentication::Label3Click);
-    platform::connectHandler(&m_check, &QFutureWatcher<CheckAnswer>::finished, this,
-                             &TAuthentication::showCheckAnswer);
 
     // A student named in the session is the user here.
     connect(&session, &quiz::TestingSession::studentChanged, this, [this, &session] {
@@ -129,20 +124,21 @@ void TAuthentication::Button1Click() {
     auto entered = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
     m_askedIn = m_showing;
     setChecking(true);
-    m_check.setFuture(QtConcurrent::run(platform::workPool(), [folder = teacher::programFolder(), entered] {
-        CheckAnswer answer;
-        try {
-            answer.right = teacher::checkPassword(folder, *entered);
-        } catch (...) {
-            answer.error = currentErrorText();
-        }
-        return answer;
-    }));
+    m_check.start(
+        [folder = teacher::programFolder(), entered] {
+            CheckAnswer answer;
+            try {
+                answer.right = teacher::checkPassword(folder, *entered);
+            } catch (...) {
+                answer.error = currentErrorText();
+            }
+            return answer;
+        },
+        [this](const CheckAnswer& answer) { showCheckAnswer(answer); });
 }
 
-void TAuthentication::showCheckAnswer() {
+void TAuthentication::showCheckAnswer(const CheckAnswer& answer) {
     setChecking(false);
-    const CheckAnswer answer = m_check.result();
     const auto finished = qScopeGuard([this] { emit checkFinished(); });
     if (m_askedIn != m_showing || !isVisible())
         return;

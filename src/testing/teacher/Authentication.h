@@ -1,7 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 
-#include <QFutureWatcher>
 #include <functional>
 
 #include <functional>
@@ -69,12 +69,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void showCheckAnswer();
+    void showCheckAnswer(const CheckAnswer& answer);
     void passwordChanged();
     void setChecking(bool checking);
     bool m_checking = false;
 
-    QFutureWatcher<CheckAnswer> m_check;
+    platform::OffThread m_check{this};
     // A check's answer counts only for the showing of the dialog it was asked in.
     quint64 m_showing = 0;
     quint64 m_askedIn = 0;

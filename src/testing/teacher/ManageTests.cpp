@@ -8,14 +8,12 @@
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "TestingSession.h"
-#include "WorkPool.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -83,7 +81,6 @@ TManageTests::TManageTests(quiz::TestingSession& session, QWidget* parent)
         const int row = TestTable->currentRow();
         TitleEdit->setText(row >= 0 && TestTable->item(row, 1) ? TestTable->item(row, 1)->text() : QString());
     });
-    platform::connectHandler(&m_work, &QFutureWatcher<Outcome>::finished, this, &TManageTests::finished);
     // Tests another window added (an import, a generated test) show here too.
     platform::connectHandler(&m_session, &quiz::TestingSession::testsListed, this, [this] {
         if (isVisible() && !m_relisting)
@@ -137,30 +134,31 @@ void TManageTests::start(std::function<void()> change, int select) {
     setWorking(true);
     platform::setLiveText(ManageState,
                           change ? QStringLiteral("Изменение…") : QStringLiteral("Чтение тестов…"));
-    m_work.setFuture(QtConcurrent::run(platform::workPool(), [folder = m_testFolder, change, select] {
-        Outcome out;
-        out.select = select;
-        try {
-            if (change) {
-                out.changed = true;
-                change();
-            }
-        } catch (...) {
-            out.error = currentErrorText();
-        }
-        try {
-            out.entries = quiz::listCatalog(folder);
-        } catch (...) {
-            if (out.error.isEmpty())
+    m_work.start(
+        [folder = m_testFolder, change, select] {
+            Outcome out;
+            out.select = select;
+            try {
+                if (change) {
+                    out.changed = true;
+                    change();
+                }
+            } catch (...) {
                 out.error = currentErrorText();
-        }
-        return out;
-    }));
+            }
+            try {
+                out.entries = quiz::listCatalog(folder);
+            } catch (...) {
+                if (out.error.isEmpty())
+                    out.error = currentErrorText();
+            }
+            return out;
+        },
+        [this](const Outcome& out) { finished(out); });
 }
 
-void TManageTests::finished() {
+void TManageTests::finished(const Outcome& out) {
     setWorking(false);
-    const Outcome out = m_work.result();
     showEntries(out.entries, out.select);
     if (out.changed) {
         // The testing tab and the other teacher windows list the tests anew at once.

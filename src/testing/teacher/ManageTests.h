@@ -1,8 +1,7 @@
 #pragma once
 #include "Form.h"
+#include "OffThread.h"
 #include "TestCatalog.h"
-
-#include <QFutureWatcher>
 
 #include <functional>
 
@@ -66,13 +65,13 @@ private:
         bool changed = false;
     };
     void start(std::function<void()> change, int select);
-    void finished();
+    void finished(const Outcome& out);
     void showEntries(const QList<quiz::CatalogEntry>& entries, int select);
     void setWorking(bool working);
 
     QString m_testFolder;
     quiz::TestingSession& m_session;
-    QFutureWatcher<Outcome> m_work;
+    platform::OffThread m_work{this};
     bool m_working = false;
     bool m_relisting = false;
     bool m_readAgain = false;

@@ -6,13 +6,11 @@
 #include "PlatformErrors.h"
 #include "SecretBox.h"
 #include "TeacherGuard.h"
-#include "WorkPool.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
@@ -50,8 +48,6 @@ TPassChange::TPassChange(QWidget* parent)
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, Button1);
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TPassChange::Button1Click);
-    platform::connectHandler(&m_change, &QFutureWatcher<ChangeAnswer>::finished, this,
-                             &TPassChange::showChangeAnswer);
 }
 
 // A change still running finishes on its own, under its lock.
@@ -89,8 +85,8 @@ void TPassChange::Button1Click() {
     auto oldPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit1));
     auto newPassword = std::make_shared<teacher::Secret>(teacher::takeSecretBox(Edit2));
     setChanging(true);
-    m_change.setFuture(QtConcurrent::run(
-        platform::workPool(), [folder = teacher::programFolder(), oldPassword, newPassword] {
+    m_change.start(
+        [folder = teacher::programFolder(), oldPassword, newPassword] {
             ChangeAnswer answer;
             try {
                 answer.changed = teacher::changePassword(folder, *oldPassword, *newPassword) ==
@@ -99,12 +95,12 @@ void TPassChange::Button1Click() {
                 answer.error = currentErrorText();
             }
             return answer;
-        }));
+        },
+        [this](const ChangeAnswer& answer) { showChangeAnswer(answer); });
 }
 
-void TPassChange::showChangeAnswer() {
+void TPassChange::showChangeAnswer(const ChangeAnswer& answer) {
     setChanging(false);
-    const ChangeAnswer answer = m_change.result();
     const auto finished = qScopeGuard([this] { emit changeFinished(); });
     if (!answer.error.isEmpty()) {
         // The file stays as it was and so does the password; both dialogs stay open.

@@ -1,7 +1,6 @@
 #pragma once
 #include "Form.h"
-
-#include <QFutureWatcher>
+#include "OffThread.h"
 
 class QLabel;
 class QLineEdit;
@@ -45,11 +44,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void showChangeAnswer();
+    void showChangeAnswer(const ChangeAnswer& answer);
     void setChanging(bool changing);
     bool m_changing = false;
 
-    QFutureWatcher<ChangeAnswer> m_change;
+    platform::OffThread m_change{this};
 };
 
 extern TPassChange* PassChange;

@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,18 +18,6 @@
 
 namespace quiz {
 namespace {
-
-// `work` run on a thread of `pool`, its result in the future returned.
-template <class Result, class Work> QFuture<Result> runOn(QThreadPool& pool, Work work) {
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    pool.start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
 
 // The list then matches the log as it is now: kept when the log is the file last seen, empty
 // when there is none, read again otherwise. Throws when the log cannot be read; the list is then
@@ -174,8 +160,10 @@ TestingSession::TestingSession(QObject* parent)
 }
 
 TestingSession::~TestingSession() {
-    if (m_testLoad)
-        m_testLoad->store(true);
+    // A test read sees its flag and ends on its own; the log work gets the wait below and no more.
+    m_testReading.stop();
+    m_testReading.setClosingWait(0);
+    m_logWork.setClosingWait(0);
     if (!m_logThread->waitForDone(std::min(ExitWaitMs, platform::exitWaitLeftMs()))) {
         // A write that hangs: its line already waits among the pending lines for the next start.
         // The pool is left to the process's end, since destroying it would wait for the write.
@@ -187,10 +175,6 @@ TestingSession::~TestingSession() {
 TestingSession& TestingSession::program() {
     static TestingSession session;
     return session;
-}
-
-template <class Result, class Work> QFuture<Result> TestingSession::runLogWork(Work work) {
-    return runOn<Result>(*m_logThread, std::move(work));
 }
 
 Discovery TestingSession::findTests(const std::function<void()>& perFile) {
@@ -236,50 +220,39 @@ void TestingSession::startLoadingTestFile(const QString& path, QRandomGenerator&
                                           const QString& listedTitle) {
     dropTestLoad();
     m_run.reset();
-    const auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_testLoad = stop;
     struct Read {
         TestFile test;
         QString sha256;
         std::exception_ptr error;
     };
-    auto* watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcher<Read>::finished, this,
-            [this, watcher, stop, path, &random, listedTitle] {
-                watcher->deleteLater();
-                if (m_testLoad != stop)
-                    return;
-                m_testLoad.reset();
-                Read read = watcher->result();
-                emit testLoadingChanged(false);
-                if (read.error) {
-                    emit runChanged();
-                    emit testLoadFailed(read.error);
-                    return;
-                }
-                startRun(path, std::move(read.test), read.sha256, random, listedTitle);
-            });
-    watcher->setFuture(runOn<Read>(*platform::workPool(), [path, stop] {
-        Read read;
-        try {
-            read.test = readTest(path, stop.get());
-            // A class record names the test by the hash of all of the file's bytes; the reading
-            // above stops at a NUL or after MaxQuestions blocks.
-            read.sha256 = fileSha256Hex(path, stop.get());
-        } catch (...) {
-            read.error = std::current_exception();
-        }
-        return read;
-    }));
+    m_testReading.start(
+        [path](const std::atomic<bool>& stop) {
+            Read read;
+            try {
+                read.test = readTest(path, &stop);
+                // A class record names the test by the hash of all of the file's bytes; the reading
+                // above stops at a NUL or after MaxQuestions blocks.
+                read.sha256 = fileSha256Hex(path, &stop);
+            } catch (...) {
+                read.error = std::current_exception();
+            }
+            return read;
+        },
+        [this, path, &random, listedTitle](const Read& read) {
+            emit testLoadingChanged(false);
+            if (read.error) {
+                emit runChanged();
+                emit testLoadFailed(read.error);
+                return;
+            }
+            startRun(path, read.test, read.sha256, random, listedTitle);
+        });
     emit testLoadingChanged(true);
 }
 
 void TestingSession::dropTestLoad() {
-    if (!m_testLoad)
-        return;
-    m_testLoad->store(true);
-    m_testLoad.reset();
-    emit testLoadingChanged(false);
+    if (m_testReading.stop())
+        emit testLoadingChanged(false);
 }
 
 void TestingSession::startRun(const QString& path, TestFile test, const QString& sha256,
@@ -341,57 +314,48 @@ QString TestingSession::resultLine(const QString& title, int rightAnswers) const
     return history::resultLine(title, who, rightAnswers, QDateTime::currentDateTime());
 }
 
-QFuture<LogOutcome> TestingSession::logResult(const QString& title, int rightAnswers) {
+void TestingSession::logResult(const QString& title, int rightAnswers) {
     const QString line = resultLine(title, rightAnswers);
     const quint64 generation = ++m_historyGeneration;
     m_loadGeneration = 0;
-    QFuture<LogOutcome> future =
-        runLogWork<LogOutcome>([state = m_state, line] { return logLine(*state, line); });
-    auto* watcher = new QFutureWatcher<LogOutcome>(this);
-    connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const LogOutcome outcome = watcher->result();
-        takeLogOutcome(outcome, generation);
-        emit resultLogged(outcome);
-    });
-    watcher->setFuture(future);
-    return future;
+    m_logWork.add([state = m_state, line] { return logLine(*state, line); },
+                  [this, generation](const LogOutcome& outcome) {
+                      takeLogOutcome(outcome, generation);
+                      emit resultLogged(outcome);
+                  });
 }
 
 void TestingSession::loadHistory() {
     const quint64 generation = ++m_historyGeneration;
     m_loadGeneration = generation;
     emit historyChanged();
-    auto* watcher = new QFutureWatcher<LoadOutcome>(this);
-    connect(watcher, &QFutureWatcher<LoadOutcome>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_historyGeneration)
-            return;
-        m_loadGeneration = 0;
-        const LoadOutcome outcome = watcher->result();
-        if (outcome.error.isEmpty()) {
-            setHistory(outcome.lines);
-        } else {
-            emit historyChanged();
-            emit historyLoadFailed(outcome.error);
-        }
-    });
-    watcher->setFuture(
-        runLogWork<LoadOutcome>([state = m_state] { return readLog(state->log, state->known); }));
+    m_logWork.add([state = m_state] { return readLog(state->log, state->known); },
+                  [this, generation](const LoadOutcome& outcome) {
+                      if (generation != m_historyGeneration)
+                          return;
+                      m_loadGeneration = 0;
+                      if (outcome.error.isEmpty()) {
+                          setHistory(outcome.lines);
+                      } else {
+                          emit historyChanged();
+                          emit historyLoadFailed(outcome.error);
+                      }
+                  });
 }
 
 void TestingSession::clearHistory() {
     ++m_historyGeneration;
     m_loadGeneration = 0;
-    runLogWork<bool>([state = m_state] {
-        state->log.clear();
-        // A log that could not be deleted is read again when next needed.
-        const std::optional<history::LogPlace> now = state->log.place();
-        state->known = {};
-        if (now && !now->exists)
-            state->known.place = *now;
-        return true;
-    });
+    m_logWork.add(
+        [state = m_state] {
+            state->log.clear();
+            // A log that could not be deleted is read again when next needed.
+            const std::optional<history::LogPlace> now = state->log.place();
+            state->known = {};
+            if (now && !now->exists)
+                state->known.place = *now;
+        },
+        [] {});
     setHistory({});
 }
 
@@ -406,16 +370,13 @@ void TestingSession::waitForHistoryWork() {
 
 void TestingSession::writeWaitingLines() {
     const quint64 generation = m_historyGeneration;
-    auto* watcher = new QFutureWatcher<LogOutcome>(this);
-    connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const LogOutcome outcome = watcher->result();
-        takeLogOutcome(outcome, generation);
-        if (!outcome.error.isEmpty() || (m_waitingIds.isEmpty() && !outcome.writtenIds.isEmpty()))
-            emit resultLogged(outcome);
-    });
-    watcher->setFuture(runLogWork<LogOutcome>(
-        [state = m_state] { return writeWaiting(*state, QString(), QString(), state->log.lockTimeout()); }));
+    m_logWork.add(
+        [state = m_state] { return writeWaiting(*state, QString(), QString(), state->log.lockTimeout()); },
+        [this, generation](const LogOutcome& outcome) {
+            takeLogOutcome(outcome, generation);
+            if (!outcome.error.isEmpty() || (m_waitingIds.isEmpty() && !outcome.writtenIds.isEmpty()))
+                emit resultLogged(outcome);
+        });
 }
 
 // Shows the log a write left, unless newer log work was asked for meanwhile, and keeps trying the
@@ -439,16 +400,13 @@ void TestingSession::retryWaitingLines() {
     QTimer::singleShot(RetryEveryMs, this, [this] {
         m_retryQueued = false;
         const quint64 generation = m_historyGeneration;
-        auto* watcher = new QFutureWatcher<LogOutcome>(this);
-        connect(watcher, &QFutureWatcher<LogOutcome>::finished, this, [this, watcher, generation] {
-            watcher->deleteLater();
-            const LogOutcome outcome = watcher->result();
-            const bool wereWaiting = !m_waitingIds.isEmpty();
-            if (!takeLogOutcome(outcome, generation) && (wereWaiting || !outcome.error.isEmpty()))
-                emit resultLogged(outcome);
-        });
-        watcher->setFuture(runLogWork<LogOutcome>(
-            [state = m_state] { return writeWaiting(*state, QString(), QString(), RetryLockWaitMs); }));
+        m_logWork.add(
+            [state = m_state] { return writeWaiting(*state, QString(), QString(), RetryLockWaitMs); },
+            [this, generation](const LogOutcome& outcome) {
+                const bool wereWaiting = !m_waitingIds.isEmpty();
+                if (!takeLogOutcome(outcome, generation) && (wereWaiting || !outcome.error.isEmpty()))
+                    emit resultLogged(outcome);
+            });
     });
 }
 

@@ -9,10 +9,10 @@
 // history log is read and written off the caller's thread (another copy may hold its lock); how
 // that ended arrives later as a value in a signal.
 #include "HistoryLog.h"
+#include "OffThread.h"
 #include "TestFile.h"
 #include "TestRun.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -95,7 +95,7 @@ public:
     // as above after a throw). A newer load drops one under way. `random` must outlive the load.
     void startLoadingTest(int number, QRandomGenerator& random);
     void startLoadingTestFile(const QString& path, QRandomGenerator& random, const QString& listedTitle = {});
-    bool testLoading() const { return m_testLoad != nullptr; }
+    bool testLoading() const { return m_testReading.running(); }
     // The file of the test loaded last, and the SHA-256 of all of its bytes as they were read
     // (empty when they could not be read).
     QString testPath() const { return m_testPath; }
@@ -124,7 +124,7 @@ public:
     QString resultLine(const QString& title, int rightAnswers) const;
     // Adds the result line to the log in the background; resultLogged tells how it ended. The
     // end of every run calls it with the run's title.
-    QFuture<LogOutcome> logResult(const QString& title, int rightAnswers);
+    void logResult(const QString& title, int rightAnswers);
     // Reads the log in the background for showing; historyChanged follows, or historyLoadFailed.
     void loadHistory();
     // Deletes the log (a failure is ignored) and empties the list at once.
@@ -163,7 +163,6 @@ signals:
     void resultLogged(const quiz::LogOutcome& outcome);
 
 private:
-    template <class Result, class Work> QFuture<Result> runLogWork(Work work);
     QString titleListedFor(int number) const;
     // Starts the run over a test just read (the steps after the reading of loadTestFile).
     void startRun(const QString& path, TestFile test, const QString& sha256, QRandomGenerator& random,
@@ -187,8 +186,8 @@ private:
     QString m_testPath;
     QString m_testSha256;
     TestRun m_run;
-    // The stop flag of the load under way; none when no load is.
-    std::shared_ptr<std::atomic<bool>> m_testLoad;
+    // The read of the test being loaded.
+    platform::OffThread m_testReading{this};
     std::optional<StudentRecord> m_student;
 
     history::LogLines m_history;
@@ -206,8 +205,11 @@ private:
     // Lines of this copy that wait for a busy log; retried now and then until they are in.
     QStringList m_waitingIds;
     bool m_retryQueued = false;
-    // Last, so it is destroyed first; at exit a thread stuck in a write is left behind.
+    // Destroyed before the rest but the work handed to it; at exit a thread stuck in a write is
+    // left behind.
     std::unique_ptr<QThreadPool> m_logThread;
+    // Every log task's answer counts, so they are added, never superseded.
+    platform::OffThread m_logWork{this, m_logThread.get()};
 };
 
 } // namespace quiz
