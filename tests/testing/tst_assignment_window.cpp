@@ -133,7 +133,7 @@ private slots:
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
         TAssignment::setAnswersFolder(m_answers.filePath(QStringLiteral("saved")));
-        quiz::ClassDelivery::setOutbox(m_outbox.path());
+        quiz::TestingSession::program().classDelivery().setOutbox(m_outbox.path());
         quiz::writeResultsFolderSetting(m_folder.path(), m_results.path());
         createWindows();
         MainForm->show();
@@ -168,7 +168,7 @@ private slots:
                 w->grab().save(QStringLiteral("%1/%2.png").arg(dir, w->objectName()));
             }
         }
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(quiz::TestingSession::program().classDelivery().waitUntilIdle(20000));
         destroyWindows();
         teacher::setProgramFolder(QString());
         platform::setMessageInterceptor({});
@@ -251,7 +251,7 @@ private slots:
                  QStringLiteral("Оценка: 1 из 3 верно и минимально (33%)"));
 
         // Delivered to the class folder, and graded the same again there.
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(quiz::TestingSession::program().classDelivery().waitUntilIdle(20000));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_results.path()).entryList({"*.json"}, QDir::Files).size(), 1, 20000);
         const quiz::ClassResults results = quiz::loadClassFolder(m_results.path());
         QCOMPARE(results.records.size(), 1);

@@ -592,18 +592,18 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
     const QString folder = settings.filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     teacher::setProgramFolder(settings.path());
-    quiz::ClassDelivery::setOutbox(settings.filePath(QStringLiteral("outbox")));
+    quiz::TestingSession::program().classDelivery().setOutbox(settings.filePath(QStringLiteral("outbox")));
     const auto restore = qScopeGuard([] {
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(quiz::TestingSession::program().classDelivery().waitUntilIdle(20000));
         teacher::setProgramFolder(QString());
-        quiz::ClassDelivery::setOutbox(QString());
+        quiz::TestingSession::program().classDelivery().setOutbox(QString());
     });
     quiz::writeResultsFolderSetting(settings.path(), folder);
     useTests({testWith("Класс", {1, 2})});
     closeList(0);
     answer(1);
     answer(1);
-    QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(quiz::TestingSession::program().classDelivery().waitUntilIdle(20000));
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
     QCOMPARE(names.size(), 1);
     QFile file(QDir(folder).filePath(names[0]));

@@ -262,7 +262,7 @@ void TAssignment::SubmitAssignmentClick() {
     record.host = QSysInfo::machineHostName();
     record.started = m_opened;
     record.finished = QDateTime::currentDateTime();
-    quiz::ClassDelivery::runFinished(record);
+    quiz::TestingSession::program().classDelivery().send(record);
     emit submitted(record);
 }
 

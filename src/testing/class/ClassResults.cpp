@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "TestingSession.h"
 #include "TextFile.h"
 #include "WorkPool.h"
 
@@ -926,8 +927,9 @@ void TClassResults::reload(const QString& folder) {
     const quint64 generation = ++m_generation;
     m_watcher.setFuture(QtConcurrent::run(
         platform::workPool(),
-        [generation, folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
-         roster = classui::rosterPath(), cancel = m_cancel, done = m_done, total = m_total] {
+        [generation, folder, programFolder = teacher::programFolder(),
+         outbox = quiz::TestingSession::program().classDelivery().outbox(), roster = classui::rosterPath(),
+         cancel = m_cancel, done = m_done, total = m_total] {
             Loaded loaded;
             loaded.generation = generation;
             loaded.folder = folder;

@@ -9,6 +9,7 @@
 // history log is read and written off the caller's thread (another copy may hold its lock); how
 // that ended arrives later as a value in a signal.
 #include "HistoryLog.h"
+#include "RunRecord.h"
 #include "TestFile.h"
 #include "TestRun.h"
 
@@ -24,6 +25,8 @@
 #include <optional>
 
 namespace quiz {
+
+class ClassDelivery;
 
 // What the student dialog takes: six texts exactly as typed.
 struct StudentRecord {
@@ -113,6 +116,11 @@ public:
 
     QString title() const { return m_title; }
     const TestRun& run() const { return m_run; }
+    // The start of the run loaded last: its file, the SHA-256 of its bytes, the time.
+    const RunStart& runStart() const { return m_runStart; }
+    // Takes the record of every finished run to the class results folder; its signals tell how
+    // each fared.
+    ClassDelivery& classDelivery() { return *m_delivery; }
 
     // --- Student ---
     // Takes over the dialog's texts; from then on result lines name the student.
@@ -170,6 +178,8 @@ private:
                   const QString& listedTitle);
     // Drops the load under way, if any.
     void dropTestLoad();
+    // The two outputs of a finished run, its result line and its class record, then runFinished.
+    void finishRun();
     void setHistory(const history::LogLines& lines);
     void retryWaitingLines();
     bool takeLogOutcome(const LogOutcome& outcome, quint64 generation);
@@ -187,6 +197,8 @@ private:
     QString m_testPath;
     QString m_testSha256;
     TestRun m_run;
+    RunStart m_runStart;
+    ClassDelivery* m_delivery;
     // The stop flag of the load under way; none when no load is.
     std::shared_ptr<std::atomic<bool>> m_testLoad;
     std::optional<StudentRecord> m_student;
