@@ -483,6 +483,7 @@ void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
     const auto restore = qScopeGuard([&] {
         storage.release();
         (void)delivery().waitUntilIdle(30000);
+        session().waitForHistoryWork(); // its line's sync hangs as well
     });
 
     finishRun({1, 2, 3});

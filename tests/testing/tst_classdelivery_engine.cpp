@@ -4,11 +4,13 @@
 #include "ClassDelivery.h"
 #include "ClassFolder.h"
 #include "FileBytes.h"
+#include "HangingSync.h"
 #include "PasswordStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -82,6 +84,7 @@ private slots:
     void unreachableFolderKeepsTheRecord();
     void stopBetweenStepsLeavesTheRecordForTheNextStart_data();
     void stopBetweenStepsLeavesTheRecordForTheNextStart();
+    void hungDiskHoldsTheEndOnceNotPerRecord();
 
 private:
     // The next start of the program: every waiting record delivered, once, however often it is tried.
@@ -205,6 +208,38 @@ void ClassDeliveryEngineTest::stopBetweenStepsLeavesTheRecordForTheNextStart() {
     const QStringList kept = QDir(m_outbox).entryList({QStringLiteral("*.json")}, QDir::Files);
     QCOMPARE(kept.size(), 1);
     nextStartDeliversOnce(kept[0].chopped(5));
+}
+
+// Storage whose every sync hangs, with three records under way: the object's end waits once for
+// them all, not once for each, and the records wait in the outbox for the next start.
+void ClassDeliveryEngineTest::hungDiskHoldsTheEndOnceNotPerRecord() {
+    QVERIFY(QDir().mkpath(m_folder));
+    HangingSync storage;
+    const auto release = qScopeGuard([&] { storage.release(); });
+    auto delivery = std::make_unique<ClassDelivery>();
+    delivery->setOutbox(m_outbox);
+    // The works outlive the object; the storage must outlive their syncs.
+    auto kept = std::make_shared<std::atomic<int>>(0), stopped = std::make_shared<std::atomic<int>>(0);
+    delivery->setStepHook([kept, stopped](ClassDelivery::Step step, const std::atomic<bool>& stop) {
+        if (step == ClassDelivery::Step::Kept)
+            ++*kept;
+        if (stop.load())
+            ++*stopped;
+    });
+    for (int i = 0; i < 3; ++i)
+        delivery->send(sampleRecord());
+    QTRY_COMPARE_WITH_TIMEOUT(kept->load(), 3, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.entered(), 15000);
+    QElapsedTimer clock;
+    clock.start();
+    delivery.reset();
+    const qint64 ms = clock.elapsed();
+    // One wait is OffThread::DestructionWaitMs (2 s); one per record would be 6 s.
+    QVERIFY2(ms < 4000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    storage.release();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped->load(), 3, 15000);
+    QCOMPARE(waitingRecords(m_outbox), 3);
+    QVERIFY(recordsIn(m_folder).isEmpty());
 }
 
 int main(int argc, char** argv) {

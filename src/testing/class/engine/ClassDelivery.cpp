@@ -3,6 +3,7 @@
 #include "OffThread.h"
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "WorkPool.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace quiz {
@@ -22,9 +24,12 @@ struct ClassDelivery::Result {
 
 struct ClassDelivery::Job {
     quint64 id = 0;
+    // The line's owner, so that a job can be left behind without its delivery object.
+    QObject anchor;
     std::unique_ptr<platform::OffThread> line;
     std::function<void(const Result*)> answer;
     bool answered = false;
+    bool ended = false;
 };
 
 namespace {
@@ -116,9 +121,20 @@ ClassDelivery::ClassDelivery(QObject* parent) : QObject(parent) {
 }
 
 ClassDelivery::~ClassDelivery() {
-    // Every delivery is told at once, so that they end together rather than one after another.
+    // Every delivery is told at once, and all share one wait, bounded by what is left of the exit's.
     for (const auto& job : m_jobs)
         job->line->stop();
+    const QDeadlineTimer deadline(
+        std::min(platform::OffThread::DestructionWaitMs, platform::exitWaitLeftMs()));
+    for (auto& job : m_jobs) {
+        if (job->line->waitForIdle(int(deadline.remainingTime())))
+            continue;
+        // Stuck in a system call (a disk that hangs): its record is in the outbox for the next
+        // start and its answer is dropped, so it is left to the process's end rather than hold
+        // the closing up.
+        static auto* const abandoned = new std::list<std::unique_ptr<Job>>;
+        abandoned->push_back(std::move(job));
+    }
     m_jobs.clear();
 }
 
@@ -139,14 +155,15 @@ void ClassDelivery::startJob(std::optional<ClassRecord> record, std::function<vo
     auto owned = std::make_unique<Job>();
     Job* job = owned.get();
     job->id = ++m_lastJobId;
-    job->line = std::make_unique<platform::OffThread>(this);
+    job->line = std::make_unique<platform::OffThread>(&job->anchor);
     job->answer = std::move(answer);
     m_jobs.push_back(std::move(owned));
     const Plan plan{teacher::programFolder(), outbox(), m_deliverer, m_stepHook};
     const auto take = [this, job](const Result& result) {
         if (!job->answered) {
             job->answered = true;
-            job->answer(&result);
+            const auto answer = job->answer;
+            answer(&result);
         }
         endJob(job);
     };
@@ -158,16 +175,24 @@ void ClassDelivery::startJob(std::optional<ClassRecord> record, std::function<vo
                      });
     // The answer is not waited for beyond the time limit; the work goes on meanwhile.
     QTimer::singleShot(m_timeLimitMs, this, [this, id = job->id] {
-        for (const auto& j : m_jobs)
-            if (j->id == id && !j->answered) {
-                j->answered = true;
-                j->answer(nullptr);
-            }
+        const auto j =
+            std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& job) { return job->id == id; });
+        // The answer may show a message and its loop end other jobs meanwhile: nothing after it.
+        if (j != m_jobs.end() && !(*j)->answered) {
+            (*j)->answered = true;
+            const auto answer = (*j)->answer;
+            answer(nullptr);
+        }
     });
 }
 
 void ClassDelivery::endJob(Job* job) {
-    m_jobs.remove_if([job](const std::unique_ptr<Job>& j) { return j.get() == job; });
+    // Removed later, never while the answer that came through its anchor is being handled (the
+    // answer may show a message, whose loop handles other jobs' answers meanwhile).
+    job->ended = true;
+    QMetaObject::invokeMethod(
+        this, [this] { m_jobs.remove_if([](const std::unique_ptr<Job>& j) { return j->ended; }); },
+        Qt::QueuedConnection);
 }
 
 bool ClassDelivery::waitUntilIdle(int ms) const {

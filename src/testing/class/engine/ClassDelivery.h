@@ -46,8 +46,9 @@ public:
     struct Result;
 
     explicit ClassDelivery(QObject* parent = nullptr);
-    // Tells the deliveries under way to stop at their next step; what they kept stays in the
-    // outbox for the next start.
+    // Tells the deliveries under way to stop at their next step and waits for them all at once, at
+    // most OffThread's wait and never beyond what is left of the exit's; what they kept stays in
+    // the outbox for the next start.
     ~ClassDelivery() override;
 
     // Keeps the record in the outbox before anything waits for the disk (an exit that gives up on a
