@@ -1,5 +1,6 @@
 #include "RunRecord.h"
 
+#include <QFileInfo>
 #include <QSysInfo>
 
 #ifndef Q_OS_WIN
@@ -29,7 +30,7 @@ ClassRecord runRecord(const RunStart& start, const QString& title, const TestRun
     r.id = newRecordId();
     r.version = QStringLiteral(BROVINTA_RECORD_VERSION);
     r.testTitle = title;
-    r.testFile = start.testFile;
+    r.testFile = QFileInfo(start.testPath).fileName();
     r.testSha256 = start.sha256;
     if (student) {
         r.student = *student;

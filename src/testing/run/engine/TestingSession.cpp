@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QTimer>
@@ -290,7 +289,7 @@ void TestingSession::startRun(const QString& path, TestFile test, const QString&
     m_title = test.hasText ? test.title : listedTitle.isEmpty() ? m_title : listedTitle;
     m_testPath = path;
     m_testSha256 = sha256;
-    m_runStart = {QFileInfo(path).fileName(), sha256, QDateTime::currentDateTime()};
+    m_runStart = {path, sha256, QDateTime::currentDateTime()};
     m_run.start(std::move(test), random);
     emit testLoaded(m_title);
     emit runChanged();

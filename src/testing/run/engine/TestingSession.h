@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the testing subsystem's state: the list of tests, the test loaded and its
-// title, the run over it, the student record and the history log. The testing tab, the student
+// title, the run over it, the student record and the history log. A finished run leaves its line
+// in the log and its record on the way to the class results folder. The testing tab, the student
 // dialog and tab and the History window are views of it: they read it, call it and follow its
 // signals, and never write into each other.
 //
