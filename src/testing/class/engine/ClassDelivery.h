@@ -65,7 +65,7 @@ public:
     QString outbox() const { return m_outbox.isEmpty() ? defaultOutbox() : m_outbox; }
     void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
     // Seams for tests: a stand-in for deliverOutbox (a share that does not answer, say), and a
-    // call at each step, on the work's thread. Set them while nothing is under way.
+    // call at each step, on the work's thread. Each delivery takes copies as it starts.
     void setDeliverer(Deliverer deliverer) { m_deliverer = std::move(deliverer); }
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
 
