@@ -5,6 +5,7 @@
 //   build/bench/bench/testing/bench_classresults --benchmark_filter='/100000'
 #include "ClassFolder.h"
 #include "ClassResults.h"
+#include "TestingSession.h"
 #include "TickGapMeter.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ void openInWindow(benchmark::State& state, const QString& folder) {
         state.SkipWithError("could not write the folder");
         return;
     }
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     window.show();
     qint64 longest = 0;
     for (auto _ : state) {
@@ -122,7 +123,7 @@ void BM_FilterInWindow(benchmark::State& state) {
         state.SkipWithError("could not write the records");
         return;
     }
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     window.show();
     QEventLoop loop;
     QObject::connect(&window, &TClassResults::loadFinished, &loop, &QEventLoop::quit);

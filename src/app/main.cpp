@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     MainForm->activateWindow();
     // After showing, so that a damaged test's error stands over the main window.
     MainForm->openTestArgument(QCoreApplication::arguments());
-    quiz::ClassDelivery::deliverWaiting();
+    quiz::TestingSession::program().classDelivery().deliverWaiting();
     // What earlier runs left behind: lines that waited for the history log, and the temporary
     // files of writes that were stopped before their rename.
     quiz::TestingSession::program().writeWaitingLines();
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // Records and lines of the last runs get what is left of one short wait, shared with the
     // history log and the pool; whatever has not been written by then waits for the next start.
     platform::startExitDeadline();
-    quiz::ClassDelivery::waitUntilIdle(platform::exitWaitLeftMs());
+    quiz::TestingSession::program().classDelivery().waitUntilIdle(platform::exitWaitLeftMs());
     destroyWindows();
     return code;
 }

@@ -127,10 +127,10 @@ private slots:
         teacher::setHashCost(teacher::minimumHashCost());
         teacher::setProgramFolder(m_folder.path());
         TAssignment::setAnswersFolder(m_answers.filePath(QStringLiteral("saved")));
-        quiz::ClassDelivery::setOutbox(m_outbox.path());
         quiz::writeResultsFolderSetting(m_folder.path(), m_results.path());
         m_desk = std::make_unique<testsupport::TestingDesk>(m_folder.path());
-        ClassResults = new TClassResults;
+        m_desk->session.classDelivery().setOutbox(m_outbox.path());
+        ClassResults = new TClassResults(m_desk->session);
         m_desk->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_desk->window));
         m_box = m_desk->window.findChild<CloseUpComboBox*>("TestBox");
@@ -162,7 +162,7 @@ private slots:
                 w->grab().save(QStringLiteral("%1/%2.png").arg(dir, w->objectName()));
             }
         }
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(m_desk->session.classDelivery().waitUntilIdle(20000));
         delete std::exchange(ClassResults, nullptr);
         m_desk.reset();
         teacher::setProgramFolder(QString());
@@ -245,7 +245,7 @@ private slots:
                  QStringLiteral("Оценка: 1 из 3 верно и минимально (33%)"));
 
         // Delivered to the class folder, and graded the same again there.
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(m_desk->session.classDelivery().waitUntilIdle(20000));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(m_results.path()).entryList({"*.json"}, QDir::Files).size(), 1, 20000);
         const quiz::ClassResults results = quiz::loadClassFolder(m_results.path());
         QCOMPARE(results.records.size(), 1);

@@ -7,11 +7,13 @@
 #include "ClassFolder.h"
 #include "ClassResults.h"
 #include "DeliveryChild.h"
+#include "DeliveryNotices.h"
 #include "FileBytes.h"
 #include "HangingSync.h"
 #include "LockHolder.h"
 #include "MessageBox.h"
 #include "PasswordStore.h"
+#include "PendingLines.h"
 #include "StudentTab.h"
 #include "SystemServices.h"
 #include "TestRun.h"
@@ -162,8 +164,12 @@ private slots:
     void newTermKeepsTheDropBoxShape();
 
 private:
-    void startRun(TestRun& run);
+    static TestingSession& session() { return TestingSession::program(); }
+    static ClassDelivery& delivery() { return session().classDelivery(); }
+    void startRun();
     void finishRun(const QList<int>& answers);
+    // The session's history log and waiting lines, out of the way.
+    QTemporaryDir m_work;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_program, m_outbox;
     QList<platform::MessageRequest> m_messages;
@@ -171,7 +177,11 @@ private:
 };
 
 void ClassDeliveryTest::initTestCase() {
+    QVERIFY(QDir::setCurrent(m_work.path()));
+    history::setPendingFolder(m_work.filePath(QStringLiteral("pending")));
     studenttab::build(&m_studentPage, quiz::TestingSession::program());
+    // As the testing tab shows them.
+    classui::showDeliveryNotices(delivery(), this);
 }
 
 void ClassDeliveryTest::init() {
@@ -181,8 +191,8 @@ void ClassDeliveryTest::init() {
     QVERIFY(QDir().mkpath(m_program));
     writeFile(m_program + QStringLiteral("/Test_0.tr"), kTest);
     teacher::setProgramFolder(m_program);
-    ClassDelivery::setOutbox(m_outbox);
-    ClassDelivery::setTimeLimitMs(2000);
+    delivery().setOutbox(m_outbox);
+    delivery().setTimeLimitMs(2000);
     m_messages.clear();
     platform::setMessageInterceptor([this](const platform::MessageRequest& r) {
         m_messages << r;
@@ -191,7 +201,8 @@ void ClassDeliveryTest::init() {
 }
 
 void ClassDeliveryTest::cleanup() {
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(delivery().waitUntilIdle(20000));
+    session().waitForHistoryWork();
     platform::setMessageInterceptor({});
     teacher::setProgramFolder(QString());
     m_dir.reset();
@@ -295,29 +306,24 @@ void ClassDeliveryTest::folderWaitsForAnotherCopysLock() {
 }
 
 // A run over kTest begun as the testing tab begins one.
-void ClassDeliveryTest::startRun(TestRun& run) {
+void ClassDeliveryTest::startRun() {
     QRandomGenerator random(7);
-    LoadFault fault;
-    run.start(parseTest(kTest, fault), random);
-    QVERIFY(!fault);
-    const QString path = m_program + QStringLiteral("/Test_0.tr");
-    classRunStarted(path, fileSha256Hex(path));
+    session().loadTestFile(m_program + QStringLiteral("/Test_0.tr"), random);
+    QCOMPARE(session().run().state(), TestRun::State::Running);
 }
 
 void ClassDeliveryTest::finishRun(const QList<int>& answers) {
-    TestRun run;
-    startRun(run);
+    startRun();
     for (int a : answers)
-        run.answer(a);
-    QCOMPARE(run.state(), TestRun::State::Finished);
-    classRunFinished(QStringLiteral("Логика"), run);
+        session().answer(a);
+    QCOMPARE(session().run().state(), TestRun::State::Finished);
 }
 
 // Without a folder the program behaves as it always did: no record anywhere, no message.
 void ClassDeliveryTest::noFolderNoRecord() {
-    ClassDelivery::setTimeLimitMs(100);
+    delivery().setTimeLimitMs(100);
     finishRun({1, 1, 1});
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(delivery().waitUntilIdle(20000));
     QTest::qWait(300);
     QVERIFY(!QFileInfo::exists(m_outbox) || QDir(m_outbox).isEmpty());
     QVERIFY(m_messages.isEmpty());
@@ -327,17 +333,15 @@ void ClassDeliveryTest::finishDeliversTheRun() {
     const QString folder = m_dir->filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     writeResultsFolderSetting(m_program, folder);
-    TestingSession::program().setStudent({QStringLiteral("Сидоров"), QStringLiteral("Иван"),
-                                          QStringLiteral("Петрович"), QStringLiteral("2"),
-                                          QStringLiteral("ИВТ-21"), QStringLiteral("1")});
-    TestRun run;
-    startRun(run);
+    session().setStudent({QStringLiteral("Сидоров"), QStringLiteral("Иван"), QStringLiteral("Петрович"),
+                          QStringLiteral("2"), QStringLiteral("ИВТ-21"), QStringLiteral("1")});
+    startRun();
+    const TestRun& run = session().run();
     const QList<int> order = run.order();
-    run.answer(1);
-    run.answer(0);
-    run.answer(order[2] + 1); // the third question shown, answered right
-    classRunFinished(QStringLiteral("Логика"), run);
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    session().answer(1);
+    session().answer(0);
+    session().answer(order[2] + 1); // the third question shown, answered right
+    QVERIFY(delivery().waitUntilIdle(20000));
     QTest::qWait(200);
     QVERIFY(m_messages.isEmpty());
     const QStringList names = recordsIn(folder);
@@ -379,8 +383,8 @@ void ClassDeliveryTest::unreadableSettingsKeepTheRecord() {
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QFile::remove(ini));
     writeResultsFolderSetting(m_program, folder);
-    ClassDelivery::deliverWaiting();
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    delivery().deliverWaiting();
+    QVERIFY(delivery().waitUntilIdle(20000));
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
 }
@@ -421,8 +425,8 @@ void ClassDeliveryTest::unreachableFolderWaitsForTheNextStart() {
     // The next start: the record arrives, once, however often it is tried.
     mend();
     for (int start = 0; start < 2; ++start) {
-        ClassDelivery::deliverWaiting();
-        QVERIFY(ClassDelivery::waitUntilIdle(20000));
+        delivery().deliverWaiting();
+        QVERIFY(delivery().waitUntilIdle(20000));
     }
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
@@ -439,15 +443,15 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
     std::shared_future<void> answered = answer->get_future().share();
     // Bounded, so that a delivery run on the window's thread stops it for seconds instead of for
     // ever.
-    ClassDelivery::setDeliverer([answered](const QString& outbox, const QString& folder) {
+    delivery().setDeliverer([answered](const QString& outbox, const QString& folder) {
         answered.wait_for(std::chrono::seconds(3));
         return deliverOutbox(outbox, folder);
     });
     const auto restore = qScopeGuard([&] {
         answer->set_value();
-        ClassDelivery::setDeliverer({});
+        delivery().setDeliverer({});
     });
-    ClassDelivery::setTimeLimitMs(300);
+    delivery().setTimeLimitMs(300);
 
     const TickGapMeter meter;
     finishRun({1, 2, 3});
@@ -461,7 +465,7 @@ void ClassDeliveryTest::silentShareNeverFreezesTheWindow() {
 
     answer->set_value();
     answer = std::make_shared<std::promise<void>>(); // the guard's own
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(delivery().waitUntilIdle(20000));
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
     QTest::qWait(100);
@@ -478,14 +482,15 @@ void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
     HangingSync storage;
     const auto restore = qScopeGuard([&] {
         storage.release();
-        (void)ClassDelivery::waitUntilIdle(30000);
+        (void)delivery().waitUntilIdle(30000);
+        session().waitForHistoryWork(); // its line's sync hangs as well
     });
 
     finishRun({1, 2, 3});
     QTRY_VERIFY_WITH_TIMEOUT(storage.entered(), 10000);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!ClassDelivery::waitUntilIdle(TestingSession::ExitWaitMs));
+    QVERIFY(!delivery().waitUntilIdle(TestingSession::ExitWaitMs));
     const qint64 ms = clock.elapsed();
     QVERIFY2(ms < TestingSession::ExitWaitMs + 3000, qPrintable(QString::number(ms)));
     QCOMPARE(waitingRecords(m_outbox), 1);
@@ -497,7 +502,7 @@ void ClassDeliveryTest::exitLeavesARecordTheDiskHolds() {
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
     storage.release();
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(delivery().waitUntilIdle(20000));
     QCOMPARE(recordsIn(folder).size(), 1);
     QCOMPARE(waitingRecords(m_outbox), 0);
 }
@@ -511,15 +516,15 @@ void ClassDeliveryTest::startTellsOfWaitingRecords() {
     keepRecord(m_outbox, record(QStringLiteral("Ждущий"), QStringLiteral("Г"), QStringLiteral("Т"), 1,
                                 QDateTime::currentDateTime()));
     for (int start = 1; start <= 2; ++start) {
-        ClassDelivery::deliverWaiting();
+        delivery().deliverWaiting();
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), start, 10000);
         QVERIFY(m_messages.last().text.contains(QStringLiteral("ждут отправки")));
-        QVERIFY(ClassDelivery::waitUntilIdle(20000));
+        QVERIFY(delivery().waitUntilIdle(20000));
         QTest::qWait(300);
         QCOMPARE(m_messages.size(), start);
     }
 
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
     window.show();
     QVERIFY(loaded.wait(20000));
@@ -528,8 +533,8 @@ void ClassDeliveryTest::startTellsOfWaitingRecords() {
     window.hide();
 
     QVERIFY(QDir().mkpath(folder));
-    ClassDelivery::deliverWaiting();
-    QVERIFY(ClassDelivery::waitUntilIdle(20000));
+    delivery().deliverWaiting();
+    QVERIFY(delivery().waitUntilIdle(20000));
     QTest::qWait(300);
     QCOMPARE(m_messages.size(), 2);
     QCOMPARE(recordsIn(folder).size(), 1);
@@ -773,7 +778,7 @@ void ClassDeliveryTest::teacherWindowShowsTheFolder() {
     writeFile(folder + QStringLiteral("/broken.json"), "{\"format\":");
     writeFile(folder + QStringLiteral("/notes.txt"), "x");
 
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
     window.reload(folder);
     QVERIFY(loaded.wait(20000));
@@ -946,7 +951,7 @@ void ClassDeliveryTest::teacherWindowNeverBlocks() {
         small + QStringLiteral("/one.json"),
         recordToJson(record(QStringLiteral("Один"), QStringLiteral("Г"), QStringLiteral("Т"), 1, when)));
 
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     window.show();
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
     const TickGapMeter meter;
@@ -990,7 +995,7 @@ void ClassDeliveryTest::testsOfOneTitleStayApart() {
     for (const ClassRecord& r : {first, second})
         writeFile(folder + u'/' + r.id + ".json", recordToJson(r));
 
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
     writeResultsFolderSetting(m_program, folder);
     window.show();
@@ -1034,7 +1039,7 @@ void ClassDeliveryTest::classListAndStudents() {
     writeFile(list, QStringEncoder("windows-1251")
                         .encode(QStringLiteral("Фамилия,Имя,Группа,Логин\nИванова,Анна,ИВТ-21,\n"
                                                "Петров,Пётр,ИВТ-21,petrov\nСидоров,Иван,ИВТ-21,\n")));
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     QSignalSpy loaded(&window, &TClassResults::loadFinished);
     QSignalSpy listed(&window, &TClassResults::rosterChanged);
     writeResultsFolderSetting(m_program, folder);
@@ -1078,7 +1083,7 @@ void ClassDeliveryTest::classListAndStudents() {
     window.TestFilter->setCurrentIndex(1);
     QCOMPARE(window.MissingList->count(), 1);
     window.hide();
-    TClassResults another;
+    TClassResults another(quiz::TestingSession::program());
     QSignalSpy anotherLoaded(&another, &TClassResults::loadFinished);
     another.show();
     QVERIFY(anotherLoaded.wait(20000));
@@ -1102,7 +1107,7 @@ void ClassDeliveryTest::newTermKeepsTheDropBoxShape() {
     classui::setTermNamer([](QWidget*, const QString&) { return QStringLiteral("Весна 2027"); });
     const auto restore = qScopeGuard([] { classui::setTermNamer({}); });
 
-    TClassResults window;
+    TClassResults window(quiz::TestingSession::program());
     QSignalSpy loaded(&window, &TClassResults::loadFinished), made(&window, &TClassResults::termMade);
     window.show();
     QVERIFY(loaded.wait(20000));

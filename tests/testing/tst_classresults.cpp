@@ -3,6 +3,7 @@
 #include "ClassResults.h"
 #include "FileBytes.h"
 #include "PasswordStore.h"
+#include "TestingSession.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ private slots:
         r.rightCount = 2;
         writeFile(results + u'/' + r.id + QStringLiteral(".json"), quiz::recordToJson(r));
 
-        TClassResults window;
+        TClassResults window(quiz::TestingSession::program());
         window.show();
         QSignalSpy loaded(&window, &TClassResults::loadFinished);
         window.reload(results);

@@ -1,10 +1,13 @@
 // The testing session as a value, without windows: a run from the list of tests to the line in
 // the log, the student record, loading errors, and the log written off the caller's thread.
 #include "AnsiString.h"
+#include "ClassDelivery.h"
+#include "ClassFolder.h"
 #include "FileBytes.h"
 #include "HangingSync.h"
 #include "HistoryLog.h"
 #include "LockHolder.h"
+#include "PasswordStore.h"
 #include "PendingLines.h"
 #include "PlatformErrors.h"
 #include "TestingSession.h"
@@ -53,6 +56,7 @@ private slots:
     void cleanup();
 
     void runFromListToLogLine();
+    void runEndsInALineAndAClassRecord();
     void studentPartOfLine_data();
     void studentPartOfLine();
     void loadErrorLeavesSessionIdle_data();
@@ -135,6 +139,66 @@ void TestingSessionTest::runFromListToLogLine() {
     QCOMPARE(events, (QStringList{"loaded Дроби", "finished 2", "logged"}));
     QCOMPARE(runChanged.size(), 0);
     QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
+}
+
+// Both outputs of a run come from the session itself, with no window: the line in the log and the
+// record in the class folder, each naming this session's student, each once however the student
+// goes on answering.
+void TestingSessionTest::runEndsInALineAndAClassRecord() {
+    const QByteArray test =
+        ansi::fromUnicode(QStringLiteral("Дроби\r\n")) + block("Q0", "1") + block("Q1", "2");
+    QVERIFY(writeAll(folderFile("Test_0.tr"), test));
+    const QString classFolder = folderFile("class");
+    QVERIFY(QDir().mkpath(classFolder));
+    teacher::setProgramFolder(m_folder->path());
+    const auto restore = qScopeGuard([] { teacher::setProgramFolder(QString()); });
+    quiz::writeResultsFolderSetting(m_folder->path(), classFolder);
+
+    TestingSession session;
+    session.classDelivery().setOutbox(folderFile("outbox"));
+    QSignalSpy sent(&session.classDelivery(), &quiz::ClassDelivery::recordSent);
+    session.setStudent({"Петрова", "Анна", "", "1", "Б-11", ""});
+    session.setTestFolder(m_folder->path());
+    session.findTests();
+    session.loadTest(0, m_random);
+    const QList<int> order = session.run().order();
+    session.answer(1);
+    session.answer(2);
+    const auto logged = nextLogged(session);
+    QVERIFY(logged);
+    QCOMPARE(logged->error, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, 15000);
+    QCOMPARE(sent.first().first().value<quiz::DeliveryOutcome>().kind,
+             quiz::DeliveryOutcome::Kind::Delivered);
+
+    // Answers after the end: no second line, no second record.
+    session.answer(1);
+    session.answer(2);
+    QVERIFY(session.classDelivery().waitUntilIdle(15000));
+    session.waitForHistoryWork();
+    const QStringList names = QDir(classFolder).entryList({"*.json"}, QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QVERIFY(!nextLogged(session, 500));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(fileBytes("history.bin"), textfile::encode({logged->line}));
+
+    QVERIFY2(logged->line.startsWith("Тест: Дроби (Петрова Анна  Б-11)"), qPrintable(logged->line));
+    const quiz::ClassRecord r = quiz::recordFromJson(fileBytes(QDir(classFolder).filePath(names[0])));
+    QCOMPARE(r.testTitle, QStringLiteral("Дроби"));
+    QCOMPARE(r.testFile, QStringLiteral("Test_0.tr"));
+    QCOMPARE(r.testSha256, quiz::sha256Hex(test));
+    QVERIFY(r.studentNamed);
+    QCOMPARE(r.student[quiz::Surname], QStringLiteral("Петрова"));
+    QCOMPARE(r.student[quiz::Group], QStringLiteral("Б-11"));
+    QCOMPARE(r.questionCount, 2);
+    QCOMPARE(r.rightCount, session.run().rightCount());
+    QCOMPARE(r.answers.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(r.answers[i].index, order[i]);
+        QCOMPARE(r.answers[i].chosen, i + 1);
+        QCOMPARE(r.answers[i].right, order[i] + 1);
+    }
+    QVERIFY(r.started.isValid() && r.started <= r.finished);
 }
 
 void TestingSessionTest::studentPartOfLine_data() {

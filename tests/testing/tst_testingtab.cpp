@@ -82,6 +82,7 @@ private slots:
     void lineWaitingForTheLogIsToldAndWrittenLater();
     void emptiedTestKeepsItsListedTitle();
     void endOfRunLeavesAClassRecord();
+    void studentIsToldOfRecordsThatWait();
 
 private:
     void useTests(const QList<QByteArray>& files);
@@ -607,18 +608,18 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
     const QString folder = settings.filePath(QStringLiteral("class"));
     QVERIFY(QDir().mkpath(folder));
     teacher::setProgramFolder(settings.path());
-    quiz::ClassDelivery::setOutbox(settings.filePath(QStringLiteral("outbox")));
-    const auto restore = qScopeGuard([] {
-        QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+    m_session->classDelivery().setOutbox(settings.filePath(QStringLiteral("outbox")));
+    const auto restore = qScopeGuard([this] {
+        QVERIFY(m_session->classDelivery().waitUntilIdle(20000));
         teacher::setProgramFolder(QString());
-        quiz::ClassDelivery::setOutbox(QString());
+        m_session->classDelivery().setOutbox(QString());
     });
     quiz::writeResultsFolderSetting(settings.path(), folder);
     useTests({testWith("Класс", {1, 2})});
     closeList(0);
     answer(1);
     answer(1);
-    QVERIFY(quiz::ClassDelivery::waitUntilIdle(20000));
+    QVERIFY(m_session->classDelivery().waitUntilIdle(20000));
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
     QCOMPARE(names.size(), 1);
     QFile file(QDir(folder).filePath(names[0]));
@@ -633,6 +634,31 @@ void TestingTabTest::endOfRunLeavesAClassRecord() {
     QCOMPARE(r.rightCount, 1);
     QCOMPARE(r.answers.size(), 2);
     QVERIFY(m_boxes.isEmpty());
+}
+
+// The class folder out of reach: the tab tells the student that the record of his run waits on
+// this computer, and, as at the program's start, that records wait.
+void TestingTabTest::studentIsToldOfRecordsThatWait() {
+    QTemporaryDir settings;
+    quiz::ClassDelivery& delivery = m_session->classDelivery();
+    teacher::setProgramFolder(settings.path());
+    delivery.setOutbox(settings.filePath(QStringLiteral("outbox")));
+    const auto restore = qScopeGuard([&delivery] {
+        QVERIFY(delivery.waitUntilIdle(20000));
+        teacher::setProgramFolder(QString());
+        delivery.setOutbox(QString());
+    });
+    quiz::writeResultsFolderSetting(settings.path(), settings.filePath(QStringLiteral("missing")));
+    useTests({testWith("Класс", {1})});
+    closeList(0);
+    answer(1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
+    QVERIFY2(m_boxes[0].text.contains(QStringLiteral("сохранен на этом компьютере")),
+             qPrintable(m_boxes[0].text));
+    delivery.deliverWaiting();
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 2, 15000);
+    QVERIFY2(m_boxes[1].text.contains(QStringLiteral("ждут отправки преподавателю результаты тестов (1)")),
+             qPrintable(m_boxes[1].text));
 }
 
 LOCK_HOLDER_TEST_MAIN(TestingTabTest, testsupport::TestingApplication)

@@ -251,7 +251,7 @@ void TAssignment::SubmitAssignmentClick() {
     record.host = QSysInfo::machineHostName();
     record.started = m_opened;
     record.finished = QDateTime::currentDateTime();
-    quiz::ClassDelivery::runFinished(record);
+    m_session.classDelivery().send(record);
     emit submitted(record);
 }
 

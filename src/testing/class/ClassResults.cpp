@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "TestingSession.h"
 #include "TextFile.h"
 #include "WorkPool.h"
 
@@ -613,8 +614,8 @@ QLabel* caption(const QString& text, QWidget* parent, QWidget* control) {
 
 } // namespace
 
-TClassResults::TClassResults(QWidget* parent)
-    : TForm(QStringLiteral("ClassResults"), QStringLiteral("Результаты класса"), parent) {
+TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
+    : TForm(QStringLiteral("ClassResults"), QStringLiteral("Результаты класса"), parent), m_session(session) {
     setClientSize(1000, 720);
     setBorder(Border::Sizeable);
     setPosition(Position::MainFormCenter);
@@ -894,7 +895,7 @@ void TClassResults::reload(const QString& folder) {
     m_done = std::make_shared<std::atomic_int>(0);
     m_total = std::make_shared<std::atomic_int>(0);
     m_loading.start(
-        [folder, programFolder = teacher::programFolder(), outbox = quiz::ClassDelivery::outbox(),
+        [folder, programFolder = teacher::programFolder(), outbox = m_session.classDelivery().outbox(),
          roster = classui::rosterPath(), done = m_done, total = m_total](const std::atomic<bool>& cancel) {
             Loaded loaded;
             loaded.folder = folder;

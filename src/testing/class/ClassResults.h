@@ -13,6 +13,9 @@
 #include <memory>
 
 class AssignmentRegradeView;
+namespace quiz {
+class TestingSession;
+}
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -62,7 +65,8 @@ void askForResultsFolder(QWidget* parent);
 class TClassResults : public TForm {
     Q_OBJECT
 public:
-    explicit TClassResults(QWidget* parent = nullptr);
+    // `session`: whose outbox the window counts the records waiting in.
+    explicit TClassResults(quiz::TestingSession& session, QWidget* parent = nullptr);
     ~TClassResults() override;
 
     // Reads the folder of the settings (or `folder` when given) again in the background.
@@ -150,6 +154,7 @@ private:
     platform::OffThread m_termMaking{this};
     QTimer* m_keepLimits = nullptr; // writes the mark limits a moment after the last change
     platform::OffThread m_keepingLimits{this};
+    quiz::TestingSession& m_session;
     platform::OffThread m_loading{this};
     // How far the load under way has come, shared with it.
     std::shared_ptr<std::atomic_int> m_done, m_total;

@@ -2,9 +2,9 @@
 
 #include "Announce.h"
 #include "Assignment.h"
-#include "ClassDelivery.h"
 #include "CloseUpComboBox.h"
 #include "ConnectHandler.h"
+#include "DeliveryNotices.h"
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
@@ -151,11 +151,9 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this, &TestingTab::runFinished);
     // Tests a teacher adds, retitles, moves or deletes show at once.
     platform::connectHandler(&m_session, &quiz::TestingSession::testsListed, this, &TestingTab::showTests);
-    // Each run also leaves a record for the class results folder, when the teacher set one.
-    platform::connectHandler(&m_session, &quiz::TestingSession::testLoaded, this,
-                             [this] { quiz::classRunStarted(m_session.testPath(), m_session.testSha256()); });
-    platform::connectHandler(&m_session, &quiz::TestingSession::runFinished, this,
-                             [this] { quiz::classRunFinished(m_session.title(), m_session.run()); });
+    // Each run also leaves a record for the class results folder, when the teacher set one; the
+    // student hears of a record that only waits on this computer.
+    classui::showDeliveryNotices(m_session.classDelivery(), this);
     // The line of a finished run is written later; a failure is reported when it comes.
     platform::connectHandler(&m_session, &quiz::TestingSession::resultLogged, this,
                              [this](const quiz::LogOutcome& outcome) {

@@ -1,5 +1,6 @@
 #include "TestingSession.h"
 
+#include "ClassDelivery.h"
 #include "ClassRecord.h"
 #include "PasswordStore.h"
 #include "PendingLines.h"
@@ -149,8 +150,8 @@ template <class Known> LoadOutcome readLog(history::HistoryLog& log, Known& know
 } // namespace
 
 TestingSession::TestingSession(QObject* parent)
-    : QObject(parent), m_testFolder(teacher::programFolder()), m_state(std::make_shared<LogState>()),
-      m_logThread(std::make_unique<QThreadPool>()) {
+    : QObject(parent), m_testFolder(teacher::programFolder()), m_delivery(new ClassDelivery(this)),
+      m_state(std::make_shared<LogState>()), m_logThread(std::make_unique<QThreadPool>()) {
     qRegisterMetaType<quiz::LogOutcome>();
     m_state->pendingFolder = history::pendingFolder();
     // One task at a time, in the order asked: the log object is not shared between threads, and
@@ -261,13 +262,22 @@ void TestingSession::startRun(const QString& path, TestFile test, const QString&
     m_title = test.hasText ? test.title : listedTitle.isEmpty() ? m_title : listedTitle;
     m_testPath = path;
     m_testSha256 = sha256;
+    m_runStart = {path, sha256, QDateTime::currentDateTime()};
     m_run.start(std::move(test), random);
     emit testLoaded(m_title);
     emit runChanged();
-    if (m_run.state() == TestRun::State::Finished) {
-        logResult(m_title, m_run.rightCount());
-        emit runFinished(m_run.rightCount());
-    }
+    if (m_run.state() == TestRun::State::Finished)
+        finishRun();
+}
+
+void TestingSession::finishRun() {
+    logResult(m_title, m_run.rightCount());
+    std::optional<std::array<QString, 6>> student;
+    if (m_student)
+        student = {m_student->surname, m_student->givenName, m_student->patronymic,
+                   m_student->course,  m_student->group,     m_student->subgroup};
+    m_delivery->send(runRecord(m_runStart, m_title, m_run, student, QDateTime::currentDateTime()));
+    emit runFinished(m_run.rightCount());
 }
 
 void TestingSession::addTest(const TestEntry& entry) {
@@ -290,10 +300,8 @@ void TestingSession::answer(int chosen) {
         return;
     m_run.answer(chosen);
     emit runChanged();
-    if (m_run.state() == TestRun::State::Finished) {
-        logResult(m_title, m_run.rightCount());
-        emit runFinished(m_run.rightCount());
-    }
+    if (m_run.state() == TestRun::State::Finished)
+        finishRun();
 }
 
 void TestingSession::returnToIdle() {

@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of the testing subsystem's state: the list of tests, the test loaded and its
-// title, the run over it, the student record and the history log. The testing tab, the student
+// title, the run over it, the student record and the history log. A finished run leaves its line
+// in the log and its record on the way to the class results folder. The testing tab, the student
 // dialog and tab and the History window are views of it: they read it, call it and follow its
 // signals, and never write into each other.
 //
@@ -10,6 +11,7 @@
 // that ended arrives later as a value in a signal.
 #include "HistoryLog.h"
 #include "OffThread.h"
+#include "RunRecord.h"
 #include "TestFile.h"
 #include "TestRun.h"
 
@@ -24,6 +26,8 @@
 #include <optional>
 
 namespace quiz {
+
+class ClassDelivery;
 
 // What the student dialog takes: six texts exactly as typed.
 struct StudentRecord {
@@ -113,6 +117,11 @@ public:
 
     QString title() const { return m_title; }
     const TestRun& run() const { return m_run; }
+    // The start of the run loaded last: its file, the SHA-256 of its bytes, the time.
+    const RunStart& runStart() const { return m_runStart; }
+    // Takes the record of every finished run to the class results folder; its signals tell how
+    // each fared.
+    ClassDelivery& classDelivery() { return *m_delivery; }
 
     // --- Student ---
     // Takes over the dialog's texts; from then on result lines name the student.
@@ -169,6 +178,8 @@ private:
                   const QString& listedTitle);
     // Drops the load under way, if any.
     void dropTestLoad();
+    // The two outputs of a finished run, its result line and its class record, then runFinished.
+    void finishRun();
     void setHistory(const history::LogLines& lines);
     void retryWaitingLines();
     bool takeLogOutcome(const LogOutcome& outcome, quint64 generation);
@@ -186,6 +197,8 @@ private:
     QString m_testPath;
     QString m_testSha256;
     TestRun m_run;
+    RunStart m_runStart;
+    ClassDelivery* m_delivery;
     // The read of the test being loaded.
     platform::OffThread m_testReading{this};
     std::optional<StudentRecord> m_student;

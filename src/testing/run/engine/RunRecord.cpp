@@ -1,0 +1,53 @@
+#include "RunRecord.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace quiz {
+namespace {
+
+// The account the program runs under, as the windows name it.
+QString accountName() {
+#ifndef Q_OS_WIN
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name).left(255);
+    return qEnvironmentVariable("USER").left(255);
+#else
+    return qEnvironmentVariable("USERNAME").left(255);
+#endif
+}
+
+} // namespace
+
+ClassRecord runRecord(const RunStart& start, const QString& title, const TestRun& run,
+                      const std::optional<std::array<QString, 6>>& student, const QDateTime& finished) {
+    ClassRecord r;
+    r.id = newRecordId();
+    r.version = QStringLiteral(BROVINTA_RECORD_VERSION);
+    r.testTitle = title;
+    r.testFile = QFileInfo(start.testPath).fileName();
+    r.testSha256 = start.sha256;
+    if (student) {
+        r.student = *student;
+        r.studentNamed = true;
+    }
+    r.account = accountName();
+    r.host = QSysInfo::machineHostName();
+    r.finished = finished;
+    r.started = start.started.isValid() ? start.started : finished;
+    r.questionCount = run.questionCount();
+    r.rightCount = run.rightCount();
+    for (int i = 0; i < run.order().size(); ++i) {
+        const int index = run.order()[i];
+        r.answers << RecordAnswer{index, i < run.chosen().size() ? run.chosen()[i] : 0,
+                                  int(run.test().questions.at(index).right)};
+    }
+    return r;
+}
+
+} // namespace quiz
