@@ -92,10 +92,36 @@ QStringList creationLog() {
     return g_creationLog;
 }
 
+namespace {
+
+// The testing windows ask for the windows they lead to; these exist once all are created.
+void connectTestingWindows() {
+    if (Authentication) {
+        if (AddQuestion)
+            platform::connectHandler(Authentication, &TAuthentication::authoringWanted, AddQuestion,
+                                     &TForm::showOrRaise);
+        if (PassChange) {
+            platform::connectHandler(Authentication, &TAuthentication::passwordChangeWanted, PassChange,
+                                     &TForm::showOrRaise);
+            platform::connectHandler(PassChange, &TPassChange::passwordChanged, Authentication,
+                                     &TAuthentication::passwordChanged);
+        }
+        if (StudentInfo)
+            platform::connectHandler(Authentication, &TAuthentication::studentFormWanted, StudentInfo,
+                                     &TForm::showOrRaise);
+    }
+    if (Assignment && StudentInfo)
+        platform::connectHandler(Assignment, &TAssignment::studentFormWanted, StudentInfo,
+                                 &TForm::showOrRaise);
+}
+
+} // namespace
+
 void createWindows() {
     g_creationLog.clear();
     for (const ProgramWindow& w : programWindows())
         w.create();
+    connectTestingWindows();
     if (!MainForm)
         return;
     platform::connectHandler(MainForm, &TMainForm::colorSchemeChosen, MainForm, [](const QColor& color) {

@@ -68,6 +68,8 @@ private slots:
     void errorInCreationHandler();
     void testingTabLinksOpenTheirWindows_data();
     void testingTabLinksOpenTheirWindows();
+    void teacherWindowsAskedForOpen_data();
+    void teacherWindowsAskedForOpen();
     void captionFollowsTheTestLoaded();
     void teacherItemsRefusedToStudents_data();
     void teacherItemsRefusedToStudents();
@@ -539,6 +541,56 @@ void MainFormTest::testingTabLinksOpenTheirWindows() {
     const bool shown = opened->isVisible();
     opened->hide();
     QVERIFY(shown);
+}
+
+void MainFormTest::teacherWindowsAskedForOpen_data() {
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("shown");
+    const struct {
+        const char *row, *sender, *signal, *window;
+        bool shown;
+    } rows[] = {
+        {"authoring", "Authentication", "authoringWanted", "AddQuestion", true},
+        {"password change", "Authentication", "passwordChangeWanted", "PassChange", true},
+        {"student, password dialog", "Authentication", "studentFormWanted", "StudentInfo", true},
+        {"student, assignment", "Assignment", "studentFormWanted", "StudentInfo", true},
+        {"password changed", "PassChange", "passwordChanged", "Authentication", false},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.row) << QString::fromLatin1(r.sender) << QByteArray(r.signal)
+                             << QString::fromLatin1(r.window) << r.shown;
+}
+
+// The password dialog and the assignment window ask for the windows they lead to; the program
+// shows them. A changed password closes the password dialog.
+void MainFormTest::teacherWindowsAskedForOpen() {
+    QFETCH(QString, sender);
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, window);
+    QFETCH(bool, shown);
+    TForm *from = nullptr, *to = nullptr;
+    for (const ProgramWindow& w : programWindows()) {
+        if (QString::fromLatin1(w.formName) == sender)
+            from = w.instance();
+        if (QString::fromLatin1(w.formName) == window)
+            to = w.instance();
+    }
+    QVERIFY(from && to);
+    if (shown)
+        to->hide();
+    else
+        to->showOrRaise();
+    m_captured.boxes.clear();
+    QVERIFY(QMetaObject::invokeMethod(from, signal.constData()));
+    const bool visible = to->isVisible();
+    to->hide();
+    QCOMPARE(visible, shown);
+    if (!shown) {
+        QCOMPARE(m_captured.boxes.size(), 1);
+        QCOMPARE(m_captured.boxes.first().text, QStringLiteral("Пароль успешно изменен!"));
+    }
 }
 
 // The caption carries the title of the test the program's session loaded last.

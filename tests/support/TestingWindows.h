@@ -39,6 +39,17 @@ public:
     }
 };
 
+// The windows the password dialog and the assignment window ask for, reached as in the program.
+inline void connectAskedForWindows() {
+    QObject::connect(Authentication, &TAuthentication::authoringWanted, AddQuestion, &TForm::showOrRaise);
+    QObject::connect(Authentication, &TAuthentication::passwordChangeWanted, PassChange, &TForm::showOrRaise);
+    QObject::connect(PassChange, &TPassChange::passwordChanged, Authentication,
+                     &TAuthentication::passwordChanged);
+    QObject::connect(Authentication, &TAuthentication::studentFormWanted, StudentInfo, &TForm::showOrRaise);
+    if (Assignment)
+        QObject::connect(Assignment, &TAssignment::studentFormWanted, StudentInfo, &TForm::showOrRaise);
+}
+
 // The testing tab on a window of its own (pages TabSheet5 and TabSheet6, the student tab) and the
 // testing windows in their global pointers, all views of `session`; the tab's links, the test
 // list's "Открыть" and a new assignment reach the windows as in the program's main window, and the
@@ -71,6 +82,7 @@ public:
         ManageTests = new TManageTests(session);
         CreateAssignment = new TCreateAssignment;
         Assignment = new TAssignment(session);
+        connectAskedForWindows();
         QObject::connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest);
         QObject::connect(CreateAssignment, &TCreateAssignment::assignmentWritten, tab,
                          &TestingTab::listAssignments);

@@ -13,6 +13,7 @@
 #include "PasswordStore.h"
 #include "ReadOnlyFile.h"
 #include "StudentInfo.h"
+#include "TestingWindows.h"
 #include "TextFile.h"
 #include "TickGapMeter.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +74,7 @@ class AuthoringTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<quiz::TestingSession> m_session;
     QList<platform::MessageRequest> m_messages;
 
     QString file(const QString& name) const { return m_dir->filePath(name); }
@@ -88,12 +91,15 @@ class AuthoringTest : public QObject {
     void start() {
         stop();
         teacher::setProgramFolder(m_dir->path());
-        AddQuestion = new TAddQuestion(quiz::TestingSession::program());
-        StudentInfo = new TStudentInfo(quiz::TestingSession::program());
-        Authentication = new TAuthentication(quiz::TestingSession::program());
+        m_session = std::make_unique<quiz::TestingSession>();
+        m_session->setTestFolder(m_dir->path());
+        AddQuestion = new TAddQuestion(*m_session);
+        StudentInfo = new TStudentInfo(*m_session);
+        Authentication = new TAuthentication(*m_session);
         Authentication->FormCreate();
         PassChange = new TPassChange;
         PassChange->FormCreate();
+        testsupport::connectAskedForWindows();
     }
 
     void stop() {
@@ -105,6 +111,7 @@ class AuthoringTest : public QObject {
         Authentication = nullptr;
         StudentInfo = nullptr;
         AddQuestion = nullptr;
+        m_session.reset();
     }
 
     void logIn(const QString& password) {
@@ -145,6 +152,13 @@ class AuthoringTest : public QObject {
         logIn(password);
         return !AddQuestion->isVisible() && texts() == QStringList{QStringLiteral("Неверный пароль!")} &&
                !Authentication->isVisible();
+    }
+
+    QStringList fileBoxItems() const {
+        QStringList items;
+        for (int i = 0; i < AddQuestion->ComboBox1->count(); ++i)
+            items << AddQuestion->ComboBox1->itemText(i);
+        return items;
     }
 
     void pressAdd(const QString& fileBoxText) {
@@ -368,23 +382,62 @@ private slots:
         QVERIFY(!Authentication->Label3->isVisibleTo(Authentication));
     }
 
-    // Each showing offers every test file once, in order, with the template in the editor.
+    void dialogAsksForItsWindows_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("right password") << "Button1" << QByteArray(SIGNAL(authoringWanted()));
+        QTest::newRow("password change") << "Button2" << QByteArray(SIGNAL(passwordChangeWanted()));
+        QTest::newRow("student") << "Label3" << QByteArray(SIGNAL(studentFormWanted()));
+    }
+
+    // The password dialog opens no window of its own accord: it asks once, and whoever listens
+    // shows the window.
+    void dialogAsksForItsWindows() {
+        QFETCH(QString, control);
+        QFETCH(QByteArray, signal);
+        QVERIFY(QObject::disconnect(Authentication, signal.constData(), nullptr, nullptr));
+        QSignalSpy asked(Authentication, signal.constData());
+        Authentication->showOrRaise();
+        if (control == u"Button1")
+            type(Authentication->Edit2, DefaultPassword);
+        auto* clicked = Authentication->findChild<QWidget*>(control);
+        QVERIFY(clicked);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Authentication->isChecking(), 30000);
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(texts().isEmpty());
+        for (const TForm* window : {static_cast<TForm*>(AddQuestion), static_cast<TForm*>(PassChange),
+                                    static_cast<TForm*>(StudentInfo)})
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+
+    // Each showing offers the session's tests once, in their order, with the template in the
+    // editor; files the session does not list as tests are not offered.
     void fileBoxOnEveryShowing() {
-        for (const char* name : {"Test_1.tr", "Test_0.tr", "extra.tr", "notes.txt"})
+        for (int n = 0; n < 12; ++n)
+            QVERIFY(writeAll(file(QStringLiteral("Test_%1.tr").arg(n)), "T\r\n"));
+        for (const char* name : {"extra.tr", "notes.txt", "Test_13.tr"})
             QVERIFY(writeAll(file(QString::fromLatin1(name)), "T\r\n"));
+        m_session->findTests();
+        QStringList listed;
+        for (int n = 0; n < 12; ++n)
+            listed << QStringLiteral("Test_%1.tr").arg(n);
         for (int showing = 0; showing < 3; ++showing) {
             AddQuestion->showOrRaise();
-            QStringList items;
-            for (int i = 0; i < AddQuestion->ComboBox1->count(); ++i)
-                items << AddQuestion->ComboBox1->itemText(i);
-            QCOMPARE(items, (QStringList{QStringLiteral("extra.tr"), QStringLiteral("Test_0.tr"),
-                                         QStringLiteral("Test_1.tr")}));
+            QCOMPARE(fileBoxItems(), listed);
             QCOMPARE(AddQuestion->ComboBox1->currentText(), QStringLiteral("Выберите тест"));
             QCOMPARE(AddQuestion->editorLines(), TAddQuestion::questionTemplate());
             AddQuestion->RichEdit1->setPlainText(QStringLiteral("edited"));
             AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_1.tr"));
             AddQuestion->hide();
         }
+        // A test the session adds while the window is open joins the list; the typed name stays.
+        AddQuestion->showOrRaise();
+        AddQuestion->ComboBox1->setEditText(QStringLiteral("Test_3.tr"));
+        QVERIFY(writeAll(file(QStringLiteral("Test_12.tr")), "T\r\n"));
+        m_session->addTest({12, QStringLiteral("T")});
+        QCOMPARE(fileBoxItems(), listed << QStringLiteral("Test_12.tr"));
+        QCOMPARE(AddQuestion->ComboBox1->currentText(), QStringLiteral("Test_3.tr"));
     }
 
     // The template as it stands would break the test for everyone: refused, with the line and the

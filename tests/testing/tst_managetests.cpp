@@ -195,6 +195,16 @@ private slots:
         QCOMPARE(AddQuestion->ComboBox1->currentText(), QStringLiteral("Test_1.tr"));
     }
 
+    // Opening the window lists the tests anew for every view: a test another copy wrote meanwhile
+    // shows in the table and in the testing tab alike.
+    void showingListsTheTestsForEveryView() {
+        writeFile(quiz::testFilePath(m_folder.path(), 3), testBytes(QStringLiteral("Чужой"), 2));
+        QCOMPARE(listed().size(), 3);
+        openManageTests();
+        QCOMPARE(tableColumn(1).last(), QStringLiteral("Чужой"));
+        QCOMPARE(listed().last(), QStringLiteral("Чужой"));
+    }
+
     // A test written by the import joins the window's table while it is open.
     void newTestShowsInTheOpenWindow() {
         openManageTests();

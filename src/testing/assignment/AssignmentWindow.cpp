@@ -6,7 +6,6 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "StudentInfo.h"
 #include "SystemServices.h"
 #include "TestingSession.h"
 #include "Trainer.h"
@@ -157,10 +156,8 @@ void TAssignment::openFile(const QString& path) {
     if (identity.isEmpty()) {
         platform::showPlainMessage(
             QStringLiteral("Задачи задания составляются для каждого студента: укажите свои данные."), this);
-        if (StudentInfo) {
-            m_pendingPath = path;
-            StudentInfo->showOrRaise();
-        }
+        m_pendingPath = path;
+        emit studentFormWanted();
         return;
     }
     saveAnswers();

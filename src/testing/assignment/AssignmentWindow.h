@@ -27,8 +27,8 @@ public:
 
     // Reads the file and, for the student of the testing session, draws his tasks off the
     // window's thread and restores his saved answers; shows the window. A file that cannot be
-    // used is reported and changes nothing; without student data the student dialog opens and
-    // the file is opened once the data are given.
+    // used is reported and changes nothing; without student data it asks for the student dialog
+    // (studentFormWanted) and opens the file once the data are given.
     void openFile(const QString& path);
     bool drawing() const { return m_drawing.running(); }
 
@@ -55,6 +55,8 @@ public:
 signals:
     void tasksReady();
     void submitted(const quiz::ClassRecord& record);
+    // The file waits for the student's data: the student dialog should show.
+    void studentFormWanted();
 
 public slots:
     void SubmitAssignmentClick();

@@ -27,7 +27,8 @@ QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, 
 } // namespace
 
 TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
-    : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent) {
+    : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent),
+      m_session(session) {
     setClientSize(509, 266);
     setBorder(Border::Dialog);
     setPosition(Position::MainFormCenter);
@@ -91,7 +92,7 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
             return;
         const QString typed = ComboBox1->currentText();
         ComboBox1->clear();
-        ComboBox1->addItems(teacher::testFileNames(teacher::programFolder()));
+        ComboBox1->addItems(listedFileNames());
         ComboBox1->setCurrentIndex(-1);
         ComboBox1->setEditText(typed);
     });
@@ -115,6 +116,13 @@ QStringList TAddQuestion::questionTemplate() {
             QStringLiteral("Номер правильного ответа")};
 }
 
+QStringList TAddQuestion::listedFileNames() const {
+    QStringList names;
+    for (const quiz::TestEntry& test : m_session.tests())
+        names << QStringLiteral("Test_%1.tr").arg(test.number);
+    return names;
+}
+
 QStringList TAddQuestion::editorLines() const {
     const QString text = RichEdit1->toPlainText();
     if (text.isEmpty())
@@ -129,7 +137,7 @@ QStringList TAddQuestion::editorLines() const {
 void TAddQuestion::FormShow() {
     ++m_showing;
     ComboBox1->clear();
-    ComboBox1->addItems(teacher::testFileNames(teacher::programFolder()));
+    ComboBox1->addItems(listedFileNames());
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("Выберите тест"));
     RichEdit1->setPlainText(questionTemplate().join(u'\n'));

@@ -55,6 +55,8 @@ protected:
 
 private:
     void showAppendAnswer(const AppendAnswer& answer);
+    // The file names of the session's tests, in its order.
+    QStringList listedFileNames() const;
     void setAdding(bool adding);
     bool m_adding = false;
 
@@ -63,6 +65,7 @@ private:
     // while that showing lasts, and to the main window after it.
     quint64 m_showing = 0;
     quint64 m_askedIn = 0;
+    quiz::TestingSession& m_session;
 };
 
 extern TAddQuestion* AddQuestion;

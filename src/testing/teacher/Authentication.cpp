@@ -1,13 +1,10 @@
 #include "Authentication.h"
 
-#include "AddQuestion.h"
 #include "ConnectHandler.h"
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PassChange.h"
 #include "SecretBox.h"
-#include "StudentInfo.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
 
@@ -156,8 +153,8 @@ void TAuthentication::showCheckAnswer(const CheckAnswer& answer) {
         hide();
         granted();
         return;
-    } else if (AddQuestion) {
-        AddQuestion->showOrRaise();
+    } else {
+        emit authoringWanted();
     }
     hide();
 }
@@ -175,11 +172,9 @@ void TAuthentication::showFor(std::function<void()> then) {
 }
 
 void TAuthentication::Button2Click() {
-    if (!PassChange || teacherui::refusedToStudent(teacher::programFolder(), this))
+    if (teacherui::refusedToStudent(teacher::programFolder(), this))
         return;
-    connect(PassChange, &TPassChange::passwordChanged, this, &TAuthentication::passwordChanged,
-            Qt::UniqueConnection);
-    PassChange->showOrRaise();
+    emit passwordChangeWanted();
 }
 
 void TAuthentication::passwordChanged() {
@@ -188,6 +183,5 @@ void TAuthentication::passwordChanged() {
 }
 
 void TAuthentication::Label3Click() {
-    if (StudentInfo)
-        StudentInfo->showOrRaise();
+    emit studentFormWanted();
 }

@@ -16,6 +16,7 @@ class TestingSession;
 }
 
 // The password dialog in front of the authoring window; the student named in `session` is its user.
+// The windows it leads to are the program's business: the dialog asks for them by its signals.
 class TAuthentication : public TForm {
     Q_OBJECT
 public:
@@ -59,10 +60,18 @@ public slots:
     void Button1Click();
     void Button2Click();
     void Label3Click();
+    // The password change dialog has changed the password: told, and the dialog closes.
+    void passwordChanged();
 
 signals:
     // A check has been answered (or its answer dropped because the dialog was closed meanwhile).
     void checkFinished();
+    // The right password, with no other tool waiting for it: the authoring window should show.
+    void authoringWanted();
+    // "Сменить пароль" past the teacher check: the password change dialog should show.
+    void passwordChangeWanted();
+    // "Указать": the student dialog should show.
+    void studentFormWanted();
 
 protected:
     void FormShow() override;
@@ -70,7 +79,6 @@ protected:
 
 private:
     void showCheckAnswer(const CheckAnswer& answer);
-    void passwordChanged();
     void setChecking(bool checking);
     bool m_checking = false;
 

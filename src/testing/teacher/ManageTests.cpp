@@ -81,15 +81,18 @@ TManageTests::TManageTests(quiz::TestingSession& session, QWidget* parent)
         const int row = TestTable->currentRow();
         TitleEdit->setText(row >= 0 && TestTable->item(row, 1) ? TestTable->item(row, 1)->text() : QString());
     });
-    // Tests another window added (an import, a generated test) show here too.
+    // The table follows the session's list: what it holds is read from the files whenever the
+    // session lists the tests (after a change here, an import, a generated test, a showing).
     platform::connectHandler(&m_session, &quiz::TestingSession::testsListed, this, [this] {
-        if (isVisible() && !m_relisting)
+        if (isVisible())
             reload();
     });
 }
 
 void TManageTests::FormShow() {
-    reload();
+    // Another copy may have changed the tests meanwhile: the session lists them anew, and the
+    // testing tab and this table follow.
+    m_session.relistTests();
 }
 
 int TManageTests::selectedTest() const {
@@ -146,11 +149,12 @@ void TManageTests::start(std::function<void()> change, int select) {
             } catch (...) {
                 out.error = currentErrorText();
             }
+            if (change)
+                return out; // the session's new list brings the reading
             try {
                 out.entries = quiz::listCatalog(folder);
             } catch (...) {
-                if (out.error.isEmpty())
-                    out.error = currentErrorText();
+                out.error = currentErrorText();
             }
             return out;
         },
@@ -159,17 +163,19 @@ void TManageTests::start(std::function<void()> change, int select) {
 
 void TManageTests::finished(const Outcome& out) {
     setWorking(false);
-    showEntries(out.entries, out.select);
     if (out.changed) {
-        // The testing tab and the other teacher windows list the tests anew at once.
-        m_relisting = true;
+        // The row to select after the reading, by the number it has then. The session lists the
+        // tests anew, and the testing tab, the other teacher windows and this table follow.
+        selectTest(out.select);
+        m_readAgain = false;
         m_session.relistTests();
-        m_relisting = false;
+    } else {
+        showEntries(out.entries, out.select);
+        // Another window changed the tests while this work ran: the table reads them again.
+        if (std::exchange(m_readAgain, false))
+            reload();
+        emit workFinished();
     }
-    // Another window changed the tests while this work ran: the table reads them again.
-    if (std::exchange(m_readAgain, false))
-        reload();
-    emit workFinished();
     if (!out.error.isEmpty())
         platform::showErrorReport(out.error, this);
 }

@@ -17,7 +17,9 @@ class TestingSession;
 // "Тесты": the data folder's tests in their order, with file, title, questions and encoding; a
 // teacher retitles, moves and deletes them there and opens one in the authoring window. Every
 // change runs off the window's thread (another copy may hold the numbering lock) and is listed by
-// the session at once, so the testing tab and the other teacher windows follow.
+// the session at once, so the testing tab and the other teacher windows follow. So does the table:
+// whenever the session lists the tests, it reads what their files hold (questions, encoding, faults),
+// which the session does not keep.
 class TManageTests : public TForm {
     Q_OBJECT
 public:
@@ -29,8 +31,6 @@ public:
     // The file number of the selected row, or -1.
     int selectedTest() const;
     void selectTest(int number);
-    // Reads the folder's tests anew in the background.
-    void reload();
 
     QTableWidget* TestTable = nullptr;
     QLineEdit* TitleEdit = nullptr;
@@ -42,7 +42,7 @@ public:
     QLabel* ManageState = nullptr;
 
 signals:
-    // A change or a reading has ended and the table shows the folder.
+    // A reading has ended and the table shows the folder.
     void workFinished();
     // "Открыть": the authoring window should show this file.
     void openRequested(const QString& fileName);
@@ -64,6 +64,8 @@ private:
         int select = -1; // the row to select afterwards, by file number
         bool changed = false;
     };
+    // Reads what the folder's tests hold in the background, for the session's list just made.
+    void reload();
     void start(std::function<void()> change, int select);
     void finished(const Outcome& out);
     void showEntries(const QList<quiz::CatalogEntry>& entries, int select);
@@ -73,7 +75,6 @@ private:
     quiz::TestingSession& m_session;
     platform::OffThread m_work{this};
     bool m_working = false;
-    bool m_relisting = false;
     bool m_readAgain = false;
 };
 
