@@ -6,7 +6,7 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
+#include "Settings.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "PassChange.h"
+#include "PasswordStore.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
 #include "TeacherGuard.h"

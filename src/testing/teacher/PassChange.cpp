@@ -3,6 +3,7 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
 #include "TeacherGuard.h"

@@ -1,6 +1,6 @@
 #include "SecretBox.h"
 
-#include "PasswordStore.h"
+#include "Secret.h"
 
 namespace teacher {
 
