@@ -83,18 +83,9 @@ void TKarnaughALL::buildMenu() {
     Quitter1->setObjectName(QStringLiteral("Quitter1"));
 }
 
-QLabel* TKarnaughALL::addCaption(const QString& text, int left, int top, int points) {
-    auto* label = new QLabel(text, client());
-    label->setFont(look::tahomaPt(points, true));
-    look::setFontColor(label, look::clBlack());
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
 void TKarnaughALL::buildControls() {
-    QLabel* expressionCaption = addCaption(QStringLiteral("Введите выражение:"), 8, 16);
-    expressionCaption->setObjectName(QStringLiteral("ExpressionCaption"));
+    QLabel* expressionCaption = look::blackLabel(
+        client(), "ExpressionCaption", QStringLiteral("Введите выражение:"), 8, 16, look::tahomaPt(10, true));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setAccessibleName(QStringLiteral("Введите выражение"));
@@ -105,7 +96,8 @@ void TKarnaughALL::buildControls() {
                              [this](const QString& text) { m_state.Controls.Edit9 = text; });
     Edit9->installEventFilter(this);
 
-    addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
+    look::blackLabel(client(), "ResultCaption", QStringLiteral("Результат:"), 8, 64,
+                     look::tahomaPt(10, true));
     Memo1 = new QPlainTextEdit(client());
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Результат"));
@@ -114,7 +106,8 @@ void TKarnaughALL::buildControls() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setToolTip(QStringLiteral("Поле для вывода результата"));
 
-    addCaption(QStringLiteral("Конъюнкция:"), 8, 119)->setObjectName(QStringLiteral("ConjunctionCaption"));
+    look::blackLabel(client(), "ConjunctionCaption", QStringLiteral("Конъюнкция:"), 8, 119,
+                     look::tahomaPt(10, true));
     constexpr int lefts[] = {0, 157, 191, 241, 275, 325, 359, 409, 443};
     for (int i = 1; i <= 8; ++i) {
         auto* box = new QLineEdit(client());
@@ -128,7 +121,8 @@ void TKarnaughALL::buildControls() {
         Edits[i] = box;
     }
 
-    addCaption(QStringLiteral("Элем. конъюнкция:"), 8, 144)->setObjectName(QStringLiteral("ProductCaption"));
+    look::blackLabel(client(), "ProductCaption", QStringLiteral("Элем. конъюнкция:"), 8, 144,
+                     look::tahomaPt(10, true));
     Label1 = new QLabel(QStringLiteral("Элементарная конъюнкция"), client());
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(157, 144, 188, 16);
@@ -136,7 +130,7 @@ void TKarnaughALL::buildControls() {
     Label1->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
     look::setBackground(Label1, QColor(0x00, 0xFF, 0xFF));
 
-    addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
+    look::blackLabel(client(), "MapCaption", QStringLiteral("Карта Карно"), 8, 175, look::tahomaPt(10, true));
     m_gridModel = new MapGridModel(m_state.Map, MapGridModel::Align::Left, this);
     StringGrid1 = new MapGridView(client());
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

@@ -603,13 +603,6 @@ classui::RecordModel::Filter filterOf(const TClassResults& w) {
     return f;
 }
 
-// A caption that a screen reader reads as the label of `control`.
-QLabel* caption(const QString& text, QWidget* parent, QWidget* control) {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(control);
-    return l;
-}
-
 } // namespace
 
 TClassResults::TClassResults(QWidget* parent)
@@ -773,15 +766,15 @@ TClassResults::TClassResults(QWidget* parent)
             });
 
     auto* filters = new QHBoxLayout;
-    filters->addWidget(caption(QStringLiteral("Группа:"), c, GroupFilter));
+    filters->addWidget(look::buddyLabel(c, QStringLiteral("Группа:"), GroupFilter));
     filters->addWidget(GroupFilter);
-    filters->addWidget(caption(QStringLiteral("Тест:"), c, TestFilter));
+    filters->addWidget(look::buddyLabel(c, QStringLiteral("Тест:"), TestFilter));
     filters->addWidget(TestFilter, 1);
-    filters->addWidget(caption(QStringLiteral("С:"), c, DateFrom));
+    filters->addWidget(look::buddyLabel(c, QStringLiteral("С:"), DateFrom));
     filters->addWidget(DateFrom);
-    filters->addWidget(caption(QStringLiteral("по:"), c, DateTo));
+    filters->addWidget(look::buddyLabel(c, QStringLiteral("по:"), DateTo));
     filters->addWidget(DateTo);
-    filters->addWidget(caption(QStringLiteral("Имя:"), c, NameFilter));
+    filters->addWidget(look::buddyLabel(c, QStringLiteral("Имя:"), NameFilter));
     filters->addWidget(NameFilter, 1);
     auto* actions = new QHBoxLayout;
     actions->addWidget(RemarksOnly);
@@ -791,7 +784,7 @@ TClassResults::TClassResults(QWidget* parent)
     actions->addWidget(ExportButton);
     auto* top = new QHBoxLayout;
     top->addWidget(FolderState, 1);
-    top->addWidget(caption(QStringLiteral("Семестр:"), c, TermFilter));
+    top->addWidget(look::buddyLabel(c, QStringLiteral("Семестр:"), TermFilter));
     top->addWidget(TermFilter);
     top->addWidget(NewTermButton);
     auto* column = new QVBoxLayout(c);

@@ -28,12 +28,6 @@
 
 TAuthentication* Authentication = nullptr;
 
-namespace {
-QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 13 : 11, bold));
-}
-} // namespace
-
 TAuthentication::TAuthentication(QWidget* parent)
     : TForm(QStringLiteral("Authentication"), QStringLiteral("Аутентификация"), parent) {
     setClientSize(273, 184);
@@ -43,9 +37,10 @@ TAuthentication::TAuthentication(QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    Label1 = newLabel("Label1", QStringLiteral("Для входа введите пароль"), c, 0, 16, true);
+    Label1 = look::placedLabel(c, "Label1", QStringLiteral("Для входа введите пароль"), 0, 16,
+                               look::tahoma(13, true));
     Label1->move((273 - Label1->width()) / 2, 16);
-    Label2 = newLabel("Label2", QStringLiteral("Пользователь:"), c, 8, 48);
+    Label2 = look::placedLabel(c, "Label2", QStringLiteral("Пользователь:"), 8, 48, look::tahoma(11));
     Label3 = new LinkLabel(QStringLiteral("Указать"), c);
     Label3->setObjectName(QStringLiteral("Label3"));
     // Blue link text on the blue of the scheme cannot be read: the link keeps a white ground.
@@ -57,7 +52,7 @@ TAuthentication::TAuthentication(QWidget* parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAccessibleName(QStringLiteral("Пользователь"));
     Edit1->setGeometry(8, 67, 257, 21);
-    Label4 = newLabel("Label4", QStringLiteral("Пароль:"), c, 8, 102);
+    Label4 = look::placedLabel(c, "Label4", QStringLiteral("Пароль:"), 8, 102, look::tahoma(11));
     Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
     Edit2->setAccessibleName(QStringLiteral("Пароль"));
     Edit2->setGeometry(8, 121, 257, 21);

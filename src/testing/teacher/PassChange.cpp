@@ -19,12 +19,6 @@
 
 TPassChange* PassChange = nullptr;
 
-namespace {
-QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 13 : 11, bold));
-}
-} // namespace
-
 TPassChange::TPassChange(QWidget* parent)
     : TForm(QStringLiteral("PassChange"), QStringLiteral("Сменить пароль"), parent) {
     setClientSize(260, 166);
@@ -34,13 +28,14 @@ TPassChange::TPassChange(QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    Label1 = newLabel("Label1", QStringLiteral("Изменение пароля"), c, 0, 12, true);
+    Label1 =
+        look::placedLabel(c, "Label1", QStringLiteral("Изменение пароля"), 0, 12, look::tahoma(13, true));
     Label1->move((260 - Label1->width()) / 2, 12);
-    Label2 = newLabel("Label2", QStringLiteral("Старый пароль:"), c, 8, 38);
+    Label2 = look::placedLabel(c, "Label2", QStringLiteral("Старый пароль:"), 8, 38, look::tahoma(11));
     Edit1 = teacher::newSecretBox(QStringLiteral("Edit1"), c);
     Edit1->setAccessibleName(QStringLiteral("Старый пароль"));
     Edit1->setGeometry(8, 57, 241, 21);
-    Label3 = newLabel("Label3", QStringLiteral("Новый пароль:"), c, 8, 84);
+    Label3 = look::placedLabel(c, "Label3", QStringLiteral("Новый пароль:"), 8, 84, look::tahoma(11));
     Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
     Edit2->setAccessibleName(QStringLiteral("Новый пароль"));
     Edit2->setGeometry(8, 103, 241, 21);
