@@ -6,6 +6,7 @@
 #include "Look.h"
 #include "MessageBox.h"
 #include "PassChange.h"
+#include "PasswordDialog.h"
 #include "PasswordStore.h"
 #include "SecretBox.h"
 #include "StudentInfo.h"
@@ -22,24 +23,15 @@
 #include <QScopeGuard>
 
 #include <memory>
-#include <utility>
-
+#include <tuple>
 #include <utility>
 
 TAuthentication* Authentication = nullptr;
 
 TAuthentication::TAuthentication(QWidget* parent)
     : TForm(QStringLiteral("Authentication"), QStringLiteral("Аутентификация"), parent) {
-    setClientSize(273, 184);
-    setBorder(Border::Dialog);
-    setPosition(Position::MainFormCenter);
-    setFormColor(look::clHighlight());
+    Label1 = teacher::setUpPasswordDialog(this, 273, 184, QStringLiteral("Для входа введите пароль"), 16);
     QWidget* c = client();
-    c->setFont(look::tahoma(11));
-
-    Label1 = look::placedLabel(c, "Label1", QStringLiteral("Для входа введите пароль"), 0, 16,
-                               look::tahoma(13, true));
-    Label1->move((273 - Label1->width()) / 2, 16);
     Label2 = look::placedLabel(c, "Label2", QStringLiteral("Пользователь:"), 8, 48, look::tahoma(11));
     Label3 = new LinkLabel(QStringLiteral("Указать"), c);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -52,10 +44,8 @@ TAuthentication::TAuthentication(QWidget* parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAccessibleName(QStringLiteral("Пользователь"));
     Edit1->setGeometry(8, 67, 257, 21);
-    Label4 = look::placedLabel(c, "Label4", QStringLiteral("Пароль:"), 8, 102, look::tahoma(11));
-    Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
-    Edit2->setAccessibleName(QStringLiteral("Пароль"));
-    Edit2->setGeometry(8, 121, 257, 21);
+    std::tie(Label4, Edit2) = teacher::captionedSecretBox(
+        c, "Label4", QStringLiteral("Пароль:"), QStringLiteral("Edit2"), QStringLiteral("Пароль"), 102, 257);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 148, 75, 25);

@@ -3,6 +3,7 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PasswordDialog.h"
 #include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
@@ -16,29 +17,20 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <tuple>
 
 TPassChange* PassChange = nullptr;
 
 TPassChange::TPassChange(QWidget* parent)
     : TForm(QStringLiteral("PassChange"), QStringLiteral("Сменить пароль"), parent) {
-    setClientSize(260, 166);
-    setBorder(Border::Dialog);
-    setPosition(Position::MainFormCenter);
-    setFormColor(look::clHighlight());
+    Label1 = teacher::setUpPasswordDialog(this, 260, 166, QStringLiteral("Изменение пароля"), 12);
     QWidget* c = client();
-    c->setFont(look::tahoma(11));
-
-    Label1 =
-        look::placedLabel(c, "Label1", QStringLiteral("Изменение пароля"), 0, 12, look::tahoma(13, true));
-    Label1->move((260 - Label1->width()) / 2, 12);
-    Label2 = look::placedLabel(c, "Label2", QStringLiteral("Старый пароль:"), 8, 38, look::tahoma(11));
-    Edit1 = teacher::newSecretBox(QStringLiteral("Edit1"), c);
-    Edit1->setAccessibleName(QStringLiteral("Старый пароль"));
-    Edit1->setGeometry(8, 57, 241, 21);
-    Label3 = look::placedLabel(c, "Label3", QStringLiteral("Новый пароль:"), 8, 84, look::tahoma(11));
-    Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
-    Edit2->setAccessibleName(QStringLiteral("Новый пароль"));
-    Edit2->setGeometry(8, 103, 241, 21);
+    std::tie(Label2, Edit1) =
+        teacher::captionedSecretBox(c, "Label2", QStringLiteral("Старый пароль:"), QStringLiteral("Edit1"),
+                                    QStringLiteral("Старый пароль"), 38, 241);
+    std::tie(Label3, Edit2) =
+        teacher::captionedSecretBox(c, "Label3", QStringLiteral("Новый пароль:"), QStringLiteral("Edit2"),
+                                    QStringLiteral("Новый пароль"), 84, 241);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(88, 130, 75, 25);
