@@ -13,18 +13,6 @@
 
 TAbout* About = nullptr;
 
-namespace {
-
-QLabel* boldLabel(QWidget* parent, const QString& text, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(look::tahoma(11, true));
-    l->adjustSize();
-    l->move(x, y);
-    return l;
-}
-
-} // namespace
-
 TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral("О программе"), parent) {
     setFont(look::tahoma(11));
     setClientSize(404, 197);
@@ -32,8 +20,9 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
 
-    boldLabel(client(), QStringLiteral("Обучающая программа минимизации булевых выражений"), 24, 8);
-    boldLabel(client(), QString(55, u'_'), 8, 30);
+    look::placedLabel(client(), nullptr, QStringLiteral("Обучающая программа минимизации булевых выражений"),
+                      24, 8, look::tahoma(11, true));
+    look::placedLabel(client(), nullptr, QString(55, u'_'), 8, 30, look::tahoma(11, true));
     auto* version =
         new QLabel(QStringLiteral("Brovinta, версия ") + QString::fromUtf16(BROVINTA_VERSION), client());
     version->setObjectName(QStringLiteral("VersionLabel"));
@@ -50,11 +39,15 @@ TAbout::TAbout(QWidget* parent) : TForm(QStringLiteral("About"), QStringLiteral(
         {u"Группа:", BROVINTA_CREDIT_GROUP, 121},
     };
     for (const auto& c : credits) {
-        QLabel* caption = boldLabel(client(), QString::fromUtf16(c.caption), 8, c.top);
-        boldLabel(client(), QString::fromUtf16(c.value), caption->x() + caption->width() + 6, c.top);
+        QLabel* caption = look::placedLabel(client(), nullptr, QString::fromUtf16(c.caption), 8, c.top,
+                                            look::tahoma(11, true));
+        look::placedLabel(client(), nullptr, QString::fromUtf16(c.value), caption->x() + caption->width() + 6,
+                          c.top, look::tahoma(11, true));
     }
-    QLabel* userCaption = boldLabel(client(), QStringLiteral("Пользователь:"), 8, 140);
-    m_userValue = boldLabel(client(), QString(), userCaption->x() + userCaption->width() + 6, 140);
+    QLabel* userCaption =
+        look::placedLabel(client(), nullptr, QStringLiteral("Пользователь:"), 8, 140, look::tahoma(11, true));
+    m_userValue = look::placedLabel(client(), nullptr, QString(), userCaption->x() + userCaption->width() + 6,
+                                    140, look::tahoma(11, true));
     m_userValue->setObjectName(QStringLiteral("UserLabel"));
 
     auto* picture = new QLabel(client());

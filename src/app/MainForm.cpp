@@ -182,83 +182,111 @@ void TMainForm::buildMenu() {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(bar);
-    auto submenu = [](QMenu* parent, const char* name, const QString& caption, MenuIcon icon) {
-        QMenu* m = parent->addMenu(menuIcon(icon), caption);
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        return m;
+
+    // The menu bar top to bottom: a menu takes the items after it, a submenu those up to its end.
+    enum class Kind { Menu, Submenu, EndSubmenu, Item, Separator };
+    struct Entry {
+        Kind kind;
+        const char* name;
+        const char16_t* caption = nullptr;
+        QKeyCombination shortcut = {};
+        MenuIcon icon = MenuIcon::Account;
+        void (TMainForm::*handler)() = nullptr;
     };
-    const auto I = [](MenuIcon i) { return static_cast<int>(i); };
+    using K = Kind;
+    using M = MenuIcon;
+    using T = TMainForm;
+    // clang-format off
+    const Entry entries[] = {
+        {K::Menu, "MenuFile", u"Файл"},
+        {K::Item, "N14", u"Новое окно", Qt::CTRL | Qt::Key_N, M::NewWindow, &T::N14Click},
+        {K::Separator, nullptr},
+        {K::Item, "ImportQuestionsItem", u"Импорт вопросов…", {}, M::Associate, &T::ImportQuestionsItemClick},
+        {K::Item, "ExportTestItem", u"Экспорт теста…", {}, M::Associate, &T::ExportTestItemClick},
+        {K::Item, "GenerateTestItem", u"Сгенерировать тест…", {}, M::Karnaugh, &T::GenerateTestItemClick},
+        {K::Item, "ManageTestsItem", u"Тесты…", {}, M::Associate, &T::ManageTestsItemClick},
+        {K::Item, "CreateAssignmentItem", u"Создать задание…", {}, M::Karnaugh,
+         &T::CreateAssignmentItemClick},
+        {K::Separator, "N17"},
+        {K::Item, "N3", u"Выход", {}, M::Exit, &T::N3Click},
 
-    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
-    file->setObjectName(QStringLiteral("MenuFile"));
-    addItem(file, "N14", QStringLiteral("Новое окно"), QKeySequence(QStringLiteral("Ctrl+N")),
-            I(MenuIcon::NewWindow), &TMainForm::N14Click);
-    addQuestionBankItems(file);
-    file->addSeparator()->setObjectName(QStringLiteral("N17"));
-    addItem(file, "N3", QStringLiteral("Выход"), {}, I(MenuIcon::Exit), &TMainForm::N3Click);
+        {K::Menu, "MenuAccount", u"Учетная запись"},
+        {K::Item, "N44", u"Указать свои данные", Qt::CTRL | Qt::Key_R, M::Account, &T::N44Click},
+        {K::Separator, "ClassSeparator"},
+        {K::Item, "N49", u"Результаты класса", {}, M::Account, &T::N49Click},
+        {K::Item, "N48", u"Папка результатов класса…", {}, M::Account, &T::N48Click},
 
-    QMenu* account = bar->addMenu(QStringLiteral("Учетная запись"));
-    account->setObjectName(QStringLiteral("MenuAccount"));
-    addItem(account, "N44", QStringLiteral("Указать свои данные"), QKeySequence(QStringLiteral("Ctrl+R")),
-            I(MenuIcon::Account), &TMainForm::N44Click);
-    account->addSeparator()->setObjectName(QStringLiteral("ClassSeparator"));
-    addItem(account, "N49", QStringLiteral("Результаты класса"), {}, I(MenuIcon::Account),
-            &TMainForm::N49Click);
-    addItem(account, "N48", QStringLiteral("Папка результатов класса…"), {}, I(MenuIcon::Account),
-            &TMainForm::N48Click);
+        {K::Menu, "MenuAlgorithms", u"Алгоритмы"},
+        {K::Item, "N45", u"Метод карт Карно", Qt::CTRL | Qt::Key_K, M::Karnaugh, &T::N45Click},
+        {K::Item, "N46", u"Метод Квайна-Мак-Класски", Qt::CTRL | Qt::Key_M, M::QuineMcCluskey, &T::N46Click},
+        {K::Submenu, "N9", u"Дополнительно", {}, M::Formula},
+        {K::Item, "N10", u"Построить таблицу истинности", Qt::CTRL | Qt::Key_T, M::Formula, &T::N10Click},
+        {K::Item, "N11", u"Сравнить выражения", Qt::CTRL | Qt::Key_L, M::Formula, &T::N11Click},
+        {K::Item, "N12", u"Построить СДНФ (СКНФ)", Qt::CTRL | Qt::Key_S, M::Formula, &T::N12Click},
+        {K::EndSubmenu, nullptr},
+        {K::Submenu, "N5", u"Выполнить заново", {}, M::Rerun},
+        {K::Item, "N6", u"метод Карт Карно", Qt::Key_F5, M::Rerun, &T::N6Click},
+        {K::Item, "N7", u"метод Квайна", Qt::Key_F6, M::Rerun, &T::N7Click},
+        {K::Item, "N21", u"метод Квайна-Мак-Класски", Qt::Key_F7, M::Rerun, &T::N21Click},
+        {K::Item, "N27", u"Базис Буля", Qt::Key_F8, M::Rerun, &T::N27Click},
+        {K::EndSubmenu, nullptr},
+        {K::Separator, "TrainerSeparator"},
+        {K::Item, "N47", u"Тренажёр минимизации", {}, M::Karnaugh, &T::N47Click},
 
-    QMenu* algorithms = bar->addMenu(QStringLiteral("Алгоритмы"));
-    algorithms->setObjectName(QStringLiteral("MenuAlgorithms"));
-    addItem(algorithms, "N45", QStringLiteral("Метод карт Карно"), QKeySequence(QStringLiteral("Ctrl+K")),
-            I(MenuIcon::Karnaugh), &TMainForm::N45Click);
-    addItem(algorithms, "N46", QStringLiteral("Метод Квайна-Мак-Класски"),
-            QKeySequence(QStringLiteral("Ctrl+M")), I(MenuIcon::QuineMcCluskey), &TMainForm::N46Click);
-    QMenu* more = submenu(algorithms, "N9", QStringLiteral("Дополнительно"), MenuIcon::Formula);
-    addItem(more, "N10", QStringLiteral("Построить таблицу истинности"),
-            QKeySequence(QStringLiteral("Ctrl+T")), I(MenuIcon::Formula), &TMainForm::N10Click);
-    addItem(more, "N11", QStringLiteral("Сравнить выражения"), QKeySequence(QStringLiteral("Ctrl+L")),
-            I(MenuIcon::Formula), &TMainForm::N11Click);
-    addItem(more, "N12", QStringLiteral("Построить СДНФ (СКНФ)"), QKeySequence(QStringLiteral("Ctrl+S")),
-            I(MenuIcon::Formula), &TMainForm::N12Click);
-    QMenu* rerun = submenu(algorithms, "N5", QStringLiteral("Выполнить заново"), MenuIcon::Rerun);
-    addItem(rerun, "N6", QStringLiteral("метод Карт Карно"), QKeySequence(Qt::Key_F5), I(MenuIcon::Rerun),
-            &TMainForm::N6Click);
-    addItem(rerun, "N7", QStringLiteral("метод Квайна"), QKeySequence(Qt::Key_F6), I(MenuIcon::Rerun),
-            &TMainForm::N7Click);
-    addItem(rerun, "N21", QStringLiteral("метод Квайна-Мак-Класски"), QKeySequence(Qt::Key_F7),
-            I(MenuIcon::Rerun), &TMainForm::N21Click);
-    addItem(rerun, "N27", QStringLiteral("Базис Буля"), QKeySequence(Qt::Key_F8), I(MenuIcon::Rerun),
-            &TMainForm::N27Click);
-    algorithms->addSeparator()->setObjectName(QStringLiteral("TrainerSeparator"));
-    addItem(algorithms, "N47", QStringLiteral("Тренажёр минимизации"), {}, I(MenuIcon::Karnaugh),
-            &TMainForm::N47Click);
+        {K::Menu, "MenuSettings", u"Настройки"},
+        {K::Item, "N18", u"Ассоциировать файлы", {}, M::Associate, &T::N18Click},
+        {K::Item, "N41", u"Поверх всех окон", {}, M::OnTop, &T::N41Click},
+        {K::Item, "N42", u"Поверх всех окон", {}, M::OnTop, &T::N42Click},
+        {K::Submenu, "N15", u"Вид", {}, M::Scheme}, // the colour schemes, below
+        {K::EndSubmenu, nullptr},
 
-    QMenu* settings = bar->addMenu(QStringLiteral("Настройки"));
-    settings->setObjectName(QStringLiteral("MenuSettings"));
-    addItem(settings, "N18", QStringLiteral("Ассоциировать файлы"), {}, I(MenuIcon::Associate),
-            &TMainForm::N18Click);
-    addItem(settings, "N41", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop),
-            &TMainForm::N41Click);
-    QAction* onTopOff = addItem(settings, "N42", QStringLiteral("Поверх всех окон"), {}, I(MenuIcon::OnTop),
-                                &TMainForm::N42Click);
+        {K::Menu, "MenuHelp", u"Справка"},
+        {K::Item, "N13", u"Вызов справки", Qt::Key_F1, M::Help, &T::N13Click},
+        {K::Item, "N4", u"О программе", {}, M::About, &T::N4Click},
+    };
+    // clang-format on
+    QMenu* menu = nullptr;
+    QMenu* submenu = nullptr;
+    for (const Entry& e : entries) {
+        const QString name = QString::fromLatin1(e.name);
+        QMenu* into = submenu ? submenu : menu;
+        switch (e.kind) {
+        case Kind::Menu:
+            menu = bar->addMenu(QString::fromUtf16(e.caption));
+            menu->setObjectName(name);
+            break;
+        case Kind::Submenu:
+            submenu = menu->addMenu(menuIcon(e.icon), QString::fromUtf16(e.caption));
+            submenu->setObjectName(name);
+            submenu->menuAction()->setObjectName(name);
+            break;
+        case Kind::EndSubmenu:
+            submenu = nullptr;
+            break;
+        case Kind::Item:
+            addItem(into, e.name, QString::fromUtf16(e.caption),
+                    e.shortcut.toCombined() ? QKeySequence(e.shortcut) : QKeySequence(),
+                    static_cast<int>(e.icon), e.handler);
+            break;
+        case Kind::Separator:
+            into->addSeparator()->setObjectName(name);
+            break;
+        }
+    }
+
+    // The second "on top" item stands for the checked state and shows only while it holds.
+    auto* onTopOff = bar->findChild<QAction*>(QStringLiteral("N42"));
     onTopOff->setCheckable(true);
     onTopOff->setChecked(true);
     onTopOff->setVisible(false);
-    QMenu* view = submenu(settings, "N15", QStringLiteral("Вид"), MenuIcon::Scheme);
+    auto* view = bar->findChild<QMenu*>(QStringLiteral("N15"));
     for (const ColorScheme& scheme : colorSchemes()) {
         QAction* a = addItem(view, scheme.itemName, QString::fromUtf16(scheme.caption), {},
-                             I(MenuIcon::Scheme), nullptr);
+                             static_cast<int>(MenuIcon::Scheme), nullptr);
         const QColor color = scheme.color();
         platform::connectHandler(a, &QAction::triggered, this,
                                  [this, color] { emit colorSchemeChosen(color); });
     }
-
-    QMenu* help = bar->addMenu(QStringLiteral("Справка"));
-    help->setObjectName(QStringLiteral("MenuHelp"));
-    addItem(help, "N13", QStringLiteral("Вызов справки"), QKeySequence(Qt::Key_F1), I(MenuIcon::Help),
-            &TMainForm::N13Click);
-    addItem(help, "N4", QStringLiteral("О программе"), {}, I(MenuIcon::About), &TMainForm::N4Click);
 }
 
 void TMainForm::FormCreate() {

@@ -93,7 +93,6 @@ protected:
 private:
     void buildFrame();
     void buildMenu();
-    void addQuestionBankItems(QMenu* file);
     void openQuestionBanks(bool import);
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                      int icon, void (TMainForm::*handler)());

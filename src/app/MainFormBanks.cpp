@@ -13,23 +13,6 @@
 #include "TeacherGuard.h"
 #include "TestingTab.h"
 
-#include <QMenu>
-
-void TMainForm::addQuestionBankItems(QMenu* file) {
-    file->addSeparator();
-    const int exchangeIcon = static_cast<int>(MenuIcon::Associate);
-    addItem(file, "ImportQuestionsItem", QStringLiteral("Импорт вопросов…"), {}, exchangeIcon,
-            &TMainForm::ImportQuestionsItemClick);
-    addItem(file, "ExportTestItem", QStringLiteral("Экспорт теста…"), {}, exchangeIcon,
-            &TMainForm::ExportTestItemClick);
-    addItem(file, "GenerateTestItem", QStringLiteral("Сгенерировать тест…"), {},
-            static_cast<int>(MenuIcon::Karnaugh), &TMainForm::GenerateTestItemClick);
-    addItem(file, "ManageTestsItem", QStringLiteral("Тесты…"), {}, exchangeIcon,
-            &TMainForm::ManageTestsItemClick);
-    addItem(file, "CreateAssignmentItem", QStringLiteral("Создать задание…"), {},
-            static_cast<int>(MenuIcon::Karnaugh), &TMainForm::CreateAssignmentItemClick);
-}
-
 void TMainForm::CreateAssignmentItemClick() {
     if (teacherui::refusedToStudent(testFolder(), this))
         return;

@@ -2,7 +2,7 @@
 
 #include "HelpWindow.h"
 #include "MainForm.h"
-#include "PasswordStore.h"
+#include "Settings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

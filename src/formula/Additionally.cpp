@@ -41,15 +41,6 @@ template <typename W> W* place(QWidget* parent, const char* name, int x, int y, 
     return widget;
 }
 
-QLabel* boldLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int pixelHeight) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(look::tahoma(pixelHeight, true));
-    label->adjustSize();
-    label->move(x, y);
-    return label;
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
     auto* b = place<QPushButton>(parent, name, x, y, w, h);
     b->setText(text);
@@ -111,7 +102,8 @@ void TAdditionally::buildTruthTableTab() {
     panel->setObjectName(QStringLiteral("TruthTablePanel"));
     panel->setFixedHeight(41);
     layout->addWidget(panel);
-    boldLabel(panel, "TruthTableLabel", QStringLiteral("Введите формулу:"), 0, 8, 15);
+    look::placedLabel(panel, "TruthTableLabel", QStringLiteral("Введите формулу:"), 0, 8,
+                      look::tahoma(15, true));
     formula = place<QLineEdit>(panel, "formula", 151, 6, 409, 21);
     formula->setAccessibleName(QStringLiteral("Введите формулу"));
     Button1 = button(panel, "Button1", QStringLiteral("OK"), 575, 6, 75, 25);
@@ -127,10 +119,13 @@ void TAdditionally::buildTruthTableTab() {
 }
 
 void TAdditionally::buildEquivalenceTab() {
-    boldLabel(TabSheet2, "EquivalenceLabel",
-              QStringLiteral("Введите формулы, эквивалентность которых необходимо проверить:"), 104, 16, 13);
-    boldLabel(TabSheet2, "Formula1Label", QStringLiteral("Формула №1 :"), 3, 56, 13);
-    boldLabel(TabSheet2, "Formula2Label", QStringLiteral("Формула №2 :"), 3, 97, 13);
+    look::placedLabel(TabSheet2, "EquivalenceLabel",
+                      QStringLiteral("Введите формулы, эквивалентность которых необходимо проверить:"), 104,
+                      16, look::tahoma(13, true));
+    look::placedLabel(TabSheet2, "Formula1Label", QStringLiteral("Формула №1 :"), 3, 56,
+                      look::tahoma(13, true));
+    look::placedLabel(TabSheet2, "Formula2Label", QStringLiteral("Формула №2 :"), 3, 97,
+                      look::tahoma(13, true));
     Edit1 = place<QLineEdit>(TabSheet2, "Edit1", 108, 55, 549, 21);
     Edit1->setAccessibleName(QStringLiteral("Формула №1"));
     Edit3 = place<QLineEdit>(TabSheet2, "Edit3", 108, 96, 549, 21);
@@ -142,7 +137,8 @@ void TAdditionally::buildEquivalenceTab() {
 }
 
 void TAdditionally::buildPerfectFormsTab() {
-    boldLabel(TabSheet3, "PerfectFormsLabel", QStringLiteral("Введите формулу:"), 3, 17, 15);
+    look::placedLabel(TabSheet3, "PerfectFormsLabel", QStringLiteral("Введите формулу:"), 3, 17,
+                      look::tahoma(15, true));
     Edit2 = place<QLineEdit>(TabSheet3, "Edit2", 154, 16, 447, 21);
     Edit2->setAccessibleName(QStringLiteral("Введите формулу"));
     Memo1 = memo(TabSheet3, "Memo1", 154, 49, 447, 89, false);
@@ -187,11 +183,13 @@ void TAdditionally::buildHelpTab() {
         QStringLiteral("+0&(x1+...xn), где x1...xn переменные первой формулы."),
         QStringLiteral("То есть получится (a+b)+0&(a+b+i), и условие будет соблюдено."),
     };
-    boldLabel(TabSheet4, "EnteringLabel", QStringLiteral("Ввод формул:"), 3, 6, 13);
+    look::placedLabel(TabSheet4, "EnteringLabel", QStringLiteral("Ввод формул:"), 3, 6,
+                      look::tahoma(13, true));
     Memo3 = memo(TabSheet4, "Memo3", 3, 26, 662, 203, true);
     Memo3->setAccessibleName(QStringLiteral("Ввод формул"));
     Memo3->setPlainText(entering.join(u'\n'));
-    boldLabel(TabSheet4, "EquivalenceHelpLabel", QStringLiteral("Проверка эквивалентности:"), 3, 240, 13);
+    look::placedLabel(TabSheet4, "EquivalenceHelpLabel", QStringLiteral("Проверка эквивалентности:"), 3, 240,
+                      look::tahoma(13, true));
     Memo4 = memo(TabSheet4, "Memo4", 3, 260, 662, 124, true);
     Memo4->setAccessibleName(QStringLiteral("Проверка эквивалентности"));
     Memo4->setPlainText(equivalence.join(u'\n'));

@@ -22,14 +22,6 @@ QPlainTextEdit* codeMemo(QWidget* parent, const char* name, int x) {
     return memo;
 }
 
-void boldLabel(QWidget* parent, const char* name, const QString& text, int x) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(look::tahoma(13, true));
-    label->adjustSize();
-    label->move(x, 8);
-}
-
 // A memo's lines as the user sees them: a line break at the very end opens no further line.
 QStringList memoLines(const QString& text) {
     QStringList lines = text.split(u'\n');
@@ -61,8 +53,10 @@ TFindingPrimeImplicants::TFindingPrimeImplicants(QWidget* parent)
     Panel1->setGeometry(0, 0, 392, 294);
     look::setBackground(Panel1, look::clHighlight());
 
-    boldLabel(Panel1, "ConjunctionsLabel", QStringLiteral("Введите конъюнкции"), 24);
-    boldLabel(Panel1, "ImplicantsLabel", QStringLiteral("Простые импликанты"), 216);
+    look::placedLabel(Panel1, "ConjunctionsLabel", QStringLiteral("Введите конъюнкции"), 24, 8,
+                      look::tahoma(13, true));
+    look::placedLabel(Panel1, "ImplicantsLabel", QStringLiteral("Простые импликанты"), 216, 8,
+                      look::tahoma(13, true));
     Memo1 = codeMemo(Panel1, "Memo1", 8);
     Memo1->setAccessibleName(QStringLiteral("Введите конъюнкции"));
     Memo2 = codeMemo(Panel1, "Memo2", 199);

@@ -83,18 +83,9 @@ void TKarnaughALL::buildMenu() {
     Quitter1->setObjectName(QStringLiteral("Quitter1"));
 }
 
-QLabel* TKarnaughALL::addCaption(const QString& text, int left, int top, int points) {
-    auto* label = new QLabel(text, client());
-    label->setFont(look::tahomaPt(points, true));
-    look::setFontColor(label, look::clBlack());
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
 void TKarnaughALL::buildControls() {
-    QLabel* expressionCaption = addCaption(QStringLiteral("Введите выражение:"), 8, 16);
-    expressionCaption->setObjectName(QStringLiteral("ExpressionCaption"));
+    QLabel* expressionCaption = look::blackLabel(
+        client(), "ExpressionCaption", QStringLiteral("Введите выражение:"), 8, 16, look::tahomaPt(10, true));
     Edit9 = new QLineEdit(client());
     Edit9->setObjectName(QStringLiteral("Edit9"));
     Edit9->setAccessibleName(QStringLiteral("Введите выражение"));
@@ -105,7 +96,8 @@ void TKarnaughALL::buildControls() {
                              [this](const QString& text) { m_state.Controls.Edit9 = text; });
     Edit9->installEventFilter(this);
 
-    addCaption(QStringLiteral("Результат:"), 8, 64)->setObjectName(QStringLiteral("ResultCaption"));
+    look::blackLabel(client(), "ResultCaption", QStringLiteral("Результат:"), 8, 64,
+                     look::tahomaPt(10, true));
     Memo1 = new QPlainTextEdit(client());
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Результат"));
@@ -114,7 +106,8 @@ void TKarnaughALL::buildControls() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setToolTip(QStringLiteral("Поле для вывода результата"));
 
-    addCaption(QStringLiteral("Конъюнкция:"), 8, 119)->setObjectName(QStringLiteral("ConjunctionCaption"));
+    look::blackLabel(client(), "ConjunctionCaption", QStringLiteral("Конъюнкция:"), 8, 119,
+                     look::tahomaPt(10, true));
     constexpr int lefts[] = {0, 157, 191, 241, 275, 325, 359, 409, 443};
     for (int i = 1; i <= 8; ++i) {
         auto* box = new QLineEdit(client());
@@ -128,7 +121,8 @@ void TKarnaughALL::buildControls() {
         Edits[i] = box;
     }
 
-    addCaption(QStringLiteral("Элем. конъюнкция:"), 8, 144)->setObjectName(QStringLiteral("ProductCaption"));
+    look::blackLabel(client(), "ProductCaption", QStringLiteral("Элем. конъюнкция:"), 8, 144,
+                     look::tahomaPt(10, true));
     Label1 = new QLabel(QStringLiteral("Элементарная конъюнкция"), client());
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(157, 144, 188, 16);
@@ -136,7 +130,7 @@ void TKarnaughALL::buildControls() {
     Label1->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
     look::setBackground(Label1, QColor(0x00, 0xFF, 0xFF));
 
-    addCaption(QStringLiteral("Карта Карно"), 8, 175)->setObjectName(QStringLiteral("MapCaption"));
+    look::blackLabel(client(), "MapCaption", QStringLiteral("Карта Карно"), 8, 175, look::tahomaPt(10, true));
     m_gridModel = new MapGridModel(m_state.Map, MapGridModel::Align::Left, this);
     StringGrid1 = new MapGridView(client());
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -152,38 +146,40 @@ void TKarnaughALL::buildControls() {
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->hide();
 
-    Button1 = new QPushButton(QStringLiteral("Вычислить"), client());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 477, 143, 25);
-    Button1->setToolTip(QStringLiteral("Минимизировать выражение"));
+    // The row under the map, left to right; the arrows go through the implicants one by one.
+    enum class Arrow { None, Back, Forward };
+    const struct {
+        QPushButton* TKarnaughALL::*button;
+        const char* name;
+        const char16_t* caption;
+        Arrow arrow;
+        int left, width;
+        const char16_t* toolTip;
+    } buttons[] = {
+        {&TKarnaughALL::Button1, "Button1", u"Вычислить", Arrow::None, 8, 143, u"Минимизировать выражение"},
+        {&TKarnaughALL::BitBtn1, "BitBtn1", nullptr, Arrow::Back, 157, 65, u"Предыдущая импликанта"},
+        {&TKarnaughALL::BitBtn2, "BitBtn2", nullptr, Arrow::Forward, 228, 65, u"Следующая импликанта"},
+        {&TKarnaughALL::Button2, "Button2", u"Инвертировать", Arrow::None, 299, 143,
+         u"Инвертировать значения на карте Карно"},
+        {&TKarnaughALL::TrainerButton, "TrainerButton", u"Тренажёр", Arrow::None, 585, 143,
+         u"Минимизировать эту карту самому в тренажёре минимизации"},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf16(b.caption), client());
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(b.left, 477, b.width, 25);
+        button->setToolTip(QString::fromUtf16(b.toolTip));
+        if (b.arrow != Arrow::None) {
+            button->setIcon(ArrowIcon(b.arrow == Arrow::Forward));
+            button->setIconSize(QSize(16, 16));
+            button->setAccessibleName(button->toolTip());
+        }
+        this->*b.button = button;
+    }
     platform::connectHandler(Button1, &QPushButton::clicked, this, &TKarnaughALL::Button1Click);
-
-    BitBtn1 = new QPushButton(ArrowIcon(false), QString(), client());
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAccessibleName(QStringLiteral("Предыдущая импликанта"));
-    BitBtn1->setGeometry(157, 477, 65, 25);
-    BitBtn1->setIconSize(QSize(16, 16));
-    BitBtn1->setToolTip(QStringLiteral("Предыдущая импликанта"));
     platform::connectHandler(BitBtn1, &QPushButton::clicked, this, &TKarnaughALL::BitBtn1Click);
-
-    BitBtn2 = new QPushButton(ArrowIcon(true), QString(), client());
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAccessibleName(QStringLiteral("Следующая импликанта"));
-    BitBtn2->setGeometry(228, 477, 65, 25);
-    BitBtn2->setIconSize(QSize(16, 16));
-    BitBtn2->setToolTip(QStringLiteral("Следующая импликанта"));
     platform::connectHandler(BitBtn2, &QPushButton::clicked, this, &TKarnaughALL::BitBtn2Click);
-
-    Button2 = new QPushButton(QStringLiteral("Инвертировать"), client());
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(299, 477, 143, 25);
-    Button2->setToolTip(QStringLiteral("Инвертировать значения на карте Карно"));
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
-
-    TrainerButton = new QPushButton(QStringLiteral("Тренажёр"), client());
-    TrainerButton->setObjectName(QStringLiteral("TrainerButton"));
-    TrainerButton->setGeometry(585, 477, 143, 25);
-    TrainerButton->setToolTip(QStringLiteral("Минимизировать эту карту самому в тренажёре минимизации"));
     platform::connectHandler(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
 
     auto* panel = new QWidget(client());

@@ -73,7 +73,6 @@ protected:
 private:
     void buildMenu();
     void buildControls();
-    QLabel* addCaption(const QString& text, int left, int top, int points = 10);
     // The shared body of Edit1KeyUp..Edit8KeyUp: take the box's name and recompute.
     void EditKeyUp(int box);
     // Brings every control in line with the engine's values.

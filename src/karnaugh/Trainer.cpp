@@ -121,18 +121,9 @@ TTrainer::TTrainer(QWidget* parent)
 
 TTrainer::~TTrainer() = default;
 
-QLabel* TTrainer::addCaption(const QString& text, int left, int top, const char* name) {
-    auto* label = new QLabel(text, client());
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(look::tahomaPt(8, true));
-    look::setFontColor(label, look::clBlack());
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
 void TTrainer::buildControls() {
-    QLabel* varCountCaption = addCaption(QStringLiteral("Переменных:"), 8, 14, "VarCountCaption");
+    QLabel* varCountCaption = look::blackLabel(client(), "VarCountCaption", QStringLiteral("Переменных:"), 8,
+                                               14, look::tahomaPt(8, true));
     VarCountBox = new QSpinBox(client());
     VarCountBox->setObjectName(QStringLiteral("VarCountBox"));
     VarCountBox->setAccessibleName(QStringLiteral("Переменных"));
@@ -148,7 +139,7 @@ void TTrainer::buildControls() {
     NewTaskButton->setGeometry(149, 9, 130, 25);
     platform::connectHandler(NewTaskButton, &QPushButton::clicked, this, &TTrainer::NewTaskButtonClick);
 
-    m_progress = addCaption(QString(), 296, 14, "ProgressLabel");
+    m_progress = look::blackLabel(client(), "ProgressLabel", QString(), 296, 14, look::tahomaPt(8, true));
 
     CancelSearchButton = new QPushButton(QStringLiteral("Остановить поиск"), client());
     CancelSearchButton->setObjectName(QStringLiteral("CancelSearchButton"));
@@ -158,7 +149,7 @@ void TTrainer::buildControls() {
     platform::connectHandler(CancelSearchButton, &QPushButton::clicked, this,
                              &TTrainer::CancelSearchButtonClick);
 
-    m_axes = addCaption(QString(), 8, 42, "AxesLabel");
+    m_axes = look::blackLabel(client(), "AxesLabel", QString(), 8, 42, look::tahomaPt(8, true));
     m_axes->setWordWrap(true);
     m_axes->setGeometry(8, 40, 744, 28);
     m_axes->setTextFormat(Qt::PlainText);
@@ -178,7 +169,8 @@ void TTrainer::buildControls() {
     });
     m_loops = new TrainerLoops(TrainerGrid);
 
-    QLabel* answerCaption = addCaption(QStringLiteral("Ваш ответ:"), 8, 380, "AnswerCaption");
+    QLabel* answerCaption = look::blackLabel(client(), "AnswerCaption", QStringLiteral("Ваш ответ:"), 8, 380,
+                                             look::tahomaPt(8, true));
     AnswerEdit = new QLineEdit(client());
     AnswerEdit->setObjectName(QStringLiteral("AnswerEdit"));
     AnswerEdit->setAccessibleName(QStringLiteral("Ваш ответ"));
@@ -218,7 +210,7 @@ void TTrainer::buildControls() {
     VerdictLabel->setMargin(4);
     look::setBackground(VerdictLabel, look::clWindow());
 
-    m_solutionsNote = addCaption(QString(), 8, 493, "SolutionsNote");
+    m_solutionsNote = look::blackLabel(client(), "SolutionsNote", QString(), 8, 493, look::tahomaPt(8, true));
     m_solutionsNote->setFixedWidth(744);
     SolutionsList = new QListWidget(client());
     SolutionsList->setObjectName(QStringLiteral("SolutionsList"));

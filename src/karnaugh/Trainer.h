@@ -68,7 +68,6 @@ protected:
 
 private:
     void buildControls();
-    QLabel* addCaption(const QString& text, int left, int top, const char* name);
     void setTask(const karnaugh::TrainerTask& task);
     // Forgets the verdict, the solutions and the marks of the previous task or kind of form.
     void clearAnswerState();

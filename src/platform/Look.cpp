@@ -137,10 +137,24 @@ QColor fontColor(const QWidget* widget) {
 QLabel* placedLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
                     const QFont& font) {
     auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(objectName));
+    if (objectName)
+        l->setObjectName(QString::fromLatin1(objectName));
     l->setFont(font);
     l->adjustSize();
     l->move(x, y);
+    return l;
+}
+
+QLabel* blackLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
+                   const QFont& font) {
+    QLabel* l = placedLabel(parent, objectName, text, x, y, font);
+    setFontColor(l, clBlack());
+    return l;
+}
+
+QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* control) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(control);
     return l;
 }
 

@@ -59,9 +59,16 @@ double contrastRatio(const QColor& a, const QColor& b);
 // Sets a widget's text colour (VCL's Font.Color) and reads it back.
 void setFontColor(class QWidget* widget, const QColor& color);
 
-// A label with the given object name, sized to its text and placed at a fixed point.
+// The labels of the forms, made in one place. A label with the given object name (none for a
+// null one), sized to its text and placed at a fixed point.
 QLabel* placedLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
                     const QFont& font);
+// The same in black: a caption on a form of the scheme's colour, which a dark desktop theme must
+// not turn light.
+QLabel* blackLabel(QWidget* parent, const char* objectName, const QString& text, int x, int y,
+                   const QFont& font);
+// A caption of a window laid out by a layout, which a screen reader reads as the name of `control`.
+QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* control);
 QColor fontColor(const class QWidget* widget);
 
 } // namespace look

@@ -692,6 +692,36 @@ private slots:
                  QStringLiteral("/opt/brovinta/brovinta.ini"));
         QCOMPARE(teacher::settingsPathIn(QStringLiteral("/")), QStringLiteral("/brovinta.ini"));
     }
+
+    // A plain setting that cannot be written as asked: a damaged file is refused as damaged
+    // before anything is changed, a value the file cannot hold as a file that cannot be
+    // written; either way every byte stays.
+    void refusedSettingLeavesFile_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        const QString damaged = QStringLiteral("The settings file \"%1\" cannot be used. ").arg(iniPath());
+        const QString unwritable = QStringLiteral("Unable to write to %1").arg(iniPath());
+        QTest::newRow("unclosed heading") << QByteArray("[Class\r\nResultsFolder=/a\r\n") << "/b"
+                                          << damaged + "Line 1: a section heading without \"]\"";
+        QTest::newRow("NUL after the key") << QByteArray("[Class]\r\nResultsFolder=/a\r\n\0x", 29) << "/b"
+                                           << damaged + "Line 3: a NUL character";
+        QTest::newRow("line break in the value")
+            << QByteArray("[Class]\r\nResultsFolder=/a\r\n") << "/b\r\n[Pas]" << unwritable;
+        QTest::newRow("outside the code page")
+            << QByteArray("[Class]\r\nResultsFolder=/a\r\n") << QStringLiteral("/家") << unwritable;
+    }
+
+    void refusedSettingLeavesFile() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        putIni(&before);
+        QCOMPARE(errorOf([&] { teacher::writeSetting(folder(), "Class", "ResultsFolder", value); }), error);
+        QCOMPARE(readAll(iniPath()), before);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("brovinta.ini")});
+    }
 };
 
 class AppenderTest : public QObject {

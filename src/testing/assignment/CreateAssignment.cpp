@@ -6,7 +6,7 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
+#include "Settings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,10 +19,6 @@
 TCreateAssignment* CreateAssignment = nullptr;
 
 namespace {
-
-QLabel* newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(11));
-}
 
 QSpinBox* newSpin(QWidget* parent, const char* name, int min, int max, int value, int x, int y) {
     auto* s = new QSpinBox(parent);
@@ -45,20 +41,22 @@ TCreateAssignment::TCreateAssignment(QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    newLabel(c, "AssignmentTitleLabel", QStringLiteral("Название задания:"), 8, 12);
+    look::placedLabel(c, "AssignmentTitleLabel", QStringLiteral("Название задания:"), 8, 12,
+                      look::tahoma(11));
     AssignmentTitle = new QLineEdit(QStringLiteral("Минимизация функций"), c);
     AssignmentTitle->setObjectName(QStringLiteral("AssignmentTitle"));
     AssignmentTitle->setMaxLength(assignment::MaxTitleLength);
     AssignmentTitle->setGeometry(170, 8, 262, 21);
     AssignmentTitle->setAccessibleName(QStringLiteral("Название задания"));
-    newLabel(c, "TaskCountLabel", QStringLiteral("Число задач:"), 8, 40);
+    look::placedLabel(c, "TaskCountLabel", QStringLiteral("Число задач:"), 8, 40, look::tahoma(11));
     TaskCount = newSpin(c, "TaskCount", assignment::MinTasks, assignment::MaxTasks, 10, 170, 36);
     TaskCount->setAccessibleName(QStringLiteral("Число задач"));
-    newLabel(c, "TaskVariablesLabel", QStringLiteral("Число переменных:"), 8, 68);
+    look::placedLabel(c, "TaskVariablesLabel", QStringLiteral("Число переменных:"), 8, 68, look::tahoma(11));
     TaskVariables =
         newSpin(c, "TaskVariables", assignment::MinVariables, assignment::MaxVariables, 4, 170, 64);
     TaskVariables->setAccessibleName(QStringLiteral("Число переменных"));
-    QLabel* formCaption = newLabel(c, "TaskFormLabel", QStringLiteral("Форма ответа:"), 8, 96);
+    QLabel* formCaption =
+        look::placedLabel(c, "TaskFormLabel", QStringLiteral("Форма ответа:"), 8, 96, look::tahoma(11));
     TaskForm = new QComboBox(c);
     TaskForm->setObjectName(QStringLiteral("TaskForm"));
     // In the order of assignment::Forms.
@@ -68,7 +66,8 @@ TCreateAssignment::TCreateAssignment(QWidget* parent)
     TaskForm->setAccessibleName(QStringLiteral("Форма ответа"));
     // A reader names a drop-down list by its entry; the caption comes to it as the list's label.
     formCaption->setBuddy(TaskForm);
-    newLabel(c, "AssignmentSeedLabel", QStringLiteral("Номер варианта (зерно):"), 8, 124);
+    look::placedLabel(c, "AssignmentSeedLabel", QStringLiteral("Номер варианта (зерно):"), 8, 124,
+                      look::tahoma(11));
     AssignmentSeed = new QLineEdit(c);
     AssignmentSeed->setObjectName(QStringLiteral("AssignmentSeed"));
     AssignmentSeed->setGeometry(170, 120, 140, 21);

@@ -4,10 +4,10 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionBanks.h"
 #include "QuestionExchange.h"
+#include "Settings.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
 #include "TextFile.h"
@@ -40,10 +40,6 @@ struct TGenerateTest::Job {
 
 namespace {
 
-QLabel* newLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 12 : 11, bold));
-}
-
 QSpinBox* newSpin(QWidget* parent, const char* name, int min, int max, int value, int x, int y, int width) {
     auto* s = new QSpinBox(parent);
     s->setObjectName(QString::fromLatin1(name));
@@ -74,7 +70,7 @@ TGenerateTest::TGenerateTest(quiz::TestingSession& session, QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    newLabel(c, "KindsLabel", QStringLiteral("Виды вопросов:"), 8, 8, true);
+    look::placedLabel(c, "KindsLabel", QStringLiteral("Виды вопросов:"), 8, 8, look::tahoma(12, true));
     for (size_t i = 0; i < quiz::AllGeneratedKinds.size(); ++i) {
         auto* box = new QCheckBox(quiz::generatedKindName(quiz::AllGeneratedKinds[i]), c);
         box->setObjectName(QStringLiteral("KindCheck%1").arg(i));
@@ -82,20 +78,20 @@ TGenerateTest::TGenerateTest(quiz::TestingSession& session, QWidget* parent)
         box->setGeometry(16, 28 + 22 * int(i), 430, 20);
         KindChecks.append(box);
     }
-    newLabel(c, "QuestionCountLabel", QStringLiteral("Число вопросов:"), 8, 150);
+    look::placedLabel(c, "QuestionCountLabel", QStringLiteral("Число вопросов:"), 8, 150, look::tahoma(11));
     QuestionCount = newSpin(c, "QuestionCount", 1, quiz::MaxQuestions, 20, 170, 146, 80);
     QuestionCount->setAccessibleName(QStringLiteral("Число вопросов"));
-    newLabel(c, "VariableCountLabel", QStringLiteral("Число переменных:"), 8, 176);
+    look::placedLabel(c, "VariableCountLabel", QStringLiteral("Число переменных:"), 8, 176, look::tahoma(11));
     // Wider than the generator takes: a count out of its range gets its message instead of being
     // changed quietly by the box.
     VariableCount = newSpin(c, "VariableCount", 1, 8, 4, 170, 172, 80);
     VariableCount->setAccessibleName(QStringLiteral("Число переменных"));
-    newLabel(c, "SeedLabel", QStringLiteral("Зерно случайных чисел:"), 8, 202);
+    look::placedLabel(c, "SeedLabel", QStringLiteral("Зерно случайных чисел:"), 8, 202, look::tahoma(11));
     Seed = newSpin(c, "Seed", 0, std::numeric_limits<int>::max(),
                    QRandomGenerator::global()->bounded(1, 1000000), 170, 198, 120);
     Seed->setToolTip(QStringLiteral("То же зерно даёт те же вопросы"));
     Seed->setAccessibleName(QStringLiteral("Зерно случайных чисел"));
-    newLabel(c, "TestTitleLabel", QStringLiteral("Название теста:"), 8, 228);
+    look::placedLabel(c, "TestTitleLabel", QStringLiteral("Название теста:"), 8, 228, look::tahoma(11));
     TestTitle = new QLineEdit(QStringLiteral("Сгенерированный тест"), c);
     TestTitle->setObjectName(QStringLiteral("TestTitle"));
     TestTitle->setAccessibleName(QStringLiteral("Название теста"));

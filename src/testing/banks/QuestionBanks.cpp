@@ -4,9 +4,9 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionExchange.h"
+#include "Settings.h"
 #include "TeacherGuard.h"
 #include "TestFile.h"
 #include "TestingSession.h"
@@ -33,10 +33,6 @@ namespace {
 
 // Skipped questions listed one by one in the import report; the rest are counted.
 constexpr qsizetype ReportSkipsShown = 1000;
-
-QLabel* newLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(11));
-}
 
 QComboBox* formatBox(QWidget* parent, const char* name, int x, int y) {
     auto* box = new QComboBox(parent);
@@ -92,17 +88,20 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     auto* out = new QWidget;
     out->setObjectName(QStringLiteral("ExportPage"));
     ExchangeTabs->addTab(out, QStringLiteral("Экспорт теста"));
-    QLabel* exportTestLabel = newLabel(out, "ExportTestLabel", QStringLiteral("Тест:"), 8, 12);
+    QLabel* exportTestLabel =
+        look::placedLabel(out, "ExportTestLabel", QStringLiteral("Тест:"), 8, 12, look::tahoma(11));
     ExportTest = new QComboBox(out);
     ExportTest->setObjectName(QStringLiteral("ExportTest"));
     ExportTest->setAccessibleName(QStringLiteral("Тест"));
     exportTestLabel->setBuddy(ExportTest);
     ExportTest->setGeometry(110, 8, 338, 22);
-    QLabel* exportFormatLabel = newLabel(out, "ExportFormatLabel", QStringLiteral("Формат:"), 8, 42);
+    QLabel* exportFormatLabel =
+        look::placedLabel(out, "ExportFormatLabel", QStringLiteral("Формат:"), 8, 42, look::tahoma(11));
     ExportFormat = formatBox(out, "ExportFormat", 110, 38);
     ExportFormat->setAccessibleName(QStringLiteral("Формат"));
     exportFormatLabel->setBuddy(ExportFormat);
-    QLabel* exportFileLabel = newLabel(out, "ExportFileLabel", QStringLiteral("Файл:"), 8, 72);
+    QLabel* exportFileLabel =
+        look::placedLabel(out, "ExportFileLabel", QStringLiteral("Файл:"), 8, 72, look::tahoma(11));
     ExportFile = fileBox(out, "ExportFile", ChooseExportFile, "ChooseExportFile", 68);
     ExportFile->setAccessibleName(QStringLiteral("Файл"));
     exportFileLabel->setBuddy(ExportFile);
@@ -111,15 +110,18 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     auto* in = new QWidget;
     in->setObjectName(QStringLiteral("ImportPage"));
     ExchangeTabs->addTab(in, QStringLiteral("Импорт вопросов"));
-    QLabel* importFileLabel = newLabel(in, "ImportFileLabel", QStringLiteral("Файл:"), 8, 12);
+    QLabel* importFileLabel =
+        look::placedLabel(in, "ImportFileLabel", QStringLiteral("Файл:"), 8, 12, look::tahoma(11));
     ImportFile = fileBox(in, "ImportFile", ChooseImportFile, "ChooseImportFile", 8);
     ImportFile->setAccessibleName(QStringLiteral("Файл"));
     importFileLabel->setBuddy(ImportFile);
-    QLabel* importFormatLabel = newLabel(in, "ImportFormatLabel", QStringLiteral("Формат:"), 8, 42);
+    QLabel* importFormatLabel =
+        look::placedLabel(in, "ImportFormatLabel", QStringLiteral("Формат:"), 8, 42, look::tahoma(11));
     ImportFormat = formatBox(in, "ImportFormat", 110, 38);
     ImportFormat->setAccessibleName(QStringLiteral("Формат"));
     importFormatLabel->setBuddy(ImportFormat);
-    QLabel* importTitleLabel = newLabel(in, "ImportTitleLabel", QStringLiteral("Название теста:"), 8, 72);
+    QLabel* importTitleLabel =
+        look::placedLabel(in, "ImportTitleLabel", QStringLiteral("Название теста:"), 8, 72, look::tahoma(11));
     ImportTitle = new QLineEdit(in);
     ImportTitle->setObjectName(QStringLiteral("ImportTitle"));
     ImportTitle->setAccessibleName(QStringLiteral("Название теста"));

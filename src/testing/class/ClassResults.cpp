@@ -605,13 +605,6 @@ classui::RecordModel::Filter filterOf(const TClassResults& w) {
     return f;
 }
 
-// A caption that a screen reader reads as the label of `control`.
-QLabel* caption(const QString& text, QWidget* parent, QWidget* control) {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(control);
-    return l;
-}
-
 } // namespace
 
 TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
@@ -730,23 +723,29 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     StudentTable->setColumnWidth(3, 200);
     auto* limits = new QHBoxLayout;
     limits->addWidget(new QLabel(QStringLiteral("Оценка по лучшему результату: «5» от"), studentPage));
-    const auto limitBox = [studentPage, limits](const char* name, int value, const QString& after) {
+    const struct {
+        QSpinBox* TClassResults::*box;
+        const char* name;
+        int value;
+        const char16_t* accessibleName;
+        const char16_t* after;
+    } limitBoxes[] = {
+        {&TClassResults::Mark5Limit, "Mark5Limit", 85, u"Оценка «5» от, процентов", u"«4» от"},
+        {&TClassResults::Mark4Limit, "Mark4Limit", 70, u"Оценка «4» от, процентов", u"«3» от"},
+        {&TClassResults::Mark3Limit, "Mark3Limit", 50, u"Оценка «3» от, процентов", nullptr},
+    };
+    for (const auto& l : limitBoxes) {
         auto* box = new QSpinBox(studentPage);
-        box->setObjectName(QLatin1String(name));
+        box->setObjectName(QLatin1String(l.name));
+        box->setAccessibleName(QString::fromUtf16(l.accessibleName));
         box->setRange(0, 100);
-        box->setValue(value);
+        box->setValue(l.value);
         box->setSuffix(QStringLiteral(" %"));
         limits->addWidget(box);
-        if (!after.isEmpty())
-            limits->addWidget(new QLabel(after, studentPage));
-        return box;
-    };
-    Mark5Limit = limitBox("Mark5Limit", 85, QStringLiteral("«4» от"));
-    Mark4Limit = limitBox("Mark4Limit", 70, QStringLiteral("«3» от"));
-    Mark3Limit = limitBox("Mark3Limit", 50, QString());
-    Mark5Limit->setAccessibleName(QStringLiteral("Оценка «5» от, процентов"));
-    Mark4Limit->setAccessibleName(QStringLiteral("Оценка «4» от, процентов"));
-    Mark3Limit->setAccessibleName(QStringLiteral("Оценка «3» от, процентов"));
+        if (l.after)
+            limits->addWidget(new QLabel(QString::fromUtf16(l.after), studentPage));
+        this->*l.box = box;
+    }
     limits->addStretch(1);
     auto* studentColumn = new QVBoxLayout(studentPage);
     studentColumn->setContentsMargins(0, 0, 0, 0);
@@ -760,42 +759,54 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     m_tabs = tabs;
     tabs->setObjectName(QStringLiteral("ClassTabs"));
     tabs->setAccessibleName(QStringLiteral("Подробности"));
-    tabs->addTab(QuestionTable, QStringLiteral("По вопросам выбранного теста"));
-    tabs->addTab(m_charts, QStringLiteral("Диаграммы"));
-    tabs->addTab(studentPage, QStringLiteral("По студентам"));
-    tabs->addTab(MissingList, QStringLiteral("Не прошли выбранный тест"));
-    tabs->addTab(RemarkList, QStringLiteral("Проверка выбранной записи"));
-    tabs->addTab(ProblemList, QStringLiteral("Нечитаемые файлы"));
     // Assignments: graded again in the background; the chosen record's tasks in their own tab.
     AssignmentCheck = new AssignmentRegradeView(c);
-    tabs->addTab(AssignmentCheck, QStringLiteral("Проверка заданий"));
+    const struct {
+        QWidget* page;
+        const char16_t* caption;
+    } pages[] = {
+        {QuestionTable, u"По вопросам выбранного теста"},
+        {m_charts, u"Диаграммы"},
+        {studentPage, u"По студентам"},
+        {MissingList, u"Не прошли выбранный тест"},
+        {RemarkList, u"Проверка выбранной записи"},
+        {ProblemList, u"Нечитаемые файлы"},
+        {AssignmentCheck, u"Проверка заданий"},
+    };
+    for (const auto& p : pages)
+        tabs->addTab(p.page, QString::fromUtf16(p.caption));
     connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 AssignmentCheck->showRecord(current.isValid() ? &m_model->record(current.row()) : nullptr);
             });
 
-    auto* filters = new QHBoxLayout;
-    filters->addWidget(caption(QStringLiteral("Группа:"), c, GroupFilter));
-    filters->addWidget(GroupFilter);
-    filters->addWidget(caption(QStringLiteral("Тест:"), c, TestFilter));
-    filters->addWidget(TestFilter, 1);
-    filters->addWidget(caption(QStringLiteral("С:"), c, DateFrom));
-    filters->addWidget(DateFrom);
-    filters->addWidget(caption(QStringLiteral("по:"), c, DateTo));
-    filters->addWidget(DateTo);
-    filters->addWidget(caption(QStringLiteral("Имя:"), c, NameFilter));
-    filters->addWidget(NameFilter, 1);
-    auto* actions = new QHBoxLayout;
-    actions->addWidget(RemarksOnly);
-    actions->addWidget(LoadState, 1);
-    actions->addWidget(RosterButton);
-    actions->addWidget(RefreshButton);
-    actions->addWidget(ExportButton);
-    auto* top = new QHBoxLayout;
-    top->addWidget(FolderState, 1);
-    top->addWidget(caption(QStringLiteral("Семестр:"), c, TermFilter));
-    top->addWidget(TermFilter);
-    top->addWidget(NewTermButton);
+    // The three rows over the table, left to right: a control with its caption, if any, and how
+    // much of the spare width it takes.
+    struct RowItem {
+        const char16_t* caption;
+        QWidget* control;
+        int stretch = 0;
+    };
+    const auto row = [c](std::initializer_list<RowItem> items) {
+        auto* line = new QHBoxLayout;
+        for (const RowItem& item : items) {
+            if (item.caption)
+                line->addWidget(look::buddyLabel(c, QString::fromUtf16(item.caption), item.control));
+            line->addWidget(item.control, item.stretch);
+        }
+        return line;
+    };
+    QHBoxLayout* filters = row({{u"Группа:", GroupFilter},
+                                {u"Тест:", TestFilter, 1},
+                                {u"С:", DateFrom},
+                                {u"по:", DateTo},
+                                {u"Имя:", NameFilter, 1}});
+    QHBoxLayout* actions = row({{nullptr, RemarksOnly},
+                                {nullptr, LoadState, 1},
+                                {nullptr, RosterButton},
+                                {nullptr, RefreshButton},
+                                {nullptr, ExportButton}});
+    QHBoxLayout* top = row({{nullptr, FolderState, 1}, {u"Семестр:", TermFilter}, {nullptr, NewTermButton}});
     auto* column = new QVBoxLayout(c);
     column->addLayout(top);
     column->addLayout(filters);

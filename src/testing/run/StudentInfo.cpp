@@ -21,14 +21,6 @@ constexpr Field kFields[6] = {
 constexpr int kFirstTop = 34;
 constexpr int kRowStep = 26;
 
-QLabel* boldBlack(QWidget* parent, const QString& text, int pixelHeight, int x, int y) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(look::tahoma(pixelHeight, true));
-    look::setFontColor(l, look::clBlack());
-    l->adjustSize();
-    l->move(x, y);
-    return l;
-}
 } // namespace
 
 TStudentInfo::TStudentInfo(quiz::TestingSession& session, QWidget* parent)
@@ -39,11 +31,12 @@ TStudentInfo::TStudentInfo(quiz::TestingSession& session, QWidget* parent)
     setPosition(Position::MainFormCenter);
     setFormColor(look::clHighlight());
 
-    boldBlack(client(), QStringLiteral("Введите свои данные:"), 13, 8, 8)
+    look::blackLabel(client(), nullptr, QStringLiteral("Введите свои данные:"), 8, 8, look::tahoma(13, true))
         ->setObjectName(QStringLiteral("Label1"));
     for (int i = 0; i < 6; ++i) {
         const int top = kFirstTop + i * kRowStep;
-        QLabel* caption = boldBlack(client(), QString::fromUtf16(kFields[i].caption), 13, 8, top + 3);
+        QLabel* caption = look::blackLabel(client(), nullptr, QString::fromUtf16(kFields[i].caption), 8,
+                                           top + 3, look::tahoma(13, true));
         caption->setObjectName(QStringLiteral("Label%1").arg(i + 2));
         m_edits[i] = new QLineEdit(client());
         m_edits[i]->setObjectName(QString::fromLatin1(kFields[i].editName));

@@ -25,14 +25,6 @@ const Row kRows[] = {
     {u"Подгруппа:", 161, "Label289", 77, &quiz::StudentRecord::subgroup},
 };
 
-QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, const QFont& font) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->adjustSize();
-    l->move(x, y);
-    return l;
-}
-
 void showStudent(QWidget* page, const quiz::TestingSession& session) {
     const std::optional<quiz::StudentRecord> student = session.student();
     for (const Row& row : kRows)
@@ -46,13 +38,13 @@ void showStudent(QWidget* page, const quiz::TestingSession& session) {
 } // namespace
 
 void build(QWidget* page, quiz::TestingSession& session) {
-    makeLabel(page, QStringLiteral("Информация о студенте"), 271, 3, look::tahoma(15, true))
+    look::placedLabel(page, nullptr, QStringLiteral("Информация о студенте"), 271, 3, look::tahoma(15, true))
         ->setObjectName(QStringLiteral("StudentHeading"));
-    makeLabel(page, QStringLiteral("Основная информация:"), 12, 40, look::tahoma(12, true))
+    look::placedLabel(page, nullptr, QStringLiteral("Основная информация:"), 12, 40, look::tahoma(12, true))
         ->setObjectName(QStringLiteral("StudentSubheading"));
     for (const Row& row : kRows) {
-        makeLabel(page, QString::fromUtf16(row.caption), 12, row.top, look::tahoma(11));
-        QLabel* value = makeLabel(page, QString(), row.valueLeft, row.top, look::tahoma(11));
+        look::placedLabel(page, nullptr, QString::fromUtf16(row.caption), 12, row.top, look::tahoma(11));
+        QLabel* value = look::placedLabel(page, nullptr, QString(), row.valueLeft, row.top, look::tahoma(11));
         value->setObjectName(QString::fromLatin1(row.valueName));
         // Typed text is shown as typed, never read as markup.
         value->setTextFormat(Qt::PlainText);

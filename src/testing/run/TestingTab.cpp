@@ -28,21 +28,14 @@ namespace {
 // An assignment in TestBox carries its file here; tests carry a number or a path as data.
 constexpr int AssignmentRole = Qt::UserRole + 1;
 
-QLabel* tabLabel(QWidget* parent, const QString& text, int x, int y, int pixelHeight, bool bold) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(look::tahoma(pixelHeight, bold));
-    l->adjustSize();
-    l->move(x, y);
-    return l;
-}
-
 } // namespace
 
 TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     : QObject(page), m_page(page), m_session(session) {
     setObjectName(QStringLiteral("TestingTab"));
-    tabLabel(page, QStringLiteral("Тестирование"), 325, 6, 15, true);
-    QLabel* testCaption = tabLabel(page, QStringLiteral("Выбор теста:"), 10, 42, 13, true);
+    look::placedLabel(page, nullptr, QStringLiteral("Тестирование"), 325, 6, look::tahoma(15, true));
+    QLabel* testCaption =
+        look::placedLabel(page, nullptr, QStringLiteral("Выбор теста:"), 10, 42, look::tahoma(13, true));
     m_testBox = new CloseUpComboBox(page);
     m_testBox->setObjectName(QStringLiteral("TestBox"));
     m_testBox->setAccessibleName(QStringLiteral("Выбор теста"));
@@ -105,7 +98,8 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     strip->setGeometry(1, 1, 496, 25);
     strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     look::setBackground(strip, look::clWindow());
-    auto* title = tabLabel(strip, QStringLiteral("Результат теста"), 6, 6, 12, true);
+    auto* title =
+        look::placedLabel(strip, nullptr, QStringLiteral("Результат теста"), 6, 6, look::tahoma(12, true));
     title->setObjectName(QStringLiteral("ResultTitle"));
     m_resultPane = new QTextEdit(result);
     m_resultPane->setObjectName(QStringLiteral("RichEdit4"));

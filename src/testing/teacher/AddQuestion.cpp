@@ -3,9 +3,9 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "QuestionAppender.h"
+#include "Settings.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
 
@@ -19,13 +19,6 @@
 
 TAddQuestion* AddQuestion = nullptr;
 
-namespace {
-QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, int pixelHeight,
-                 bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(pixelHeight, bold));
-}
-} // namespace
-
 TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("AddQuestion"), QStringLiteral("Добавление новых вопросов"), parent),
       m_session(session) {
@@ -36,7 +29,8 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     QWidget* c = client();
     c->setFont(look::tahoma(11));
 
-    QLabel* testCaption = newLabel("Label1", QStringLiteral("Выбор теста:"), c, 8, 16, 16, true);
+    QLabel* testCaption =
+        look::placedLabel(c, "Label1", QStringLiteral("Выбор теста:"), 8, 16, look::tahoma(16, true));
     ComboBox1 = new QComboBox(c);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setAccessibleName(QStringLiteral("Выбор теста"));
@@ -49,7 +43,7 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     ComboBox1->setGeometry(125, 16, 376, 21);
     ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Выбор теста"));
 
-    newLabel("Label2", QStringLiteral("Пример добавления вопроса"), c, 264, 43, 11);
+    look::placedLabel(c, "Label2", QStringLiteral("Пример добавления вопроса"), 264, 43, look::tahoma(11));
     const struct {
         const char* name;
         const char16_t* text;
@@ -60,10 +54,11 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
         {"Label7", u"Вариант 3:", 156},           {"Label8", u"Номер правильного варианта:", 178},
     };
     for (const auto& caption : captions)
-        newLabel(caption.name, QString::fromUtf16(caption.text), c, 8, caption.top, 13);
-    newLabel("Label9",
-             QStringLiteral("Примечание: Вопрос и варианты ответа должны начинаться с новой строки"), c, 8,
-             200, 11);
+        look::placedLabel(c, caption.name, QString::fromUtf16(caption.text), 8, caption.top,
+                          look::tahoma(13));
+    look::placedLabel(c, "Label9",
+                      QStringLiteral("Примечание: Вопрос и варианты ответа должны начинаться с новой строки"),
+                      8, 200, look::tahoma(11));
 
     RichEdit1 = new QPlainTextEdit(c);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
@@ -79,7 +74,8 @@ TAddQuestion::TAddQuestion(quiz::TestingSession& session, QWidget* parent)
     AddQuestionButton->setObjectName(QStringLiteral("AddQuestion"));
     AddQuestionButton->setGeometry(156, 224, 217, 25);
     AddQuestionButton->setToolTip(QStringLiteral("Добавить вопросы в файл"));
-    AddState = newLabel("AddState", QStringLiteral("Идёт добавление…"), c, 381, 229, 11);
+    AddState =
+        look::placedLabel(c, "AddState", QStringLiteral("Идёт добавление…"), 381, 229, look::tahoma(11));
     AddState->hide();
 
     setTabOrder(ComboBox1, RichEdit1);

@@ -4,6 +4,8 @@
 #include "LinkLabel.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PasswordDialog.h"
+#include "PasswordStore.h"
 #include "SecretBox.h"
 #include "TeacherGuard.h"
 #include "TestingSession.h"
@@ -15,30 +17,16 @@
 #include <QScopeGuard>
 
 #include <memory>
-#include <utility>
-
+#include <tuple>
 #include <utility>
 
 TAuthentication* Authentication = nullptr;
 
-namespace {
-QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 13 : 11, bold));
-}
-} // namespace
-
 TAuthentication::TAuthentication(quiz::TestingSession& session, QWidget* parent)
     : TForm(QStringLiteral("Authentication"), QStringLiteral("Аутентификация"), parent) {
-    setClientSize(273, 184);
-    setBorder(Border::Dialog);
-    setPosition(Position::MainFormCenter);
-    setFormColor(look::clHighlight());
+    Label1 = teacher::setUpPasswordDialog(this, 273, 184, QStringLiteral("Для входа введите пароль"), 16);
     QWidget* c = client();
-    c->setFont(look::tahoma(11));
-
-    Label1 = newLabel("Label1", QStringLiteral("Для входа введите пароль"), c, 0, 16, true);
-    Label1->move((273 - Label1->width()) / 2, 16);
-    Label2 = newLabel("Label2", QStringLiteral("Пользователь:"), c, 8, 48);
+    Label2 = look::placedLabel(c, "Label2", QStringLiteral("Пользователь:"), 8, 48, look::tahoma(11));
     Label3 = new LinkLabel(QStringLiteral("Указать"), c);
     Label3->setObjectName(QStringLiteral("Label3"));
     // Blue link text on the blue of the scheme cannot be read: the link keeps a white ground.
@@ -50,10 +38,8 @@ TAuthentication::TAuthentication(quiz::TestingSession& session, QWidget* parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setAccessibleName(QStringLiteral("Пользователь"));
     Edit1->setGeometry(8, 67, 257, 21);
-    Label4 = newLabel("Label4", QStringLiteral("Пароль:"), c, 8, 102);
-    Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
-    Edit2->setAccessibleName(QStringLiteral("Пароль"));
-    Edit2->setGeometry(8, 121, 257, 21);
+    std::tie(Label4, Edit2) = teacher::captionedSecretBox(
+        c, "Label4", QStringLiteral("Пароль:"), QStringLiteral("Edit2"), QStringLiteral("Пароль"), 102, 257);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 148, 75, 25);

@@ -5,8 +5,8 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "Settings.h"
 #include "TestingSession.h"
 
 #include <QHeaderView>

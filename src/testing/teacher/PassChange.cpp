@@ -3,6 +3,8 @@
 #include "ConnectHandler.h"
 #include "Look.h"
 #include "MessageBox.h"
+#include "PasswordDialog.h"
+#include "PasswordStore.h"
 #include "PlatformErrors.h"
 #include "SecretBox.h"
 #include "TeacherGuard.h"
@@ -13,34 +15,20 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <tuple>
 
 TPassChange* PassChange = nullptr;
 
-namespace {
-QLabel* newLabel(const char* name, const QString& text, QWidget* parent, int x, int y, bool bold = false) {
-    return look::placedLabel(parent, name, text, x, y, look::tahoma(bold ? 13 : 11, bold));
-}
-} // namespace
-
 TPassChange::TPassChange(QWidget* parent)
     : TForm(QStringLiteral("PassChange"), QStringLiteral("Сменить пароль"), parent) {
-    setClientSize(260, 166);
-    setBorder(Border::Dialog);
-    setPosition(Position::MainFormCenter);
-    setFormColor(look::clHighlight());
+    Label1 = teacher::setUpPasswordDialog(this, 260, 166, QStringLiteral("Изменение пароля"), 12);
     QWidget* c = client();
-    c->setFont(look::tahoma(11));
-
-    Label1 = newLabel("Label1", QStringLiteral("Изменение пароля"), c, 0, 12, true);
-    Label1->move((260 - Label1->width()) / 2, 12);
-    Label2 = newLabel("Label2", QStringLiteral("Старый пароль:"), c, 8, 38);
-    Edit1 = teacher::newSecretBox(QStringLiteral("Edit1"), c);
-    Edit1->setAccessibleName(QStringLiteral("Старый пароль"));
-    Edit1->setGeometry(8, 57, 241, 21);
-    Label3 = newLabel("Label3", QStringLiteral("Новый пароль:"), c, 8, 84);
-    Edit2 = teacher::newSecretBox(QStringLiteral("Edit2"), c);
-    Edit2->setAccessibleName(QStringLiteral("Новый пароль"));
-    Edit2->setGeometry(8, 103, 241, 21);
+    std::tie(Label2, Edit1) =
+        teacher::captionedSecretBox(c, "Label2", QStringLiteral("Старый пароль:"), QStringLiteral("Edit1"),
+                                    QStringLiteral("Старый пароль"), 38, 241);
+    std::tie(Label3, Edit2) =
+        teacher::captionedSecretBox(c, "Label3", QStringLiteral("Новый пароль:"), QStringLiteral("Edit2"),
+                                    QStringLiteral("Новый пароль"), 84, 241);
     Button1 = new QPushButton(QStringLiteral("OK"), c);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(88, 130, 75, 25);

@@ -1,7 +1,5 @@
 #include "SecretBox.h"
 
-#include "PasswordStore.h"
-
 namespace teacher {
 
 QLineEdit* newSecretBox(const QString& objectName, QWidget* parent) {

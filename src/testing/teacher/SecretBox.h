@@ -1,6 +1,6 @@
 #pragma once
 // Password boxes of the teacher dialogs.
-#include "PasswordStore.h"
+#include "Secret.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #include "ClassChecks.h"
 
-#include "PasswordStore.h"
 #include "RegularFile.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>

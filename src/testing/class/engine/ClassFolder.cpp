@@ -1,7 +1,7 @@
 #include "ClassFolder.h"
 
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "Settings.h"
 #include "TextFile.h"
 
 #include <QDateTime>
