@@ -9,11 +9,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#ifndef Q_OS_WIN
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 namespace platform {
 
 void startNewInstance() {
@@ -45,16 +40,6 @@ bool openHelpFile() {
         ask.readAllStandardOutput().trimmed().isEmpty())
         return false;
     return QProcess::startDetached(open, {path});
-#endif
-}
-
-QString userName() {
-#ifndef Q_OS_WIN
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name).left(255);
-    return qEnvironmentVariable("USER").left(255);
-#else
-    return qEnvironmentVariable("USERNAME").left(255);
 #endif
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Starting another copy of the program, the help viewer and the user's name.
+#include "UserName.h"
+
 #include <QRandomGenerator>
 #include <QString>
 
@@ -12,9 +14,6 @@ void startNewInstance();
 // Returns false, having started nothing, when the file is missing or the desktop has no handler
 // for it (the caller then shows the program's own help).
 bool openHelpFile();
-
-// The login name of the user running the program, or an empty string when unknown.
-QString userName();
 
 // The program's random generator (Randomize/Random): seeded once at start, used by the test run.
 QRandomGenerator& programRandom();

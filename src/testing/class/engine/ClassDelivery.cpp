@@ -1,8 +1,8 @@
 #include "ClassDelivery.h"
 
 #include "OffThread.h"
-#include "PasswordStore.h"
 #include "PlatformErrors.h"
+#include "Settings.h"
 #include "WorkPool.h"
 
 #include <QDeadlineTimer>

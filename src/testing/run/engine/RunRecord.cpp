@@ -1,29 +1,11 @@
 #include "RunRecord.h"
 
+#include "UserName.h"
+
 #include <QFileInfo>
 #include <QSysInfo>
 
-#ifndef Q_OS_WIN
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 namespace quiz {
-namespace {
-
-// The account the program runs under, as the windows name it.
-QString accountName() {
-#ifndef Q_OS_WIN
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name).left(255);
-    return qEnvironmentVariable("USER").left(255);
-#else
-    return qEnvironmentVariable("USERNAME").left(255);
-#endif
-}
-
-} // namespace
-
 ClassRecord runRecord(const RunStart& start, const QString& title, const TestRun& run,
                       const std::optional<std::array<QString, 6>>& student, const QDateTime& finished) {
     ClassRecord r;
@@ -36,7 +18,7 @@ ClassRecord runRecord(const RunStart& start, const QString& title, const TestRun
         r.student = *student;
         r.studentNamed = true;
     }
-    r.account = accountName();
+    r.account = platform::userName();
     r.host = QSysInfo::machineHostName();
     r.finished = finished;
     r.started = start.started.isValid() ? start.started : finished;

@@ -2,9 +2,9 @@
 
 #include "ClassDelivery.h"
 #include "ClassRecord.h"
-#include "PasswordStore.h"
 #include "PendingLines.h"
 #include "PlatformErrors.h"
+#include "Settings.h"
 #include "TestCatalog.h"
 #include "WorkPool.h"
 
