@@ -7,6 +7,7 @@
 #include "TestFile.h"
 #include "TextFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QThread>
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include <sys/stat.h>
@@ -77,6 +79,8 @@ private slots:
     void shippedTestsRoundTrip();
     void awkwardTextsRoundTrip_data();
     void awkwardTextsRoundTrip();
+    void everyFormatThroughADevice_data();
+    void everyFormatThroughADevice();
     void exportLeavesOutQuestionsWithoutRightVariant();
     void moodleXmlCarriesWhatTheImporterNeeds();
     void handWrittenFiles_data();
@@ -147,6 +151,58 @@ void ExchangeTest::awkwardTextsRoundTrip() {
     QCOMPARE(flat(back.skipped).join(u'\n'), QString());
     QCOMPARE(flat(back.questions), flat(qs));
     QCOMPARE(back.category, title);
+}
+
+// Each format's writer into a device and its reader back out of one: the program's own test files
+// (read in small pieces, so that every line end and letter falls across a boundary) and the three
+// banks. The texts hold what each format must carry: Cyrillic, quotes, the marks GIFT escapes.
+void ExchangeTest::everyFormatThroughADevice_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QList<quiz::Question>>("questions");
+    const QList<quiz::Question> one = {question(QStringLiteral("Сколько?"), "1", "2", "3", 2)};
+    const QList<quiz::Question> several = {
+        question(QStringLiteral("«Кавычки» и \"прямые\""), QStringLiteral("X1.X2"), QStringLiteral("X1+X2"),
+                 QStringLiteral("X1~"), 1),
+        question(QStringLiteral("Метки = ~ # { } :"), QStringLiteral("ДНФ"), QStringLiteral("КНФ"),
+                 QStringLiteral("СДНФ"), 3),
+        question(QStringLiteral("Третий вопрос"), QStringLiteral("а"), QStringLiteral("б"),
+                 QStringLiteral("в"), 2)};
+    for (const char* format : {"tr", "moodle", "gift", "aiken"}) {
+        QTest::addRow("%s, one question", format) << QString::fromLatin1(format) << one;
+        QTest::addRow("%s, several", format) << QString::fromLatin1(format) << several;
+    }
+}
+
+void ExchangeTest::everyFormatThroughADevice() {
+    QFETCH(QString, format);
+    QFETCH(QList<quiz::Question>, questions);
+    const QString title = QStringLiteral("Минимизация: тест");
+    const std::map<QString, ExchangeFormat> banks = {{QStringLiteral("moodle"), ExchangeFormat::MoodleXml},
+                                                     {QStringLiteral("gift"), ExchangeFormat::Gift},
+                                                     {QStringLiteral("aiken"), ExchangeFormat::Aiken}};
+    QBuffer written;
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    const QByteArray bytes = format == QLatin1String("tr")
+                                 ? quiz::encodeTestFile(title, questions)
+                                 : quiz::exportQuestions(banks.at(format), title, questions);
+    QCOMPARE(written.write(bytes), bytes.size());
+    written.close();
+
+    QBuffer reading(&written.buffer());
+    QVERIFY(reading.open(QIODevice::ReadOnly));
+    if (format == QLatin1String("tr")) {
+        quiz::LoadFault fault;
+        const quiz::TestFile back = quiz::readTest(reading, fault, nullptr, 3);
+        QCOMPARE(fault.kind, quiz::LoadFault::Kind::None);
+        QCOMPARE(back.title, title);
+        QCOMPARE(flat(back.questions), flat(questions));
+        return;
+    }
+    const quiz::ImportResult back = quiz::importQuestions(banks.at(format), reading.readAll());
+    QCOMPARE(flat(back.skipped), QStringList());
+    QCOMPARE(flat(back.questions), flat(questions));
+    if (format != QLatin1String("aiken")) // Aiken has no place for a title
+        QCOMPARE(back.category, title);
 }
 
 void ExchangeTest::exportLeavesOutQuestionsWithoutRightVariant() {
