@@ -83,7 +83,16 @@ void TKarnaughALL::buildMenu() {
     Quitter1->setObjectName(QStringLiteral("Quitter1"));
 }
 
+// Top to bottom, in the order Tab walks the controls.
 void TKarnaughALL::buildControls() {
+    buildExpressionFields();
+    buildMapArea();
+    buildButtonRow();
+    buildNotationPanel();
+}
+
+// The expression, the result and the variables' names, each behind its caption.
+void TKarnaughALL::buildExpressionFields() {
     QLabel* expressionCaption = look::blackLabel(
         client(), "ExpressionCaption", QStringLiteral("Введите выражение:"), 8, 16, look::tahomaPt(10, true));
     Edit9 = new QLineEdit(client());
@@ -120,7 +129,10 @@ void TKarnaughALL::buildControls() {
         box->installEventFilter(this);
         Edits[i] = box;
     }
+}
 
+// The elementary conjunction under the mouse, over the map.
+void TKarnaughALL::buildMapArea() {
     look::blackLabel(client(), "ProductCaption", QStringLiteral("Элем. конъюнкция:"), 8, 144,
                      look::tahomaPt(10, true));
     Label1 = new QLabel(QStringLiteral("Элементарная конъюнкция"), client());
@@ -145,7 +157,9 @@ void TKarnaughALL::buildControls() {
     StringGrid1->viewport()->setMouseTracking(true);
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->hide();
+}
 
+void TKarnaughALL::buildButtonRow() {
     // The row under the map, left to right; the arrows go through the implicants one by one.
     enum class Arrow { None, Back, Forward };
     const struct {
@@ -181,7 +195,10 @@ void TKarnaughALL::buildControls() {
     platform::connectHandler(BitBtn2, &QPushButton::clicked, this, &TKarnaughALL::BitBtn2Click);
     platform::connectHandler(Button2, &QPushButton::clicked, this, &TKarnaughALL::Button2Click);
     platform::connectHandler(TrainerButton, &QPushButton::clicked, this, &TKarnaughALL::TrainerButtonClick);
+}
 
+// The strip along the bottom edge: how to write an expression.
+void TKarnaughALL::buildNotationPanel() {
     auto* panel = new QWidget(client());
     panel->setObjectName(QStringLiteral("NotationPanel"));
     panel->setGeometry(0, 530 - 21, 735, 21);

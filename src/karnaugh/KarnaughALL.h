@@ -73,6 +73,10 @@ protected:
 private:
     void buildMenu();
     void buildControls();
+    void buildExpressionFields();
+    void buildMapArea();
+    void buildButtonRow();
+    void buildNotationPanel();
     // The shared body of Edit1KeyUp..Edit8KeyUp: take the box's name and recompute.
     void EditKeyUp(int box);
     // Brings every control in line with the engine's values.

@@ -121,7 +121,17 @@ TTrainer::TTrainer(QWidget* parent)
 
 TTrainer::~TTrainer() = default;
 
+// Top to bottom. The order of creation is the order Tab walks the controls in, and it lays
+// "Остановить поиск" over a long progress line.
 void TTrainer::buildControls() {
+    buildTaskRow();
+    buildMapArea();
+    buildAnswerArea();
+    buildSolutionArea();
+}
+
+// The size of a new task, the progress so far and the stop of a long search.
+void TTrainer::buildTaskRow() {
     QLabel* varCountCaption = look::blackLabel(client(), "VarCountCaption", QStringLiteral("Переменных:"), 8,
                                                14, look::tahomaPt(8, true));
     VarCountBox = new QSpinBox(client());
@@ -148,7 +158,10 @@ void TTrainer::buildControls() {
     CancelSearchButton->hide();
     platform::connectHandler(CancelSearchButton, &QPushButton::clicked, this,
                              &TTrainer::CancelSearchButtonClick);
+}
 
+// The variables along the axes over the map, and the loops of a chosen form drawn on it.
+void TTrainer::buildMapArea() {
     m_axes = look::blackLabel(client(), "AxesLabel", QString(), 8, 42, look::tahomaPt(8, true));
     m_axes->setWordWrap(true);
     m_axes->setGeometry(8, 40, 744, 28);
@@ -168,7 +181,9 @@ void TTrainer::buildControls() {
         TrainerGridClick(index.column(), index.row());
     });
     m_loops = new TrainerLoops(TrainerGrid);
+}
 
+void TTrainer::buildAnswerArea() {
     QLabel* answerCaption = look::blackLabel(client(), "AnswerCaption", QStringLiteral("Ваш ответ:"), 8, 380,
                                              look::tahomaPt(8, true));
     AnswerEdit = new QLineEdit(client());
@@ -199,7 +214,10 @@ void TTrainer::buildControls() {
     SolutionsButton->setObjectName(QStringLiteral("SolutionsButton"));
     SolutionsButton->setGeometry(602, 403, 150, 25);
     platform::connectHandler(SolutionsButton, &QPushButton::clicked, this, &TTrainer::SolutionsButtonClick);
+}
 
+// The verdict on the answer and the minimal forms under it.
+void TTrainer::buildSolutionArea() {
     VerdictLabel = new QLabel(client());
     VerdictLabel->setObjectName(QStringLiteral("VerdictLabel"));
     VerdictLabel->setGeometry(8, 436, 744, 50);

@@ -68,6 +68,10 @@ protected:
 
 private:
     void buildControls();
+    void buildTaskRow();
+    void buildMapArea();
+    void buildAnswerArea();
+    void buildSolutionArea();
     void setTask(const karnaugh::TrainerTask& task);
     // Forgets the verdict, the solutions and the marks of the previous task or kind of form.
     void clearAnswerState();

@@ -614,7 +614,19 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     setPosition(Position::MainFormCenter);
     QWidget* c = client();
     c->setFont(look::tahoma(11));
+    // The order of creation is the order Tab walks the controls in.
+    buildFilters(c);
+    buildActions(c);
+    buildResultsTable(c);
+    buildDetailViews(c);
+    buildTermControls(c);
+    buildTabs(c, buildStudentPage(c));
+    layOut(c);
+    connectHandlers();
+    keepMarkLimits();
+}
 
+void TClassResults::buildFilters(QWidget* c) {
     GroupFilter = new QComboBox(c);
     GroupFilter->setObjectName(QStringLiteral("GroupFilter"));
     GroupFilter->setAccessibleName(QStringLiteral("Группа"));
@@ -624,16 +636,22 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     TestFilter->setAccessibleName(QStringLiteral("Тест"));
     TestFilter->setMinimumContentsLength(22);
     TestFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    DateFrom = new QDateEdit(c);
-    DateFrom->setObjectName(QStringLiteral("DateFrom"));
-    DateFrom->setAccessibleName(QStringLiteral("Дата с"));
-    DateFrom->setCalendarPopup(true);
-    DateFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateTo = new QDateEdit(c);
-    DateTo->setObjectName(QStringLiteral("DateTo"));
-    DateTo->setAccessibleName(QStringLiteral("Дата по"));
-    DateTo->setCalendarPopup(true);
-    DateTo->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    const struct {
+        QDateEdit* TClassResults::*edit;
+        const char* name;
+        const char16_t* accessibleName;
+    } dates[] = {
+        {&TClassResults::DateFrom, "DateFrom", u"Дата с"},
+        {&TClassResults::DateTo, "DateTo", u"Дата по"},
+    };
+    for (const auto& d : dates) {
+        auto* edit = new QDateEdit(c);
+        edit->setObjectName(QLatin1String(d.name));
+        edit->setAccessibleName(QString::fromUtf16(d.accessibleName));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        this->*d.edit = edit;
+    }
     NameFilter = new QLineEdit(c);
     NameFilter->setObjectName(QStringLiteral("NameFilter"));
     NameFilter->setAccessibleName(QStringLiteral("Имя"));
@@ -641,7 +659,9 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     NameFilter->setClearButtonEnabled(true);
     RemarksOnly = new QCheckBox(QStringLiteral("Только с замечаниями"), c);
     RemarksOnly->setObjectName(QStringLiteral("RemarksOnly"));
+}
 
+void TClassResults::buildActions(QWidget* c) {
     RefreshButton = new QPushButton(QStringLiteral("Обновить"), c);
     RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
     ExportButton = new QPushButton(QStringLiteral("Сохранить в CSV…"), c);
@@ -652,7 +672,9 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     FolderState->setObjectName(QStringLiteral("FolderState"));
     FolderState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FolderState->setAccessibleName(QStringLiteral("Папка результатов"));
+}
 
+void TClassResults::buildResultsTable(QWidget* c) {
     m_model = new classui::RecordModel(this);
     ResultsTable = new QTableView(c);
     ResultsTable->setObjectName(QStringLiteral("ResultsTable"));
@@ -669,7 +691,10 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     const int widths[] = {190, 110, 70, 170, 60, 60, 110, 80};
     for (int i = 0; i < 8; ++i)
         ResultsTable->setColumnWidth(i, widths[i]);
+}
 
+// The views of the detail pages but the one by student, which has a page of its own.
+void TClassResults::buildDetailViews(QWidget* c) {
     QuestionTable = new QTableWidget(0, 5, c);
     QuestionTable->setObjectName(QStringLiteral("QuestionTable"));
     QuestionTable->setAccessibleName(QStringLiteral("По вопросам выбранного теста"));
@@ -702,6 +727,9 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     MissingList = new QListWidget(c);
     MissingList->setObjectName(QStringLiteral("MissingList"));
     MissingList->setAccessibleName(QStringLiteral("Не прошли выбранный тест"));
+}
+
+void TClassResults::buildTermControls(QWidget* c) {
     RosterButton = new QPushButton(QStringLiteral("Список группы…"), c);
     RosterButton->setObjectName(QStringLiteral("RosterButton"));
     NewTermButton = new QPushButton(QStringLiteral("Новый семестр…"), c);
@@ -709,7 +737,10 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     TermFilter = new QComboBox(c);
     TermFilter->setObjectName(QStringLiteral("TermFilter"));
     TermFilter->setMinimumContentsLength(16);
+}
 
+// The page by student: the mark limits over one row per student and test.
+QWidget* TClassResults::buildStudentPage(QWidget* c) {
     auto* studentPage = new QWidget(c);
     m_studentModel = new classui::StudentModel(this);
     StudentTable = new QTableView(studentPage);
@@ -751,14 +782,16 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     studentColumn->setContentsMargins(0, 0, 0, 0);
     studentColumn->addLayout(limits);
     studentColumn->addWidget(StudentTable, 1);
+    return studentPage;
+}
 
+void TClassResults::buildTabs(QWidget* c, QWidget* studentPage) {
     m_charts = new classui::ChartView(c);
     m_charts->setObjectName(QStringLiteral("Charts"));
 
-    auto* tabs = new QTabWidget(c);
-    m_tabs = tabs;
-    tabs->setObjectName(QStringLiteral("ClassTabs"));
-    tabs->setAccessibleName(QStringLiteral("Подробности"));
+    m_tabs = new QTabWidget(c);
+    m_tabs->setObjectName(QStringLiteral("ClassTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Подробности"));
     // Assignments: graded again in the background; the chosen record's tasks in their own tab.
     AssignmentCheck = new AssignmentRegradeView(c);
     const struct {
@@ -774,12 +807,14 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
         {AssignmentCheck, u"Проверка заданий"},
     };
     for (const auto& p : pages)
-        tabs->addTab(p.page, QString::fromUtf16(p.caption));
+        m_tabs->addTab(p.page, QString::fromUtf16(p.caption));
     connect(ResultsTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 AssignmentCheck->showRecord(current.isValid() ? &m_model->record(current.row()) : nullptr);
             });
+}
 
+void TClassResults::layOut(QWidget* c) {
     // The three rows over the table, left to right: a control with its caption, if any, and how
     // much of the spare width it takes.
     struct RowItem {
@@ -816,11 +851,13 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
     split->setObjectName(QStringLiteral("ClassSplit"));
     split->setChildrenCollapsible(false);
     split->addWidget(ResultsTable);
-    split->addWidget(tabs);
+    split->addWidget(m_tabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     column->addWidget(split, 1);
+}
 
+void TClassResults::connectHandlers() {
     m_progress = new QTimer(this);
     m_progress->setInterval(100);
     platform::connectHandler(m_progress, &QTimer::timeout, this, &TClassResults::updateState);
@@ -836,12 +873,31 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
             &TClassResults::showRemarks);
     platform::connectHandler(ResultsTable, &QTableView::doubleClicked, this, &TClassResults::showRun);
     // The views by student are made when they are looked at: a filter change stays one pass.
-    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         updateStudents();
         updateMissing();
     });
-    // The limits are the teacher's: kept in the settings file ([Class] MarkLimits), written off
-    // this thread, as another copy may hold the file's lock.
+    platform::connectHandler(RosterButton, &QPushButton::clicked, this, [this] {
+        const QString path = classui::chooseRosterFile(this);
+        if (!path.isEmpty())
+            importRoster(path);
+    });
+    connect(TermFilter, &QComboBox::activated, this, [this](int index) {
+        const QString folder = TermFilter->itemData(index).toString();
+        if (!folder.isEmpty() && folder != m_folder)
+            reload(folder);
+    });
+    platform::connectHandler(NewTermButton, &QPushButton::clicked, this, [this] {
+        const QString name = classui::askTermName(
+            this, QStringLiteral("Семестр %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))));
+        if (!name.trimmed().isEmpty())
+            newTerm(name);
+    });
+}
+
+// The limits are the teacher's: kept in the settings file ([Class] MarkLimits), written off this
+// thread, as another copy may hold the file's lock.
+void TClassResults::keepMarkLimits() {
     m_keepLimits = new QTimer(this);
     m_keepLimits->setSingleShot(true);
     m_keepLimits->setInterval(500);
@@ -864,22 +920,6 @@ TClassResults::TClassResults(quiz::TestingSession& session, QWidget* parent)
         connect(box, &QSpinBox::valueChanged, this, &TClassResults::updateStudents);
         connect(box, &QSpinBox::valueChanged, m_keepLimits, qOverload<>(&QTimer::start));
     }
-    platform::connectHandler(RosterButton, &QPushButton::clicked, this, [this] {
-        const QString path = classui::chooseRosterFile(this);
-        if (!path.isEmpty())
-            importRoster(path);
-    });
-    connect(TermFilter, &QComboBox::activated, this, [this](int index) {
-        const QString folder = TermFilter->itemData(index).toString();
-        if (!folder.isEmpty() && folder != m_folder)
-            reload(folder);
-    });
-    platform::connectHandler(NewTermButton, &QPushButton::clicked, this, [this] {
-        const QString name = classui::askTermName(
-            this, QStringLiteral("Семестр %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM"))));
-        if (!name.trimmed().isEmpty())
-            newTerm(name);
-    });
 }
 
 // A load still running is told to stop; it finishes on its own and its result goes nowhere.

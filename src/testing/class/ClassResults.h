@@ -133,6 +133,18 @@ private:
         QStringList terms;  // the terms' root and its subfolders, when there are terms
         QString markLimits; // "85,70,50" as the settings keep them; empty: the defaults
     };
+    // The constructor's steps, each building one area of the window.
+    void buildFilters(QWidget* client);
+    void buildActions(QWidget* client);
+    void buildResultsTable(QWidget* client);
+    void buildDetailViews(QWidget* client);
+    void buildTermControls(QWidget* client);
+    QWidget* buildStudentPage(QWidget* client);
+    void buildTabs(QWidget* client, QWidget* studentPage);
+    void layOut(QWidget* client);
+    void connectHandlers();
+    void keepMarkLimits();
+
     void showLoaded(Loaded loaded);
     void filtersChanged();
     void updateState();

@@ -33,6 +33,16 @@ constexpr int AssignmentRole = Qt::UserRole + 1;
 TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     : QObject(page), m_page(page), m_session(session) {
     setObjectName(QStringLiteral("TestingTab"));
+    // The order of creation is the order Tab walks the controls in.
+    buildHeader();
+    buildQuestionArea();
+    buildResultArea();
+    followSession();
+}
+
+// The title, the list of tests and the links beside it.
+void TestingTab::buildHeader() {
+    QWidget* page = m_page;
     look::placedLabel(page, nullptr, QStringLiteral("Тестирование"), 325, 6, look::tahoma(15, true));
     QLabel* testCaption =
         look::placedLabel(page, nullptr, QStringLiteral("Выбор теста:"), 10, 42, look::tahoma(13, true));
@@ -73,7 +83,10 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
         link->move(l.x, l.y);
         platform::connectHandler(link, &LinkLabel::clicked, this, l.handler);
     }
+}
 
+void TestingTab::buildQuestionArea() {
+    QWidget* page = m_page;
     auto* questionBox = new QGroupBox(QStringLiteral("Вопрос:"), page);
     questionBox->setObjectName(QStringLiteral("QuestionBox"));
     questionBox->setGeometry(10, 68, 721, 94);
@@ -87,7 +100,11 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     m_answerGroup = new RadioGroup(QStringLiteral("Варианты ответа:"), page);
     m_answerGroup->setObjectName(QStringLiteral("AnswerGroup"));
     m_answerGroup->setGeometry(10, 168, 721, 123);
+}
 
+// The result pane and "Далее" under the variants.
+void TestingTab::buildResultArea() {
+    QWidget* page = m_page;
     // A bevelled panel: a white title strip over the white result pane.
     auto* result = new QFrame(page);
     result->setObjectName(QStringLiteral("ResultPanel"));
@@ -117,7 +134,9 @@ TestingTab::TestingTab(QWidget* page, quiz::TestingSession& session)
     m_testButton->setGeometry(520, 304, 209, 65);
     m_testButton->setEnabled(false);
     platform::connectHandler(m_testButton, &QPushButton::clicked, this, &TestingTab::TestButtonClick);
+}
 
+void TestingTab::followSession() {
     platform::connectHandler(&m_session, &quiz::TestingSession::runChanged, this, &TestingTab::runChanged);
     // A test file is read off the window's thread. A reading that takes a while shows that it
     // runs; its errors get the standard error report, as a throw from the handler would.

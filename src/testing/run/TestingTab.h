@@ -52,6 +52,13 @@ signals:
     void assignmentWanted(const QString& path);
 
 private:
+    // The constructor's steps, each building one area of the page.
+    void buildHeader();
+    void buildQuestionArea();
+    void buildResultArea();
+    // The session's changes shown, its errors and waiting records reported.
+    void followSession();
+
     // TestBox anew from the session's list, keeping the choice when its test is still listed.
     void showTests();
     void runChanged();
