@@ -84,7 +84,12 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     ExchangeTabs->setObjectName(QStringLiteral("ExchangeTabs"));
     ExchangeTabs->setAccessibleName(QStringLiteral("Импорт и экспорт"));
     ExchangeTabs->setGeometry(8, 8, 584, 284);
+    buildExportPage();
+    buildImportPage();
+    connectHandlers();
+}
 
+void TQuestionBanks::buildExportPage() {
     auto* out = new QWidget;
     out->setObjectName(QStringLiteral("ExportPage"));
     ExchangeTabs->addTab(out, QStringLiteral("Экспорт теста"));
@@ -106,7 +111,9 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     ExportFile->setAccessibleName(QStringLiteral("Файл"));
     exportFileLabel->setBuddy(ExportFile);
     ExportButton = button(out, "ExportButton", QStringLiteral("Экспортировать"), 100);
+}
 
+void TQuestionBanks::buildImportPage() {
     auto* in = new QWidget;
     in->setObjectName(QStringLiteral("ImportPage"));
     ExchangeTabs->addTab(in, QStringLiteral("Импорт вопросов"));
@@ -139,7 +146,9 @@ TQuestionBanks::TQuestionBanks(quiz::TestingSession& session, QWidget* parent)
     ImportReport->setAccessibleName(QStringLiteral("Отчёт об импорте"));
     ImportReport->setReadOnly(true);
     ImportReport->setGeometry(8, 148, 560, 100);
+}
 
+void TQuestionBanks::connectHandlers() {
     platform::connectHandler(ExportButton, &QPushButton::clicked, this, &TQuestionBanks::ExportButtonClick);
     platform::connectHandler(ImportButton, &QPushButton::clicked, this, &TQuestionBanks::ImportButtonClick);
     platform::connectHandler(ChooseExportFile, &QPushButton::clicked, this,

@@ -58,6 +58,11 @@ protected:
     void FormShow() override;
 
 private:
+    // The window is built in these steps, in this order (it is the Tab order).
+    void buildExportPage();
+    void buildImportPage();
+    void connectHandlers();
+
     // What an export or an import came to.
     struct Outcome {
         QString error;   // the error report's text, else empty
