@@ -1,11 +1,9 @@
 #include "ClassDelivery.h"
 
-#include "OffThread.h"
 #include "PlatformErrors.h"
 #include "Settings.h"
 #include "WorkPool.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +18,6 @@ struct ClassDelivery::Result {
     DeliveryOutcome::Kind kind = DeliveryOutcome::Kind::NoFolder;
     QString reason;
     int waiting = 0; // records still in the outbox once the delivery ended
-};
-
-struct ClassDelivery::Job {
-    quint64 id = 0;
-    // The line's owner, so that a job can be left behind without its delivery object.
-    QObject anchor;
-    std::unique_ptr<platform::OffThread> line;
-    std::function<void(const Result*)> answer;
-    bool answered = false;
-    bool ended = false;
 };
 
 namespace {
@@ -121,21 +109,12 @@ ClassDelivery::ClassDelivery(QObject* parent) : QObject(parent) {
 }
 
 ClassDelivery::~ClassDelivery() {
-    // Every delivery is told at once, and all share one wait, bounded by what is left of the exit's.
-    for (const auto& job : m_jobs)
-        job->line->stop();
-    const QDeadlineTimer deadline(
-        std::min(platform::OffThread::DestructionWaitMs, platform::exitWaitLeftMs()));
-    for (auto& job : m_jobs) {
-        if (job->line->waitForIdle(int(deadline.remainingTime())))
-            continue;
-        // Stuck in a system call (a disk that hangs): its record is in the outbox for the next
-        // start and its answer is dropped, so it is left to the process's end rather than hold
-        // the closing up.
-        static auto* const abandoned = new std::list<std::unique_ptr<Job>>;
-        abandoned->push_back(std::move(job));
-    }
-    m_jobs.clear();
+    // Every delivery is told at once to stop at its next step, and all share one wait, bounded by
+    // what is left of the exit's. One stuck in a system call (a disk that hangs) has its record in
+    // the outbox for the next start and its answer dropped; it is left to the process's end rather
+    // than hold the closing up.
+    m_work.stop();
+    m_work.setClosingWait(std::min(platform::OffThread::DestructionWaitMs, platform::exitWaitLeftMs()));
 }
 
 void ClassDelivery::send(const ClassRecord& record) {
@@ -152,55 +131,33 @@ void ClassDelivery::deliverWaiting() {
 }
 
 void ClassDelivery::startJob(std::optional<ClassRecord> record, std::function<void(const Result*)> answer) {
-    auto owned = std::make_unique<Job>();
-    Job* job = owned.get();
-    job->id = ++m_lastJobId;
-    job->line = std::make_unique<platform::OffThread>(&job->anchor);
-    job->answer = std::move(answer);
-    m_jobs.push_back(std::move(owned));
+    const quint64 id = ++m_lastJobId;
+    m_unanswered.emplace(id, std::move(answer));
     const Plan plan{teacher::programFolder(), outbox(), m_deliverer, m_stepHook};
-    const auto take = [this, job](const Result& result) {
-        if (!job->answered) {
-            job->answered = true;
-            const auto answer = job->answer;
-            answer(&result);
-        }
-        endJob(job);
-    };
-    job->line->start([plan, record = std::move(record)](
-                         const std::atomic<bool>& stop) { return deliver(plan, record, stop); },
-                     take,
-                     [take](const QString& error) {
-                         take(Result{DeliveryOutcome::Kind::Lost, error, 0});
-                     });
+    // Every delivery runs beside the others and answers for itself.
+    m_work.add([plan, record = std::move(record)](
+                   const std::atomic<bool>& stop) { return deliver(plan, record, stop); },
+               [this, id](const Result& result) { answerJob(id, &result); },
+               [this, id](const QString& error) {
+                   const Result lost{DeliveryOutcome::Kind::Lost, error, 0};
+                   answerJob(id, &lost);
+               });
     // The answer is not waited for beyond the time limit; the work goes on meanwhile.
-    QTimer::singleShot(m_timeLimitMs, this, [this, id = job->id] {
-        const auto j =
-            std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& job) { return job->id == id; });
-        // The answer may show a message and its loop end other jobs meanwhile: nothing after it.
-        if (j != m_jobs.end() && !(*j)->answered) {
-            (*j)->answered = true;
-            const auto answer = (*j)->answer;
-            answer(nullptr);
-        }
-    });
+    QTimer::singleShot(m_timeLimitMs, this, [this, id] { answerJob(id, nullptr); });
 }
 
-void ClassDelivery::endJob(Job* job) {
-    // Removed later, never while the answer that came through its anchor is being handled (the
-    // answer may show a message, whose loop handles other jobs' answers meanwhile).
-    job->ended = true;
-    QMetaObject::invokeMethod(
-        this, [this] { m_jobs.remove_if([](const std::unique_ptr<Job>& j) { return j->ended; }); },
-        Qt::QueuedConnection);
+void ClassDelivery::answerJob(quint64 id, const Result* result) {
+    const auto job = m_unanswered.find(id);
+    if (job == m_unanswered.end())
+        return;
+    // Taken out first: the answer may show a message, whose loop answers other jobs meanwhile.
+    const std::function<void(const Result*)> answer = std::move(job->second);
+    m_unanswered.erase(job);
+    answer(result);
 }
 
 bool ClassDelivery::waitUntilIdle(int ms) const {
-    QDeadlineTimer deadline(ms);
-    for (const auto& job : m_jobs)
-        if (!job->line->waitForIdle(int(deadline.remainingTime())))
-            return false;
-    return true;
+    return m_work.waitForIdle(ms);
 }
 
 } // namespace quiz

@@ -5,19 +5,16 @@
 // fared comes back as a signal, for a window to show; nothing here shows anything.
 #include "ClassFolder.h"
 #include "ClassRecord.h"
+#include "OffThread.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <list>
+#include <map>
 #include <memory>
 #include <optional>
-
-namespace platform {
-class OffThread;
-}
 
 namespace quiz {
 
@@ -74,18 +71,20 @@ signals:
     void recordsWaiting(int count);
 
 private:
-    struct Job;
     // Starts the work for `record` (none: only what waits); `answer` gets its result or, at the
     // time limit, nothing.
     void startJob(std::optional<ClassRecord> record, std::function<void(const Result*)> answer);
-    void endJob(Job* job);
+    // Answers job `id` unless its result or its time limit answered it already.
+    void answerJob(quint64 id, const Result* result);
 
     QString m_outbox;
     int m_timeLimitMs = DefaultTimeLimitMs;
     Deliverer m_deliverer;
     StepHook m_stepHook;
-    std::list<std::unique_ptr<Job>> m_jobs;
+    std::map<quint64, std::function<void(const Result*)>> m_unanswered;
     quint64 m_lastJobId = 0;
+    // Last, so that it goes first: its answers use the members above.
+    platform::OffThread m_work{this};
 };
 
 } // namespace quiz
