@@ -156,6 +156,30 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(delivered->load(), 0);
     }
+
+    // At the program's end the owners share one exit deadline: once it has passed, an owner whose
+    // work ignores its flag goes at once instead of adding its own wait. Last, since the deadline
+    // cannot be taken back.
+    void closingAtTheEndSharesTheExitDeadline() {
+        platform::startExitDeadline();
+        QTRY_COMPARE_WITH_TIMEOUT(platform::exitWaitLeftMs(), 0, 10000);
+        auto gate = std::make_shared<Gate>();
+        QElapsedTimer t;
+        {
+            Owner owner;
+            owner.line.start(
+                [gate] {
+                    const std::atomic<bool> never{false};
+                    gate->waitFor(never);
+                },
+                [] {});
+            t.start();
+        }
+        const qint64 closing = t.elapsed();
+        gate->open = true;
+        QVERIFY2(closing < 1000, qPrintable(QString::number(closing)));
+        QVERIFY(platform::workPool()->waitForDone(5000));
+    }
 };
 
 QTEST_GUILESS_MAIN(OffThreadTest)

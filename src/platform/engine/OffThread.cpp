@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
@@ -35,7 +36,8 @@ OffThread::~OffThread() {
         const std::lock_guard lock(m_line->mutex);
         m_line->owner = nullptr;
     }
-    waitForIdle(m_closingWaitMs);
+    // At the program's end every owner shares the one exit deadline rather than waiting in turn.
+    waitForIdle(std::min(m_closingWaitMs, exitWaitLeftMs()));
 }
 
 OffThread::Ticket OffThread::begin() {

@@ -40,7 +40,8 @@ void reportOffThreadError();
 
 class OffThread {
 public:
-    // How long the destructor waits for the work still running to see its stop flag. The work
+    // How long the destructor waits for the work still running to see its stop flag (at the
+    // program's end, at most what is left of the exit's wait). The work
     // owns copies of all it reads and its answer has nowhere to go, so one that misses the flag is
     // left to end on its own rather than hold its owner's closing up.
     static constexpr int DestructionWaitMs = 2000;
