@@ -34,6 +34,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -452,10 +453,12 @@ void TestingTabTest::loadingShowsThatItRuns() {
     quiz::TestingSession& session = *m_session;
     auto* page = m_window->findChild<QWidget*>("TabSheet5");
     QThreadPool* pool = platform::workPool();
-    QSemaphore release;
+    // Shared with the blocking tasks: a task woken at the end may still be inside acquire() when
+    // this function returns.
+    const auto release = std::make_shared<QSemaphore>();
     const int threads = pool->maxThreadCount();
     for (int i = 0; i < threads; ++i)
-        pool->start([&release] { release.acquire(); });
+        pool->start([release] { release->acquire(); });
     std::atomic<bool> painted = false;
     std::atomic<bool> rescued = false;
     std::thread rescue([&] {
@@ -463,7 +466,7 @@ void TestingTabTest::loadingShowsThatItRuns() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!painted) {
             rescued = true;
-            release.release(threads);
+            release->release(threads);
         }
     });
     pickInList(1);
@@ -475,7 +478,7 @@ void TestingTabTest::loadingShowsThatItRuns() {
     painted = true;
     rescue.join();
     if (!rescued)
-        release.release(threads);
+        release->release(threads);
     QVERIFY2(!rescued, "the window could paint only once the pool's threads were freed");
     QTRY_VERIFY(!session.testLoading());
     QCOMPARE(question(), QStringLiteral("Q0"));
