@@ -22,6 +22,7 @@
 #include "SystemServices.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TestingWiring.h"
 #include "Trainer.h"
 
 #include <QApplication>
@@ -156,13 +157,7 @@ void TMainForm::buildFrame() {
     m_testingTab = new TestingTab(pages[4], session);
     studenttab::build(pages[5], session);
     // The tab's links open the program's windows, which are made after this one.
-    platform::connectHandler(m_testingTab, &TestingTab::studentFormWanted, this,
-                             [] { StudentInfo->showOrRaise(); });
-    platform::connectHandler(m_testingTab, &TestingTab::historyWanted, this, [] { History->showHistory(); });
-    platform::connectHandler(m_testingTab, &TestingTab::authoringWanted, this,
-                             [] { Authentication->showOrRaise(); });
-    platform::connectHandler(m_testingTab, &TestingTab::assignmentWanted, this,
-                             [](const QString& path) { Assignment->openFile(path); });
+    testingwiring::connectTab(m_testingTab, this);
     // The caption carries the title of the test last loaded.
     connect(&session, &quiz::TestingSession::testLoaded, this, &QWidget::setWindowTitle);
 }

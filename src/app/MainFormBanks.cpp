@@ -11,15 +11,12 @@
 #include "MenuIcons.h"
 #include "QuestionBanks.h"
 #include "TeacherGuard.h"
-#include "TestingTab.h"
 
 void TMainForm::CreateAssignmentItemClick() {
     if (teacherui::refusedToStudent(testFolder(), this))
         return;
     Authentication->askFor([this] {
         CreateAssignment->setTestFolder(testFolder());
-        connect(CreateAssignment, &TCreateAssignment::assignmentWritten, m_testingTab,
-                &TestingTab::listAssignments, Qt::UniqueConnection);
         CreateAssignment->showOrRaise();
     });
 }
@@ -53,8 +50,6 @@ void TMainForm::ManageTestsItemClick() {
         return;
     Authentication->askFor([this] {
         ManageTests->setTestFolder(testFolder());
-        connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest,
-                Qt::UniqueConnection);
         ManageTests->showOrRaise();
     });
 }

@@ -19,6 +19,7 @@
 #include "QuestionBanks.h"
 #include "StudentInfo.h"
 #include "TestingSession.h"
+#include "TestingWiring.h"
 #include "Trainer.h"
 
 #include <type_traits>
@@ -95,33 +96,13 @@ QStringList creationLog() {
 namespace {
 
 // The testing windows ask for the windows they lead to; these exist once all are created.
-void connectTestingWindows() {
-    if (Authentication) {
-        if (AddQuestion)
-            platform::connectHandler(Authentication, &TAuthentication::authoringWanted, AddQuestion,
-                                     &TForm::showOrRaise);
-        if (PassChange) {
-            platform::connectHandler(Authentication, &TAuthentication::passwordChangeWanted, PassChange,
-                                     &TForm::showOrRaise);
-            platform::connectHandler(PassChange, &TPassChange::passwordChanged, Authentication,
-                                     &TAuthentication::passwordChanged);
-        }
-        if (StudentInfo)
-            platform::connectHandler(Authentication, &TAuthentication::studentFormWanted, StudentInfo,
-                                     &TForm::showOrRaise);
-    }
-    if (Assignment && StudentInfo)
-        platform::connectHandler(Assignment, &TAssignment::studentFormWanted, StudentInfo,
-                                 &TForm::showOrRaise);
-}
-
 } // namespace
 
 void createWindows() {
     g_creationLog.clear();
     for (const ProgramWindow& w : programWindows())
         w.create();
-    connectTestingWindows();
+    testingwiring::connectWindows(MainForm ? MainForm->testingTab() : nullptr);
     if (!MainForm)
         return;
     platform::connectHandler(MainForm, &TMainForm::colorSchemeChosen, MainForm, [](const QColor& color) {

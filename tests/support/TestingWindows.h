@@ -6,6 +6,7 @@
 #include "AddQuestion.h"
 #include "AssignmentWindow.h"
 #include "Authentication.h"
+#include "CloseUpComboBox.h"
 #include "CreateAssignment.h"
 #include "GenerateTest.h"
 #include "History.h"
@@ -18,6 +19,7 @@
 #include "StudentTab.h"
 #include "TestingSession.h"
 #include "TestingTab.h"
+#include "TestingWiring.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,17 +40,6 @@ public:
         setFont(look::tahoma(11));
     }
 };
-
-// The windows the password dialog and the assignment window ask for, reached as in the program.
-inline void connectAskedForWindows() {
-    QObject::connect(Authentication, &TAuthentication::authoringWanted, AddQuestion, &TForm::showOrRaise);
-    QObject::connect(Authentication, &TAuthentication::passwordChangeWanted, PassChange, &TForm::showOrRaise);
-    QObject::connect(PassChange, &TPassChange::passwordChanged, Authentication,
-                     &TAuthentication::passwordChanged);
-    QObject::connect(Authentication, &TAuthentication::studentFormWanted, StudentInfo, &TForm::showOrRaise);
-    if (Assignment)
-        QObject::connect(Assignment, &TAssignment::studentFormWanted, StudentInfo, &TForm::showOrRaise);
-}
 
 // The testing tab on a window of its own (pages TabSheet5 and TabSheet6, the student tab) and the
 // testing windows in their global pointers, all views of `session`; the tab's links, the test
@@ -82,15 +73,8 @@ public:
         ManageTests = new TManageTests(session);
         CreateAssignment = new TCreateAssignment;
         Assignment = new TAssignment(session);
-        connectAskedForWindows();
-        QObject::connect(ManageTests, &TManageTests::openRequested, AddQuestion, &TAddQuestion::openTest);
-        QObject::connect(CreateAssignment, &TCreateAssignment::assignmentWritten, tab,
-                         &TestingTab::listAssignments);
-        QObject::connect(tab, &TestingTab::studentFormWanted, [] { StudentInfo->showOrRaise(); });
-        QObject::connect(tab, &TestingTab::historyWanted, [] { History->showHistory(); });
-        QObject::connect(tab, &TestingTab::authoringWanted, [] { Authentication->showOrRaise(); });
-        QObject::connect(tab, &TestingTab::assignmentWanted,
-                         [](const QString& path) { Assignment->openFile(path); });
+        testingwiring::connectWindows(tab);
+        testingwiring::connectTab(tab, &window);
         tab->findTestFiles();
     }
     ~TestingDesk() {
@@ -112,6 +96,15 @@ public:
     void useFolder(const QString& folder) {
         session.setTestFolder(folder);
         tab->findTestFiles();
+    }
+
+    // The tab's list of tests as the student sees it.
+    QStringList listedTests() const {
+        QStringList out;
+        if (const auto* box = window.findChild<CloseUpComboBox*>(QStringLiteral("TestBox")))
+            for (int i = 0; i < box->count(); ++i)
+                out << box->itemText(i);
+        return out;
     }
 
     // Declared first: the views go before the session they watch.

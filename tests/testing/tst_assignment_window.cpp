@@ -92,18 +92,7 @@ class AssignmentWindowTest : public QObject {
         QVERIFY(testsupport::enterTeacherPassword(Authentication, password));
         QVERIFY(!Authentication->isVisible());
     }
-    QString boxTexts() const {
-        QStringList out;
-        for (const platform::MessageRequest& r : m_boxes)
-            out << r.text;
-        return out.join(u'\n');
-    }
-    QStringList listed() const {
-        QStringList out;
-        for (int i = 0; i < m_box->count(); ++i)
-            out << m_box->itemText(i);
-        return out;
-    }
+    QString boxTexts() const { return m_log.texts().join(u'\n'); }
     // A small assignment written beside the tests.
     QString writeAssignment(int tasks = 3, assignment::Forms forms = assignment::Forms::Both) {
         assignment::Assignment a;
@@ -188,7 +177,7 @@ private slots:
         QCOMPARE(a.taskCount, 5);
         QCOMPARE(a.variables, 6);
         QCOMPARE(a.forms, assignment::Forms::ProductOfSums);
-        QCOMPARE(listed(), (QStringList{"Test", "Задание: Домашняя работа"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Test", "Задание: Домашняя работа"}));
         CreateAssignment->hide();
     }
 
@@ -202,7 +191,7 @@ private slots:
     void studentAnswersAndSubmits() {
         const QString path = writeAssignment();
         m_desk->tab->findTestFiles();
-        m_box->setCurrentIndex(int(listed().indexOf(QStringLiteral("Задание: Лабораторная 2"))));
+        m_box->setCurrentIndex(int(m_desk->listedTests().indexOf(QStringLiteral("Задание: Лабораторная 2"))));
         QVERIFY(m_box->currentIndex() >= 0);
         m_desk->tab->TestBoxCloseUp();
         QTRY_VERIFY_WITH_TIMEOUT(!Assignment->drawing() && Assignment->tasks().size() == 3, 30000);

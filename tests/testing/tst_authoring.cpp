@@ -99,7 +99,7 @@ class AuthoringTest : public QObject {
         Authentication->FormCreate();
         PassChange = new TPassChange;
         PassChange->FormCreate();
-        testsupport::connectAskedForWindows();
+        testingwiring::connectWindows(nullptr);
     }
 
     void stop() {

@@ -84,18 +84,7 @@ class BanksTabTest : public QObject {
     QStringList testFiles() const {
         return QDir(m_folder.path()).entryList({QStringLiteral("Test_*.tr")}, QDir::Files, QDir::Name);
     }
-    QStringList listed() const {
-        QStringList out;
-        for (int i = 0; i < m_box->count(); ++i)
-            out << m_box->itemText(i);
-        return out;
-    }
-    QString boxTexts() const {
-        QStringList out;
-        for (const platform::MessageRequest& r : m_boxes)
-            out << r.text;
-        return out.join(u'\n');
-    }
+    QString boxTexts() const { return m_log.texts().join(u'\n'); }
 
 private slots:
     void initTestCase() {
@@ -165,7 +154,7 @@ private slots:
                                             "Тест «Сгенерированный» записан в файл Test_1.tr")),
                  qPrintable(boxTexts()));
         QCOMPARE(testFiles(), (QStringList{"Test_0.tr", "Test_1.tr"}));
-        QCOMPARE(listed(), (QStringList{"Исходный", "Сгенерированный"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Исходный", "Сгенерированный"}));
         QCOMPARE(m_box->itemData(1).toInt(), 1);
 
         const quiz::TestFile written = quiz::readTest(quiz::testFilePath(m_folder.path(), 1));
@@ -255,7 +244,7 @@ private slots:
         QCOMPARE(QuestionBanks->ImportReport->toPlainText(),
                  QStringLiteral("Создан тест «Из Moodle» (Test_1.tr): вопросов 1, пропущено 1.\n"
                                 "№ 2 «TF»: вопрос не с выбором ответа (верно/неверно)"));
-        QCOMPARE(listed(), (QStringList{"Исходный", "Из Moodle"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Исходный", "Из Moodle"}));
         QCOMPARE(flat(quiz::readTest(quiz::testFilePath(m_folder.path(), 1)).questions),
                  QStringLiteral("Сколько?|1|2|3|3"));
         QuestionBanks->hide();
@@ -280,7 +269,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QuestionBanks->working(), 15000);
         const qint64 gap = meter.longestGapMs();
         QCOMPARE(boxTexts(), QStringLiteral("Создан тест «bank» (Test_1.tr): вопросов 1, пропущено 0."));
-        QCOMPARE(listed(), (QStringList{"Исходный", "bank"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Исходный", "bank"}));
         QVERIFY(QuestionBanks->ImportButton->isEnabled());
         QCOMPARE(QuestionBanks->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(other.finish());
@@ -375,7 +364,7 @@ private slots:
         QVERIFY2(m_boxes.first().text.startsWith(QStringLiteral("Тест с названием «Исходный» уже есть")),
                  qPrintable(boxTexts()));
         QVERIFY(m_boxes.first().text.contains(QStringLiteral("Назвать новый тест «Исходный (2)»?")));
-        QCOMPARE(listed(), list);
+        QCOMPARE(m_desk->listedTests(), list);
         QCOMPARE(testFiles().size(), list.size());
     }
 
@@ -476,7 +465,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes.first().text.contains(message), qPrintable(boxTexts()));
         QCOMPARE(testFiles(), QStringList{"Test_0.tr"});
-        QCOMPARE(listed(), QStringList{"Исходный"});
+        QCOMPARE(m_desk->listedTests(), QStringList{"Исходный"});
         QuestionBanks->hide();
     }
 
@@ -534,7 +523,7 @@ private slots:
             writeFile(path, bytes);
         QVERIFY(m_desk->tab->openTestArgument(path));
         QTRY_VERIFY(!m_desk->session.testLoading());
-        QCOMPARE(listed(), list);
+        QCOMPARE(m_desk->listedTests(), list);
         QCOMPARE(m_box->currentIndex(), list.size() - 1);
         QCOMPARE(boxTexts(), error.arg(path));
         QCOMPARE(m_question->text(), question);
@@ -547,7 +536,7 @@ private slots:
         QVERIFY(pipe.made());
         for (const QString& arg : {QStringLiteral("map.kaw"), QStringLiteral("notes.txt")}) {
             QVERIFY(!m_desk->tab->openTestArgument(arg));
-            QCOMPARE(listed(), QStringList{"Исходный"});
+            QCOMPARE(m_desk->listedTests(), QStringList{"Исходный"});
         }
         // The calculator takes the map file and leaves a test alone.
         QCOMPARE(karnaugh::MapFileFromArguments({"brovinta", "map.kaw"}), QStringLiteral("map.kaw"));
@@ -556,7 +545,7 @@ private slots:
         QVERIFY(m_desk->tab->openTestArgument(fifo));
         QTRY_VERIFY(!m_desk->session.testLoading());
         QCOMPARE(boxTexts(), QStringLiteral("Cannot open file \"%1\". Not a regular file.").arg(fifo));
-        QCOMPARE(listed(), QStringList{"Исходный"});
+        QCOMPARE(m_desk->listedTests(), QStringList{"Исходный"});
         QCOMPARE(pipe.released(), 0);
     }
 };

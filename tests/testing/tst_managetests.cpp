@@ -50,12 +50,6 @@ class ManageTestsTest : public QObject {
     std::unique_ptr<testsupport::TestingDesk> m_desk;
     CloseUpComboBox* m_box = nullptr;
 
-    QStringList listed() const {
-        QStringList out;
-        for (int i = 0; i < m_box->count(); ++i)
-            out << m_box->itemText(i);
-        return out;
-    }
     QStringList tableColumn(int column) const {
         QStringList out;
         for (int row = 0; row < ManageTests->TestTable->rowCount(); ++row)
@@ -169,20 +163,20 @@ private slots:
         QCOMPARE(ManageTests->TitleEdit->text(), QStringLiteral("Тест 2"));
         ManageTests->TitleEdit->setText(QStringLiteral("Логика"));
         change(ManageTests->RenameButton);
-        QCOMPARE(listed(), (QStringList{"Тест 0", "Тест 1", "Логика"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Тест 0", "Тест 1", "Логика"}));
         QCOMPARE(QuestionBanks->ExportTest->itemText(2), QStringLiteral("Логика (Test_2.tr)"));
 
         change(ManageTests->MoveUpButton);
         QCOMPARE(tableColumn(1), (QStringList{"Тест 0", "Логика", "Тест 1"}));
         QCOMPARE(ManageTests->selectedTest(), 1);
-        QCOMPARE(listed(), (QStringList{"Тест 0", "Логика", "Тест 1"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Тест 0", "Логика", "Тест 1"}));
         QCOMPARE(m_box->currentIndex(), 0); // the choice of the running test stays
 
         ManageTests->selectTest(0);
         change(ManageTests->DeleteButton);
         QVERIFY(m_log->boxes.last().text.startsWith(QStringLiteral("Удалить тест «Тест 0» (Test_0.tr)?")));
         QCOMPARE(tableColumn(0), (QStringList{"Test_0.tr", "Test_1.tr"}));
-        QCOMPARE(listed(), (QStringList{"Логика", "Тест 1"}));
+        QCOMPARE(m_desk->listedTests(), (QStringList{"Логика", "Тест 1"}));
         QCOMPARE(m_box->currentIndex(), -1); // its test is gone
         QCOMPARE(QuestionBanks->ExportTest->count(), 2);
         QCOMPARE(AddQuestion->ComboBox1->count(), 2);
@@ -199,10 +193,10 @@ private slots:
     // shows in the table and in the testing tab alike.
     void showingListsTheTestsForEveryView() {
         writeFile(quiz::testFilePath(m_folder.path(), 3), testBytes(QStringLiteral("Чужой"), 2));
-        QCOMPARE(listed().size(), 3);
+        QCOMPARE(m_desk->listedTests().size(), 3);
         openManageTests();
         QCOMPARE(tableColumn(1).last(), QStringLiteral("Чужой"));
-        QCOMPARE(listed().last(), QStringLiteral("Чужой"));
+        QCOMPARE(m_desk->listedTests().last(), QStringLiteral("Чужой"));
     }
 
     // A test written by the import joins the window's table while it is open.
@@ -212,7 +206,7 @@ private slots:
         writeFile(quiz::testFilePath(m_folder.path(), 3), testBytes(QStringLiteral("Новый"), 1));
         m_desk->session.addTest({3, QStringLiteral("Новый")});
         QTRY_COMPARE_WITH_TIMEOUT(ManageTests->TestTable->rowCount(), 4, 15000);
-        QCOMPARE(listed().last(), QStringLiteral("Новый"));
+        QCOMPARE(m_desk->listedTests().last(), QStringLiteral("Новый"));
     }
 };
 
